@@ -1,0 +1,27 @@
+#include "app/datafiles.h"
+
+#include "app/globals.h"
+#include "platform/paths/programfolder.h"
+
+namespace qolva {
+
+QString currentYearDbPath() { return paths::resolve(QStringLiteral("qolvadata\\QOLVA1.mdb")); }
+QString historyDbPath() { return paths::resolve(QStringLiteral("qolvadata\\lssj.mdb")); }
+QString stagingDbPath() { return paths::resolve(QStringLiteral("qolvadata\\temp1.mdb")); }
+QString blankExchangeDbPath() { return paths::resolve(QStringLiteral("qolvadata\\temp.mdb")); }
+QString blankCurrentDbPath() { return paths::resolve(QStringLiteral("qolvadata\\bak.mdb")); }
+
+QString siblingCodeDbPath(bool noldri)
+{
+    return paths::resolve(noldri ? QStringLiteral("PEXU\\NonceData\\CODEdata.mdb") : QStringLiteral("NonceData\\CODEdata.mdb"));
+}
+
+QString siblingProjectDbPath(bool noldri)
+{
+    return paths::resolve(noldri ? QStringLiteral("PEXU\\NonceData\\plomvexdb.mdb") : QStringLiteral("NonceData\\plomvexdb.mdb"));
+}
+
+QString GetConnString() { return gConnString; }
+QString GetTempConnString() { return stagingDbPath(); }
+
+} // namespace qolva

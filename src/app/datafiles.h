@@ -1,0 +1,23 @@
+#pragma once
+// The program's database files, by role, under the program folder.
+
+#include <QString>
+
+namespace qolva {
+
+QString currentYearDbPath();   // qolvadata/QOLVA1.mdb
+QString historyDbPath();       // qolvadata/lssj.mdb
+QString stagingDbPath();       // qolvadata/temp1.mdb
+QString blankExchangeDbPath(); // qolvadata/temp.mdb
+QString blankCurrentDbPath();  // qolvadata/bak.mdb
+
+// The sibling award programs' files (they may be absent).
+QString siblingCodeDbPath(bool noldri = false);    // [PEXU/]NonceData/CODEdata.mdb
+QString siblingProjectDbPath(bool noldri = false); // [PEXU/]NonceData/plomvexdb.mdb
+
+// The connection string of the current step (a database file path).
+QString GetConnString();
+// The staging database.
+QString GetTempConnString();
+
+} // namespace qolva

@@ -1,0 +1,103 @@
+#pragma once
+// A project list: eight columns over JCSJB rows, a check box showing DC_BJ,
+// several rows highlightable, sorted by a click on a column header.
+
+#include <QAbstractTableModel>
+#include <QTreeView>
+#include <QVector>
+
+#include "app/globals.h"
+
+class QLabel;
+
+namespace qolva {
+
+struct ProjectListRow {
+    QString regNo;      // XH_CGDJH
+    QString award;      // BZHU2
+    QString name;       // MC_XMZ
+    QString unit;       // MC_DW
+    QString year;       // DJ_RQ
+    QString type;       // CG_LX
+    QString persons;    // RYS
+    QString department; // ZG_BM
+    bool checked = false; // DC_BJ
+
+    QString column(int c) const;
+    void setColumn(int c, const QString &v);
+};
+
+class ProjectListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ProjectListModel(QObject *parent = nullptr);
+
+    void setHeaders(const QStringList &captions);
+    void setRows(QVector<ProjectListRow> rows);
+    const QVector<ProjectListRow> &rows() const { return m_rows; }
+    const ProjectListRow &row(int r) const { return m_rows.at(r); }
+    void updateRow(int r, const ProjectListRow &row);
+    void setChecked(int r, bool on);
+    void setUserCheckable(bool on) { m_userCheckable = on; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+Q_SIGNALS:
+    // The user ticked or unticked a row's box.
+    void rowCheckToggled(int row, bool checked);
+
+private:
+    QVector<ProjectListRow> m_rows;
+    QStringList m_headers;
+    bool m_userCheckable = true;
+};
+
+class ProjectListView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit ProjectListView(QWidget *parent = nullptr);
+
+    ProjectListModel *listModel() const { return m_model; }
+    // Column captions and widths in twips.
+    void setColumns(const QStringList &captions, const QList<int> &widthsTwips);
+    int count() const { return m_model->rowCount(); }
+    // Highlighted rows, by position from 0, in ascending order.
+    QList<int> selectedRows() const;
+    int currentRowIndex() const;
+    void selectRow(int row);
+    void selectAllRows();
+
+Q_SIGNALS:
+    void rowClicked(int row);
+
+private:
+    ProjectListModel *m_model;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
+
+// The main window's list and count label: FillProjectList always shows the
+// main list's count there, whichever list it filled.
+void setMainProjectList(ProjectListView *list, QLabel *countLabel);
+ProjectListView *mainProjectList();
+
+// Reads the rows of a query over JCSJB (no widget involved).
+QVector<ProjectListRow> readProjectRows(const QString &dbPath, const ProjectListQuery &query);
+
+// Fills a project list from gListSql on the current database. Throws DbError.
+void FillProjectList(ProjectListView *list);
+
+// After an edit: rewrites row gSelIndex (from 1) of the list from the edit
+// window's controls, read by name. The year and the check box stay.
+void UpdateListRowFromForm(QWidget *form, ProjectListView *list);
+
+// Text of a control read by name: line edits, combo boxes, text edits, labels.
+QString controlText(QWidget *form, const QString &objectName);
+
+} // namespace qolva

@@ -1,0 +1,38 @@
+#include "app/text.h"
+
+#include <cmath>
+
+namespace qolva {
+
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' '))
+        ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString TextOrZero(const QString &s)
+{
+    const QString t = trimBlanks(s);
+    return t.isEmpty() ? QStringLiteral("0") : t;
+}
+
+double numberOrZero(const QString &s)
+{
+    bool ok = false;
+    const double v = s.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+long long wholeOrZero(const QString &s)
+{
+    const double v = numberOrZero(s);
+    if (v > 9.0e18 || v < -9.0e18)
+        return 0;
+    return static_cast<long long>(std::llround(v));
+}
+
+} // namespace qolva

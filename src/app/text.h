@@ -1,0 +1,18 @@
+#pragma once
+// Text rules shared by the whole program.
+
+#include <QString>
+
+namespace qolva {
+
+// Removes blanks (U+0020 only) at both ends, as the registration form expects.
+QString trimBlanks(const QString &s);
+
+// An amount or count box as stored: "0" when the box is empty or blank.
+QString TextOrZero(const QString &s);
+
+// Reads a stored number leniently: blank or non-numeric text counts as 0.
+double numberOrZero(const QString &s);
+long long wholeOrZero(const QString &s);
+
+} // namespace qolva

@@ -1,0 +1,70 @@
+#include "main/startup.h"
+
+#include "app/datafiles.h"
+#include "app/globals.h"
+#include "main/frm_zhu.h"
+#include "platform/db/database.h"
+#include "platform/paths/programfolder.h"
+#include "platform/paths/singleinstance.h"
+#include "platform/ui/messagebox.h"
+
+#include <QApplication>
+#include <QDir>
+
+namespace qolva {
+
+QString programFolderFromArgs(const QStringList &args)
+{
+    const int i = args.indexOf(QStringLiteral("--home"));
+    if (i >= 0 && i + 1 < args.size())
+        return args.at(i + 1);
+    for (const QString &a : args) {
+        if (a.startsWith(QStringLiteral("--home=")))
+            return a.mid(7);
+    }
+    const QString env = qEnvironmentVariable("QOLVA_HOME");
+    if (!env.isEmpty())
+        return env;
+    return paths::defaultRoot();
+}
+
+int Main(QApplication &app)
+{
+    paths::setRoot(programFolderFromArgs(app.arguments()));
+
+    paths::SingleInstance instance;
+    if (!instance.acquired()) {
+        ui::msgBox(QStringLiteral("QOLVA的一个副本正在运行中，请从任务管理器中结束进程后再运行本程序"),
+                   ui::kInfoTitle, ui::Icon::Critical);
+        return 1;
+    }
+
+    const paths::PopulateReport report = paths::populate();
+
+    gConnString = currentYearDbPath();
+    gAppTitle = QStringLiteral("QOLVA2020版");
+
+    frm_zhu *w = mainWindow();
+    w->Form_Load();
+    w->show();
+
+    gEditMode = QStringLiteral("0");
+    gSummaryEdited = false;
+    gSkipWordNotice = false;
+    gDocPath = paths::resolve(QStringLiteral("templete\\tempqolva\\sample.docx"));
+
+    // A missing or unreadable current-year database is named once; nothing
+    // is replaced, so the user's data are never overwritten by a blank file.
+    const db::FileKind kind = db::fileKind(gConnString);
+    if (kind != db::FileKind::Sqlite) {
+        const QString name = QDir::toNativeSeparators(gConnString);
+        ui::error(kind == db::FileKind::Missing
+                      ? QStringLiteral("找不到当前年度数据库文件“%1”，请恢复该文件后再使用本程序。").arg(name)
+                      : QStringLiteral("当前年度数据库文件“%1”无法读取，请恢复该文件后再使用本程序。").arg(name));
+    }
+    Q_UNUSED(report);
+
+    return app.exec();
+}
+
+} // namespace qolva

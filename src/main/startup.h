@@ -1,0 +1,15 @@
+#pragma once
+#include <QStringList>
+
+class QApplication;
+
+namespace qolva {
+
+// Chooses the program folder: --home DIR, else $QOLVA_HOME, else the default.
+QString programFolderFromArgs(const QStringList &args);
+
+// Start-up: program folder, second-copy refusal, shared state, main window.
+// Returns the process exit code.
+int Main(QApplication &app);
+
+} // namespace qolva

@@ -1,0 +1,227 @@
+#include "platform/db/database.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QSaveFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace qolva::db {
+
+namespace {
+QAtomicInt g_counter;
+
+QString describe(const QSqlError &e)
+{
+    QString t = e.databaseText();
+    if (t.isEmpty())
+        t = e.text();
+    return t;
+}
+} // namespace
+
+DbError::DbError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+FileKind fileKind(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists())
+        return FileKind::Missing;
+    if (!f.open(QIODevice::ReadOnly))
+        return FileKind::Other;
+    const QByteArray head = f.read(32);
+    if (head.isEmpty())
+        return FileKind::Empty;
+    if (head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return FileKind::Sqlite;
+    const QByteArray sig = head.mid(4, 15);
+    if (sig == "Standard Jet DB" || sig == "Standard ACE DB")
+        return FileKind::Jet;
+    return FileKind::Other;
+}
+
+bool isJetFile(const QString &path) { return fileKind(path) == FileKind::Jet; }
+
+static void checkOpenable(const QString &path)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    switch (fileKind(path)) {
+    case FileKind::Sqlite:
+        return;
+    case FileKind::Missing:
+        throw DbError(QStringLiteral("找不到数据库文件：%1").arg(name));
+    case FileKind::Jet:
+        throw DbError(QStringLiteral("文件“%1”是 Access 数据库，本程序无法读取。").arg(name));
+    case FileKind::Empty:
+    case FileKind::Other:
+        throw DbError(QStringLiteral("文件“%1”不是本程序的数据库文件或已损坏。").arg(name));
+    }
+}
+
+Connection::Connection(const QString &path, OpenFlags flags)
+    : m_path(path), m_name(QStringLiteral("qolva-job-%1").arg(g_counter.fetchAndAddRelaxed(1)))
+{
+    checkOpenable(path);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(path);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    if (flags & OpenFlags::ReadOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        const QString err = describe(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw DbError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(QDir::toNativeSeparators(path), err));
+    }
+    if (flags & OpenFlags::Outside)
+        tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+}
+
+Connection::~Connection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen()) {
+            if (db.driver()->hasFeature(QSqlDriver::Transactions))
+                db.rollback(); // harmless when no transaction is open
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase Connection::handle() const { return QSqlDatabase::database(m_name, false); }
+
+QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(QStringLiteral("数据库操作失败：%1").arg(describe(q.lastError())));
+    for (const QVariant &v : binds)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw DbError(QStringLiteral("数据库操作失败：%1").arg(describe(q.lastError())));
+    return q;
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q = exec(sql, binds);
+    if (q.next())
+        return q.value(0);
+    return {};
+}
+
+bool Connection::tryExec(const QString &sql)
+{
+    QSqlQuery q(handle());
+    return q.exec(sql);
+}
+
+bool Connection::tableExists(const QString &table, const QString &schema)
+{
+    // schema is one of our fixed aliases, never user text
+    const QVariant n = scalar(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE").arg(schema),
+                              {table});
+    return n.toInt() > 0;
+}
+
+QStringList Connection::columns(const QString &table, const QString &schema)
+{
+    QStringList out;
+    QSqlQuery q = exec(QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {table, schema});
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+void Connection::attach(const QString &path, const QString &alias)
+{
+    checkOpenable(path);
+    exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(alias), {path});
+}
+
+void Connection::detach(const QString &alias)
+{
+    tryExec(QStringLiteral("DETACH DATABASE %1").arg(alias));
+}
+
+void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables, const QString &schema)
+{
+    const QString file = QDir::toNativeSeparators(m_path);
+    try {
+        const QString check = scalar(QStringLiteral("PRAGMA %1.quick_check").arg(schema)).toString();
+        if (check != QLatin1String("ok"))
+            throw DbError(QString());
+    } catch (const DbError &) {
+        throw DbError(QStringLiteral("文件“%1”已损坏，无法使用。").arg(file));
+    }
+    const QVariant extras = scalar(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type IN ('trigger','view')").arg(schema));
+    if (extras.toInt() > 0)
+        throw DbError(QStringLiteral("文件“%1”不是本程序可以使用的数据文件。").arg(file));
+    for (const auto &[table, cols] : tables) {
+        if (!tableExists(table, schema))
+            throw DbError(QStringLiteral("文件“%1”中缺少数据表 %2。").arg(file, table));
+        const QStringList have = columns(table, schema);
+        for (const QString &c : cols) {
+            if (!have.contains(c, Qt::CaseInsensitive))
+                throw DbError(QStringLiteral("文件“%1”的数据表 %2 中缺少字段 %3。").arg(file, table, c));
+        }
+    }
+}
+
+Transaction::Transaction(Connection &c) : m_conn(c)
+{
+    m_conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_conn.tryExec(QStringLiteral("ROLLBACK"));
+}
+
+void Transaction::commit()
+{
+    m_conn.exec(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+void replaceFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
+{
+    const QFileInfo ti(target);
+    const QString tmp = ti.absolutePath() + QStringLiteral("/.") + ti.fileName()
+                        + QStringLiteral(".%1.tmp").arg(g_counter.fetchAndAddRelaxed(1));
+    QFile::remove(tmp);
+    try {
+        writer(tmp);
+    } catch (...) {
+        QFile::remove(tmp);
+        throw;
+    }
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(tmp);
+        throw DbError(QStringLiteral("无法写入文件“%1”，请检查该文件是否为只读或磁盘空间是否已满。")
+                          .arg(QDir::toNativeSeparators(target)));
+    }
+}
+
+void copyFileOver(const QString &source, const QString &target)
+{
+    replaceFile(target, [&](const QString &tmp) {
+        if (!QFile::copy(source, tmp))
+            throw DbError(QStringLiteral("无法复制文件“%1”到“%2”。")
+                              .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target)));
+        QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    });
+}
+
+} // namespace qolva::db

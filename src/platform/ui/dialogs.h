@@ -1,0 +1,34 @@
+#pragma once
+// Seams for the file dialogs and the input box. In scripted mode no dialog
+// is shown: each call takes the next queued answer (an empty text means the
+// user cancelled).
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace qolva::ui {
+
+// filter in Qt's form, e.g. "数据库文件 (*.mdb)". Empty text when cancelled.
+QString openFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent = nullptr);
+QString saveFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent = nullptr);
+QString existingFolder(const QString &title, const QString &dir, QWidget *parent = nullptr);
+
+// Input box: ok is false when cancelled. password hides what is typed.
+QString inputText(const QString &prompt, const QString &title, const QString &initial, bool *ok,
+                  bool password = false, QWidget *parent = nullptr);
+
+namespace testing {
+void setDialogsScripted(bool on);
+void queueFileName(const QString &path);   // "" answers as a cancel
+void queueInput(const QString &text, bool ok = true);
+struct DialogCall {
+    QString kind;   // "open", "save", "folder", "input"
+    QString title;
+    QString filter; // the filter, or the prompt of an input box
+};
+const QList<DialogCall> &dialogCalls();
+} // namespace testing
+
+} // namespace qolva::ui

@@ -1,0 +1,57 @@
+#pragma once
+// Every message box of the program goes through msgBox(). Tests switch the
+// seam to scripted mode: messages are recorded and answered from a queue.
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace qolva::ui {
+
+enum class Icon { None, Information, Exclamation, Critical, Question };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+inline const QString kInfoTitle = QStringLiteral("信息提示");
+
+Answer msgBox(const QString &text, const QString &title = kInfoTitle, Icon icon = Icon::Information,
+              Buttons buttons = Buttons::Ok, Answer defaultAnswer = Answer::Ok, QWidget *parent = nullptr);
+
+// Shorthands for the common forms.
+inline void info(const QString &text, const QString &title = kInfoTitle)
+{
+    msgBox(text, title, Icon::Information);
+}
+inline void warn(const QString &text, const QString &title = kInfoTitle)
+{
+    msgBox(text, title, Icon::Exclamation);
+}
+inline void error(const QString &text, const QString &title = kInfoTitle)
+{
+    msgBox(text, title, Icon::Critical);
+}
+// Yes/No question with No as the default; true on Yes.
+inline bool askYesNo(const QString &text, const QString &title = kInfoTitle, Icon icon = Icon::Question)
+{
+    return msgBox(text, title, icon, Buttons::YesNo, Answer::No) == Answer::Yes;
+}
+
+namespace testing {
+struct Message {
+    QString text;
+    QString title;
+    Icon icon;
+    Buttons buttons;
+    Answer defaultAnswer;
+    Answer answer;
+};
+// Scripted mode: no box is shown. Each message takes the next queued answer,
+// or its default answer when the queue is empty.
+void setScripted(bool on);
+void setNextAnswer(Answer a);
+const QList<Message> &messages();
+void clearMessages();
+} // namespace testing
+
+} // namespace qolva::ui

@@ -1,0 +1,35 @@
+#pragma once
+// Test fixtures: a fresh program folder per test, the seams in scripted mode.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantList>
+
+#include <memory>
+
+namespace qolva::test {
+
+// A program folder populated from the blank files in a temporary folder; the
+// shared state points at its current-year database. Message boxes and file
+// dialogs are scripted while it lives.
+class ProgramFolder {
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+    QString root() const;
+    QString path(const QString &relative) const;
+    // Copies the sibling programs' blank files into the folder.
+    void addSiblings();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+// Inserts a bare main record (and its summary row) into a database.
+void insertProject(const QString &dbPath, const QString &name, const QString &unit,
+                   const QString &type = QStringLiteral("应用技术"), const QString &year = QStringLiteral("当年"));
+
+// Number of rows a query returns.
+int countRows(const QString &dbPath, const QString &sql, const QVariantList &binds = {});
+
+} // namespace qolva::test

@@ -1,0 +1,34 @@
+#pragma once
+// How the other windows open the project windows: the entry window of a new
+// project (frm_tj) and the edit window of a stored one (frm_xg).
+
+#include <QString>
+
+class QWidget;
+
+namespace qolva::project_form {
+
+// Shows the entry window. type is the achievement type chosen in the type
+// chooser ("应用技术", "基础理论", "软科学"), or empty when the window is opened
+// without a choice (the list's popup menu).
+void showEntryWindow(const QString &type);
+
+// Who opens the edit window: it sets the window's buttons and modality.
+enum class EditOpener {
+    MainWindow,          // edit (gEditMode "0") or copy and add ("1"), not modal
+    CurrentYearResults,  // edit, modal
+    EarlierYearResults,  // view and print on the history database, modal
+};
+
+// Shows the edit window for the project in gSelName / gSelUnit (row
+// gSelIndex of the opener's list), loading it from the current database.
+void showEditWindow(EditOpener opener);
+
+bool entryWindowOpen();
+bool editWindowOpen();
+
+// Before the program ends: each open project window runs its own closing
+// questions. False when the user keeps a window open.
+bool closeProjectWindows();
+
+} // namespace qolva::project_form

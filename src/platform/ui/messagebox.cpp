@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QQueue>
 
+#include <cstdio>
+
 namespace qolva::ui {
 
 namespace {
@@ -28,6 +30,14 @@ QMessageBox::StandardButton toStd(Answer a)
 Answer msgBox(const QString &text, const QString &title, Icon icon, Buttons buttons, Answer defaultAnswer,
               QWidget *parent)
 {
+    // Process-level tests run the program with QOLVA_ECHO_MESSAGES set: each
+    // message is written to standard error and answered with its default.
+    static const bool echo = qEnvironmentVariableIsSet("QOLVA_ECHO_MESSAGES");
+    if (echo && !g_scripted) {
+        std::fprintf(stderr, "MESSAGE %d %s|%s\n", int(icon), title.toUtf8().constData(), text.toUtf8().constData());
+        std::fflush(stderr);
+        return defaultAnswer;
+    }
     if (g_scripted) {
         const Answer a = g_answers.isEmpty() ? defaultAnswer : g_answers.dequeue();
         g_messages.append({text, title, icon, buttons, defaultAnswer, a});

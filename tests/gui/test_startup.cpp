@@ -1,0 +1,75 @@
+// Start-up as a user meets it: the real program, started twice on one
+// program folder.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QFileInfo>
+
+#include <csignal>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    static QProcess *start(const QString &home, QObject *parent)
+    {
+        auto *p = new QProcess(parent);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QOLVA_ECHO_MESSAGES"), QStringLiteral("1"));
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(QOLVA_BIN), {QStringLiteral("--home"), home});
+        return p;
+    }
+
+private Q_SLOTS:
+    void secondCopyIsRefusedUntilTheFirstDies()
+    {
+        QTemporaryDir home;
+        QProcess *first = start(home.path(), this);
+        QVERIFY(first->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")), 20000);
+
+        QProcess *second = start(home.path(), this);
+        QVERIFY(second->waitForFinished(20000));
+        QCOMPARE(second->exitCode(), 1);
+        const QString err = QString::fromUtf8(second->readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("MESSAGE 3 信息提示|QOLVA的一个副本正在运行中，请从任务管理器中结束进程后再运行本程序")),
+                 qPrintable(err));
+        QCOMPARE(first->state(), QProcess::Running);
+
+        ::kill(pid_t(first->processId()), SIGKILL);
+        QVERIFY(first->waitForFinished(20000));
+
+        QProcess *third = start(home.path(), this);
+        QVERIFY(third->waitForStarted());
+        QVERIFY2(!third->waitForFinished(2000), "a start after a crash must succeed");
+        const QString err3 = QString::fromUtf8(third->readAllStandardError());
+        QVERIFY2(!err3.contains(QStringLiteral("MESSAGE")), qPrintable(err3));
+        third->kill();
+        third->waitForFinished(20000);
+    }
+
+    void missingCurrentYearDatabaseIsNamedAndNotReplaced()
+    {
+        QTemporaryDir home;
+        QProcess *first = start(home.path(), this);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")), 20000);
+        first->kill();
+        first->waitForFinished(20000);
+        QVERIFY(QFile::remove(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")));
+
+        QProcess *again = start(home.path(), this);
+        QVERIFY(again->waitForStarted());
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += again->readAllStandardError()).contains("QOLVA1.mdb"), 20000);
+        QVERIFY(again->state() == QProcess::Running);
+        QVERIFY2(!QFileInfo::exists(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")),
+                 "a missing database is never replaced by a blank one");
+        again->kill();
+        again->waitForFinished(20000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "test_startup.moc"

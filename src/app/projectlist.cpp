@@ -208,7 +208,7 @@ ProjectListView *mainProjectList() { return g_mainList; }
 QVector<ProjectListRow> readProjectRows(const QString &dbPath, const ProjectListQuery &query)
 {
     db::Connection conn(dbPath, db::OpenFlags::ReadOnly);
-    QString sql = QStringLiteral("SELECT XH_CGDJH,BZHU2,MC_XMZ,MC_DW,DJ_RQ,CG_LX,RYS,ZG_BM,DC_BJ FROM JCSJB");
+    QString sql = QStringLiteral("SELECT XH_CGDJH,BZHU2,MC_XMZ,MC_DW,DJ_RQ,CG_LX,RYS,ZG_BM,DC_BJ,JCSJB.rowid FROM JCSJB");
     if (!query.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + query.where;
     if (!query.orderBy.isEmpty())
@@ -227,6 +227,7 @@ QVector<ProjectListRow> readProjectRows(const QString &dbPath, const ProjectList
             r.persons = q.value(6).toString();
             r.department = q.value(7).toString();
             r.checked = q.value(8).toInt() != 0;
+            r.rowId = q.value(9).toLongLong();
             rows.append(std::move(r));
         }
     }

@@ -22,6 +22,7 @@ struct ProjectListRow {
     QString persons;    // RYS
     QString department; // ZG_BM
     bool checked = false; // DC_BJ
+    qint64 rowId = 0;     // the JCSJB row shown, not displayed: tells apart records that share a key
 
     QString column(int c) const;
     void setColumn(int c, const QString &v);
@@ -78,7 +79,7 @@ Q_SIGNALS:
 
 private:
     ProjectListModel *m_model;
-    int m_sortColumn = -1;
+    int m_sortColumn = 0; // the registration number until a header is clicked
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 

@@ -1,12 +1,17 @@
 #pragma once
-// The main window: the current-year project list and every command.
+// The main window: the current-year project list, its type filter and count,
+// the menu bar, the command buttons, the list's popup menu and the record
+// commands.
 
 #include <QMainWindow>
 
 #include "app/inputcheck.h"
 
 class QComboBox;
+class QFrame;
 class QLabel;
+class QMenu;
+class QPushButton;
 
 namespace qolva {
 
@@ -18,15 +23,71 @@ public:
     explicit frm_zhu(QWidget *parent = nullptr);
 
     ProjectListView *ListView1 = nullptr;
-    QLabel *Label4 = nullptr;
+    QLabel *Label4 = nullptr;   // number of rows of the list
+    QLabel *Label5 = nullptr;   // progress text of the statistics commands
     QComboBox *Combo1 = nullptr;
+    QLabel *StatusPanels[3] = {}; // StatusBar1: name, applying unit, year
+    QMenu *dj_kjcd = nullptr;     // the list's popup menu
 
     IllChar illcha;
     CodeLimit mCodeLimit;
 
+    // Set by "选中全部项目"; read and reset by the exports.
+    bool SelectAllFlag = false;
+    // The completeness check's answer, for the export.
+    bool IncompleteFlag = false;
+
     // Runs the window's load: scratch tables dropped, filter and list filled,
     // input-check services loaded. Errors on the way are passed over.
     void Form_Load();
+    // Lays the frames and the list out to the window's size.
+    void Form_Activate();
+    // The window itself took the focus: with an empty list, the commands that
+    // need a project are disabled until a refill brings rows back.
+    void Form_GotFocus();
+
+    // Record commands.
+    void dj_tjcmd_Click();   // add through the type chooser, window disabled
+    void dj_xmtj_Click();    // add through the type chooser, window left enabled
+    void dj_kjtj_Click();    // add in the entry window directly
+    void dj_xgcmd_Click();   // edit (button)
+    void dj_xmxg_Click();    // edit (menu)
+    void dj_kjxg_Click();    // edit (popup)
+    void ListView1_DblClick();
+    void dj_tjfzcmd_Click(); // copy and add
+    void dj_sccmd_Click();   // delete
+    void dj_xmqx_Click();    // select all
+    void Command1_Click();   // registration numbers
+    void dj_bz_Click();      // help
+    void dj_tc_Click();      // exit
+    void Combo1_Click();     // type filter chosen
+
+    // The commands whose windows are not part of the program yet.
+    void notAvailable();
+
+protected:
+    void changeEvent(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void buildMenus();
+    void ListView1_ItemClick(int row);
+    void clearStatusPanels();
+    void editProject(bool quietWhenEmpty);
+    // The row that edit and copy act on; sets gSelIndex as the highlight scan does.
+    int scanForOne(const QString &severalText);
+    void deleteInNarrowedList();
+    void refillList();
+    void listFilled();
+    void setProjectCommandsEnabled(bool on);
+    int tw(int twips, bool vertical = false) const;
+
+    QFrame *Frame1 = nullptr;
+    QFrame *Frame2 = nullptr;
+    bool m_exiting = false;
+    bool m_projectCommandsDisabled = false;
 };
 
 // The one main window, created on first access.

@@ -9,9 +9,12 @@ class QWidget;
 namespace qolva::project_form {
 
 // Shows the entry window. type is the achievement type chosen in the type
-// chooser ("应用技术", "基础理论", "软科学"), or empty when the window is opened
-// without a choice (the list's popup menu).
-void showEntryWindow(const QString &type);
+// chooser ("应用技术", "基础理论", "软科学"), chosen in the window's type list
+// (running its type switch); empty leaves the type list as it is (the list's
+// popup menu, the chooser's OK). With shown false the window is loaded when
+// it is not yet and its type chosen, but it stays as it is (hidden when just
+// loaded): the type chooser passes each choice on at once this way.
+void showEntryWindow(const QString &type, bool shown = true);
 
 // Who opens the edit window: it sets the window's buttons and modality.
 enum class EditOpener {

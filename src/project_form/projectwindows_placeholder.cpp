@@ -6,8 +6,10 @@
 
 namespace qolva::project_form {
 
-void showEntryWindow(const QString &type)
+void showEntryWindow(const QString &type, bool shown)
 {
+    if (!shown)
+        return;
     ui::info(QStringLiteral("项目录入窗口尚未提供（成果类型：%1）。").arg(type));
 }
 

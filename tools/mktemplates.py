@@ -201,7 +201,7 @@ def registration_form():
 
 
 def summary_table_result_list():
-    widths = [900, 2000, 3300, 2700, 2500, 1600, 900, 670]   # 14570, landscape
+    widths = [800, 1900, 3200, 2600, 2400, 1600, 1000, 1070]   # 14570, landscape
     heads = ['序号', '成果登记号', '项目名称', '申请登记单位', '主要完成单位', '主要完成人', '成果密级', '历年存在']
     total = sum(widths)
     rows = [

@@ -58,13 +58,10 @@ class LibreOfficeSession : public WordProcessor {
 public:
     bool openForEditing(const QString &path, QString *error) override
     {
-        const QString program = officeProgram();
-        if (program.isEmpty())
-            return fail(error, wordProcessorMissingText());
         const QString file = absolute(path);
         QProcess p;
-        p.setProgram(program);
-        p.setArguments({prepareProfile(file), QStringLiteral("--norestore"), QStringLiteral("--nologo"), file});
+        if (!prepare(p, file, {}, error))
+            return false;
         qint64 pid = 0;
         // Detached, so a document being edited outlives this program.
         if (!p.startDetached(&pid))
@@ -75,14 +72,10 @@ public:
 
     bool preview(const QString &path, QWidget *window, QString *error) override
     {
-        const QString program = officeProgram();
-        if (program.isEmpty())
-            return fail(error, wordProcessorMissingText());
         const QString file = absolute(path);
         QProcess p;
-        p.setProgram(program);
-        p.setArguments({prepareProfile(QStringLiteral("view:") + file), QStringLiteral("--norestore"),
-                        QStringLiteral("--nologo"), QStringLiteral("--view"), file});
+        if (!prepare(p, file, {QStringLiteral("--view")}, error))
+            return false;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         QPointer<QWidget> w(window);
         const bool wasEnabled = w ? w->isEnabled() : true;
@@ -117,6 +110,19 @@ public:
     }
 
 private:
+    // Program and arguments for one document; each way of opening a document
+    // has a profile of its own, so a view and an edit never meet.
+    static bool prepare(QProcess &p, const QString &file, const QStringList &extra, QString *error)
+    {
+        const QString program = officeProgram();
+        if (program.isEmpty())
+            return fail(error, wordProcessorMissingText());
+        p.setProgram(program);
+        p.setArguments(QStringList{prepareProfile(extra.join(QLatin1Char(' ')) + file), QStringLiteral("--norestore"),
+                                   QStringLiteral("--nologo")} +
+                       extra + QStringList{file});
+        return true;
+    }
     static bool fail(QString *error, const QString &text)
     {
         if (error)

@@ -50,8 +50,8 @@ def para(text='', bold=False, size=None, align=None, page_break=False, after=Non
 class C:
     """A table cell: width in twips, text and options."""
 
-    def __init__(self, width, text='', bold=False, align=None, vmerge=None, borders=True, valign='center'):
-        self.width, self.text, self.bold, self.align = width, text, bold, align
+    def __init__(self, width, text='', bold=False, align=None, vmerge=None, borders=True, valign='center', size=None):
+        self.width, self.text, self.bold, self.align, self.size = width, text, bold, align, size
         self.vmerge, self.borders, self.valign = vmerge, borders, valign
 
 
@@ -91,7 +91,7 @@ def table(rows, heights=None):
                 tcpr += '<w:tcBorders>' + ''.join('<w:%s w:val="nil"/>' % b for b in ('top', 'left', 'bottom', 'right')) + '</w:tcBorders>'
             tcpr += '<w:vAlign w:val="%s"/>' % c.valign
             out.append('<w:tc><w:tcPr>%s</w:tcPr>%s</w:tc>' % (
-                tcpr, para(c.text if c.vmerge != 'continue' else '', c.bold, align=c.align, after=0)))
+                tcpr, para(c.text if c.vmerge != 'continue' else '', c.bold, c.size, align=c.align, after=0)))
         out.append('</w:tr>')
     out.append('</w:tbl>')
     return ''.join(out)
@@ -205,7 +205,7 @@ def summary_table_result_list():
     heads = ['序号', '成果登记号', '项目名称', '申请登记单位', '主要完成单位', '主要完成人', '成果密级', '历年存在']
     total = sum(widths)
     rows = [
-        [C(total, '科技成果登记项目汇总表', bold=True, align='center', borders=False)],
+        [C(total, '科技成果登记项目汇总表', bold=True, align='center', borders=False, size=32)],
         [C(total // 2, '填报单位：', borders=False), C(total - total // 2, '（“*”表示该项目在历年数据中已存在）', align='right', borders=False)],
         [C(w, h, bold=True, align='center') for w, h in zip(widths, heads)],
         [C(w) for w in widths],
@@ -220,7 +220,7 @@ def summary_tables_by_unit():
     for name, kind, unit in (('DJ_XMHZBbs.dotx', '报送单位', '报送单位（盖章）：'),
                              ('DJ_XMHZBsl.dotx', '受理单位', '受理单位（盖章）：')):
         rows = [
-            [C(total, '科技成果登记项目汇总表（%s）' % kind, bold=True, align='center', borders=False)],
+            [C(total, '科技成果登记项目汇总表（%s）' % kind, bold=True, align='center', borders=False, size=32)],
             [C(3100, unit, borders=False), C(4500, borders=False), C(2000, '填报日期：', align='right', borders=False),
              C(1000, align='center', borders=False), C(400, '年', borders=False), C(600, align='center', borders=False),
              C(570, '月', borders=False), C(800, align='center', borders=False), C(total - 12970, '日', borders=False)],
@@ -232,7 +232,7 @@ def summary_tables_by_unit():
 
 def department_statistics():
     rows = [
-        [C(9000, '登记项目情况统计表', bold=True, align='center', borders=False)],
+        [C(9000, '登记项目情况统计表', bold=True, align='center', borders=False, size=32)],
         [C(6000, '主管部门', bold=True, align='center'), C(3000, '项目数', bold=True, align='center')],
         [C(6000), C(3000, align='center')],
     ]

@@ -1,0 +1,247 @@
+#include "platform/doc/wordprocessor.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWidget>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace qolva::doc {
+
+namespace {
+
+WordProcessor *g_installed = nullptr;
+
+QString absolute(const QString &path) { return QFileInfo(path).absoluteFilePath(); }
+
+// A LibreOffice user profile that starts without a first-start dialog.
+QString prepareProfile(const QString &key)
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/qolva-office-%1/").arg(::getuid()) +
+                        QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    const QString user = dir + QStringLiteral("/user");
+    QDir().mkpath(user);
+    const QString xcu = user + QStringLiteral("/registrymodifications.xcu");
+    if (!QFileInfo::exists(xcu)) {
+        QFile f(xcu);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Setup/Office"><prop oor:name="FirstStartWizardCompleted" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="CrashReport" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)");
+        }
+    }
+    return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir).toString(QUrl::FullyEncoded);
+}
+
+QString startFailedText(const QString &why)
+{
+    return QStringLiteral("无法启动文字处理程序LibreOffice：%1").arg(why);
+}
+
+class LibreOfficeSession : public WordProcessor {
+public:
+    bool openForEditing(const QString &path, QString *error) override
+    {
+        const QString file = absolute(path);
+        QProcess p;
+        if (!prepare(p, file, {}, error))
+            return false;
+        qint64 pid = 0;
+        // Detached, so a document being edited outlives this program.
+        if (!p.startDetached(&pid))
+            return fail(error, startFailedText(p.errorString()));
+        m_editing.insert(file, pid);
+        return true;
+    }
+
+    bool preview(const QString &path, QWidget *window, QString *error) override
+    {
+        const QString file = absolute(path);
+        QProcess p;
+        if (!prepare(p, file, {QStringLiteral("--view")}, error))
+            return false;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        QPointer<QWidget> w(window);
+        const bool wasEnabled = w ? w->isEnabled() : true;
+        QEventLoop loop;
+        bool failed = false;
+        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&p, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) {
+                failed = true;
+                loop.quit();
+            }
+        });
+        if (w)
+            w->setEnabled(false);
+        p.start();
+        if (!failed && p.state() != QProcess::NotRunning)
+            loop.exec();
+        if (w)
+            w->setEnabled(wasEnabled);
+        if (failed)
+            return fail(error, startFailedText(p.errorString()));
+        return true;
+    }
+
+    bool isOpen(const QString &path) const override
+    {
+        const QString file = absolute(path);
+        auto it = m_editing.constFind(file);
+        if (it != m_editing.constEnd() && *it > 0 && ::kill(pid_t(*it), 0) == 0)
+            return true;
+        return QFileInfo::exists(lockFilePath(file));
+    }
+
+private:
+    // Program and arguments for one document; each way of opening a document
+    // has a profile of its own, so a view and an edit never meet.
+    static bool prepare(QProcess &p, const QString &file, const QStringList &extra, QString *error)
+    {
+        const QString program = officeProgram();
+        if (program.isEmpty())
+            return fail(error, wordProcessorMissingText());
+        p.setProgram(program);
+        p.setArguments(QStringList{prepareProfile(extra.join(QLatin1Char(' ')) + file), QStringLiteral("--norestore"),
+                                   QStringLiteral("--nologo")} +
+                       extra + QStringList{file});
+        return true;
+    }
+    static bool fail(QString *error, const QString &text)
+    {
+        if (error)
+            *error = text;
+        return false;
+    }
+    QHash<QString, qint64> m_editing;
+};
+
+} // namespace
+
+QString wordProcessorMissingText()
+{
+    return QStringLiteral("找不到文字处理程序：请安装 LibreOffice Writer（soffice）后再试。");
+}
+
+QString officeProgram()
+{
+    for (const char *name : {"soffice", "libreoffice"}) {
+        const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!p.isEmpty())
+            return p;
+    }
+    return {};
+}
+
+QString lockFilePath(const QString &documentPath)
+{
+    const QFileInfo info(absolute(documentPath));
+    return info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
+}
+
+WordProcessor &wordProcessor()
+{
+    static LibreOfficeSession real;
+    return g_installed ? *g_installed : real;
+}
+
+bool convertToPdf(const QStringList &documents, const QString &outDir, QString *error)
+{
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QString program = officeProgram();
+    if (program.isEmpty())
+        return fail(wordProcessorMissingText());
+    QDir().mkpath(outDir);
+    QStringList args{prepareProfile(QStringLiteral("convert")), QStringLiteral("--headless"),
+                     QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--convert-to"),
+                     QStringLiteral("pdf"), QStringLiteral("--outdir"), absolute(outDir)};
+    for (const QString &d : documents)
+        args << absolute(d);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted())
+        return fail(startFailedText(p.errorString()));
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+        return fail(startFailedText(QStringLiteral("转换超时。")));
+    }
+    for (const QString &d : documents) {
+        const QString pdf = absolute(outDir) + QLatin1Char('/') + QFileInfo(d).completeBaseName() + QStringLiteral(".pdf");
+        if (!QFileInfo::exists(pdf))
+            return fail(QStringLiteral("文档“%1”无法转换为PDF：%2")
+                            .arg(QDir::toNativeSeparators(d), QString::fromLocal8Bit(p.readAll()).trimmed()));
+    }
+    return true;
+}
+
+namespace testing {
+
+void setWordProcessor(WordProcessor *session) { g_installed = session; }
+
+bool FakeWordProcessor::openForEditing(const QString &path, QString *error)
+{
+    calls.append({QStringLiteral("edit"), absolute(path), false});
+    if (m_missing) {
+        if (error)
+            *error = wordProcessorMissingText();
+        return false;
+    }
+    if (m_keepOpen)
+        m_open.insert(absolute(path));
+    return true;
+}
+
+bool FakeWordProcessor::preview(const QString &path, QWidget *window, QString *error)
+{
+    Call call{QStringLiteral("preview"), absolute(path), false};
+    if (m_missing) {
+        calls.append(call);
+        if (error)
+            *error = wordProcessorMissingText();
+        return false;
+    }
+    const bool wasEnabled = window ? window->isEnabled() : true;
+    if (window)
+        window->setEnabled(false);
+    call.windowDisabled = window && !window->isEnabled();
+    if (window)
+        window->setEnabled(wasEnabled);
+    calls.append(call);
+    return true;
+}
+
+bool FakeWordProcessor::isOpen(const QString &path) const { return m_open.contains(absolute(path)); }
+
+void FakeWordProcessor::setOpen(const QString &path, bool open)
+{
+    if (open)
+        m_open.insert(absolute(path));
+    else
+        m_open.remove(absolute(path));
+}
+
+} // namespace testing
+
+} // namespace qolva::doc

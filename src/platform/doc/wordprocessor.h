@@ -1,0 +1,79 @@
+#pragma once
+// The word processor that shows documents to the user: LibreOffice Writer,
+// one process with a private profile per running document. Tests install a
+// fake session through the seam below.
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace qolva::doc {
+
+class WordProcessor {
+public:
+    virtual ~WordProcessor() = default;
+    // Opens the document for editing and returns at once. On failure returns
+    // false and puts a text fit to show into *error.
+    virtual bool openForEditing(const QString &path, QString *error = nullptr) = 0;
+    // Shows the document read-only and returns when the word processor has
+    // ended; the window (when given) is disabled meanwhile.
+    virtual bool preview(const QString &path, QWidget *window, QString *error = nullptr) = 0;
+    // Whether the document is open in the word processor (our own process
+    // still runs for it, or its lock file lies beside it).
+    virtual bool isOpen(const QString &path) const = 0;
+};
+
+// The session in use: the installed one, else LibreOffice.
+WordProcessor &wordProcessor();
+
+// The text shown when no word processor can be found or started.
+QString wordProcessorMissingText();
+
+// Path of LibreOffice's lock file of a document (".~lock.<name>#" beside it).
+QString lockFilePath(const QString &documentPath);
+
+// Converts documents to PDF into outDir with a headless LibreOffice (one
+// process for all files). Returns false with a text in *error on failure.
+bool convertToPdf(const QStringList &documents, const QString &outDir, QString *error = nullptr);
+// The LibreOffice program found on PATH, or an empty text.
+QString officeProgram();
+
+namespace testing {
+
+// A session that starts nothing: records what was asked and answers as set.
+class FakeWordProcessor : public WordProcessor {
+public:
+    struct Call {
+        QString kind;   // "edit" or "preview"
+        QString path;
+        bool windowDisabled = false;   // preview: the window was disabled while it ran
+    };
+    bool openForEditing(const QString &path, QString *error = nullptr) override;
+    bool preview(const QString &path, QWidget *window, QString *error = nullptr) override;
+    bool isOpen(const QString &path) const override;
+
+    // Simulates a document open or closed in the word processor.
+    void setOpen(const QString &path, bool open);
+    // Simulates a machine without a word processor: every opening fails.
+    void setMissing(bool missing) { m_missing = missing; }
+    // An opening for editing leaves the document open (default true).
+    void setEditingKeepsOpen(bool keep) { m_keepOpen = keep; }
+
+    QList<Call> calls;
+
+private:
+    QSet<QString> m_open;
+    bool m_missing = false;
+    bool m_keepOpen = true;
+};
+
+// Installs a session for the whole process (nullptr: back to LibreOffice).
+// The caller keeps ownership.
+void setWordProcessor(WordProcessor *session);
+
+} // namespace testing
+
+} // namespace qolva::doc

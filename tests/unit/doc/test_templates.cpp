@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include "docfixtures.h"
+
+#include "platform/doc/document.h"
+#include "platform/doc/wordprocessor.h"
+#include "platform/paths/programfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
+
+using namespace qolva;
+using namespace qolva::doc;
+using qolva::test::blankTemplate;
+
+namespace {
+struct Filled {
+    QString file;
+    QStringList values;   // texts the printed form must show
+};
+
+// Fills every installed template through its cell map with sample values.
+QList<Filled> fillTemplates(const QString &dir)
+{
+    QList<Filled> out;
+    auto make = [&](const QString &tmpl, const QString &name) {
+        const QString path = dir + QLatin1Char('/') + name;
+        Document::createFromTemplate(tmpl, path);
+        return Document::open(path);
+    };
+    {
+        Document d = make(blankTemplate(QStringLiteral("templete/tempqolva/djbmb.dotx")), QStringLiteral("djbmb.docx"));
+        Table &t = d.table(1);
+        const QList<std::tuple<int, int, QString>> cells{
+            {1, 2, QStringLiteral("2020110001")}, {1, 4, QStringLiteral("2020年09月")}, {1, 6, QStringLiteral("进步奖")},
+            {2, 2, QStringLiteral("高效节能换热器")}, {3, 2, QStringLiteral("甲研究所")}, {5, 4, QStringLiteral("010-12345678")},
+            {7, 2, QStringLiteral("张  三、李四五")}, {15, 3, QStringLiteral("12.5")}, {16, 7, QStringLiteral("77.7")},
+            {17, 3, QStringLiteral("33.3")}, {18, 2, QStringLiteral("国内转让")}};
+        Filled f{d.path(), {}};
+        for (const auto &[r, c, v] : cells) {
+            t.cell(r, c).setText(v);
+            f.values << v;
+        }
+        d.table(2).cell(2, 1).setText(QStringLiteral("简介正文内容"));
+        f.values << QStringLiteral("简介正文内容");
+        d.save();
+        out << f;
+    }
+    for (const QString &name : {QStringLiteral("DJ_XMHZB2"), QStringLiteral("DJ_XMHZBbs"), QStringLiteral("DJ_XMHZBsl")}) {
+        Document d = make(blankTemplate(QStringLiteral("templete/tempqolva/%1.dotx").arg(name)), name + QStringLiteral(".docx"));
+        Table &t = d.table(1);
+        const int columns = name == QLatin1String("DJ_XMHZB2") ? 8 : 6;
+        Filled f{d.path(), {}};
+        for (int n = 1; n <= 2; ++n) {
+            t.addRow();
+            for (int c = 1; c <= columns; ++c) {
+                const QString v = c == 1 ? QString::number(n) : QStringLiteral("值%1%2").arg(n).arg(c);
+                t.cell(n + 3, c).setText(v);
+                f.values << v;
+            }
+        }
+        t.deleteRow(6);
+        if (columns == 6) {
+            t.cell(2, 4).setText(QStringLiteral("2031"));
+            f.values << QStringLiteral("2031");
+        }
+        d.save();
+        out << f;
+    }
+    {
+        Document d = make(blankTemplate(QStringLiteral("templete/tempqolva/DJ_ZGXMB.dotx")), QStringLiteral("3.docx"));
+        Table &t = d.table(1);
+        t.cell(3, 1).setText(QStringLiteral("部门甲"));
+        t.cell(3, 2).setText(QStringLiteral("2"));
+        t.addRow();
+        t.cell(4, 1).setText(QStringLiteral("合计"));
+        t.cell(4, 2).setText(QStringLiteral("2"));
+        d.save();
+        out << Filled{d.path(), {QStringLiteral("部门甲"), QStringLiteral("合计")}};
+    }
+    {
+        const QString path = dir + QStringLiteral("/djbb_print.docx");
+        QFile::copy(blankTemplate(QStringLiteral("templete/bbSAMPLE.docx")), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        Document d = Document::open(path);
+        Table &t = d.table(1);
+        t.cell(1, 1).setText(QString());
+        t.splitCell(2, 1, 3);
+        t.splitCell(3, 1, 3);
+        t.cell(2, 1).setText(QStringLiteral("序号"));
+        t.cell(2, 2).setText(QStringLiteral("项目名称"));
+        t.cell(2, 3).setText(QStringLiteral("年度"));
+        t.cell(3, 1).setText(QStringLiteral("1"));
+        t.cell(3, 2).setText(QStringLiteral("报表项目"));
+        t.cell(3, 3).setText(QStringLiteral("当年"));
+        d.save();
+        out << Filled{path, {QStringLiteral("序号"), QStringLiteral("报表项目"), QStringLiteral("当年")}};
+    }
+    {
+        Document d = make(blankTemplate(QStringLiteral("templete/tempqolva/DJ_QGKJCGQKB1.dotx")), QStringLiteral("1.docx"));
+        d.table(1).cell(7, 2).setText(QStringLiteral("2029"));
+        d.table(2).cell(7, 2).setText(QStringLiteral("2028"));
+        d.save();
+        out << Filled{d.path(), {QStringLiteral("2029"), QStringLiteral("2028"), QStringLiteral("CXY05")}};
+    }
+    {
+        Document d = make(blankTemplate(QStringLiteral("templete/tempqolva/sample.dotx")), QStringLiteral("sample.docx"));
+        d.appendBody(Document::open(dir + QStringLiteral("/3.docx")));
+        d.save();
+        out << Filled{d.path(), {QStringLiteral("二、项目简介"), QStringLiteral("部门甲")}};
+    }
+    for (const QString &sib : {QStringLiteral("NonceData"), QStringLiteral("PEXU/NonceData")}) {
+        const QString tmpl = paths::siblingBlankDir() + QLatin1Char('/') + sib + QStringLiteral("/template/项目简介.dotx");
+        Document d = make(tmpl, QString(sib).replace(QLatin1Char('/'), QLatin1Char('_')) + QStringLiteral("_02.docx"));
+        Document summary = Document::open(dir + QStringLiteral("/sample.docx"));
+        summary.deleteFirstWithNext(QStringLiteral("二、项目简介"));
+        d.insertBody(summary, d.table(1).cell(3, 1), CellInsert::AtEndOfFirstLine);
+        d.save();
+        out << Filled{d.path(), {QStringLiteral("项目简介"), QStringLiteral("部门甲")}};
+    }
+    return out;
+}
+} // namespace
+
+TEST(Templates, FilledTemplatesPrintTheirValues)
+{
+    if (officeProgram().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
+    QTemporaryDir dir;
+    const QList<Filled> filled = fillTemplates(dir.path());
+    QStringList files;
+    for (const Filled &f : filled)
+        files << f.file;
+    QString error;
+    ASSERT_TRUE(convertToPdf(files, dir.filePath(QStringLiteral("pdf")), &error)) << error.toStdString();
+    for (const Filled &f : filled) {
+        const QString pdf = dir.filePath(QStringLiteral("pdf/") + QFileInfo(f.file).completeBaseName() + QStringLiteral(".pdf"));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished());
+        // The text extractor puts blanks between CJK and Latin runs.
+        const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (QString v : f.values)
+            EXPECT_TRUE(text.contains(v.remove(QLatin1Char(' ')))) << QFileInfo(f.file).fileName().toStdString() << ": " << v.toStdString();
+    }
+}
+
+TEST(Templates, EveryTemplateIsInstalledWithItsCellMap)
+{
+    const struct {
+        QString file;
+        int tables, row, columns;
+    } cases[] = {
+        {QStringLiteral("templete/tempqolva/djbmb.dotx"), 2, 16, 7},
+        {QStringLiteral("templete/tempqolva/DJ_XMHZB2.dotx"), 1, 4, 8},
+        {QStringLiteral("templete/tempqolva/DJ_XMHZBbs.dotx"), 1, 4, 6},
+        {QStringLiteral("templete/tempqolva/DJ_XMHZBsl.dotx"), 1, 4, 6},
+        {QStringLiteral("templete/tempqolva/DJ_ZGXMB.dotx"), 1, 3, 2},
+        {QStringLiteral("templete/bbSAMPLE.docx"), 1, 3, 1},
+        {QStringLiteral("templete/tempqolva/DJ_QGKJCGQKB1.dotx"), 2, 7, 2},
+        {QStringLiteral("templete/tempqolva/sample.dotx"), 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        Document d = Document::open(blankTemplate(c.file));
+        EXPECT_EQ(d.tableCount(), c.tables) << c.file.toStdString();
+        if (c.tables)
+            EXPECT_EQ(d.table(1).cellCount(c.row), c.columns) << c.file.toStdString();
+        // The last row of the cell map is the template's last row.
+        if (c.file.contains(QStringLiteral("HZB")) || c.file.contains(QStringLiteral("ZGXMB")))
+            EXPECT_EQ(d.table(1).rowCount(), c.row) << c.file.toStdString();
+    }
+    Document summaryTables = Document::open(blankTemplate(QStringLiteral("templete/tempqolva/DJ_XMHZBbs.dotx")));
+    EXPECT_EQ(summaryTables.table(1).cell(2, 5).text(), QStringLiteral("年"));
+    EXPECT_EQ(summaryTables.table(1).cell(2, 9).text(), QStringLiteral("日"));
+    Document national = Document::open(blankTemplate(QStringLiteral("templete/tempqolva/DJ_QGKJCGQKB1.dotx")));
+    EXPECT_EQ(national.table(2).cell(7, 1).text(), QStringLiteral("统计年度"));
+    EXPECT_FALSE(Document::open(blankTemplate(QStringLiteral("templete/tempqolva/djbmb.dotx"))).contains(QStringLiteral("二、项目简介")));
+    for (const QString &sib : {QStringLiteral("NonceData"), QStringLiteral("PEXU/NonceData")}) {
+        Document d = Document::open(paths::siblingBlankDir() + QLatin1Char('/') + sib + QStringLiteral("/template/项目简介.dotx"));
+        EXPECT_NO_THROW(d.table(1).cell(3, 1));
+    }
+}
+
+TEST(WordProcessorSession, FakeRecordsAndSimulatesStates)
+{
+    doc::testing::FakeWordProcessor fake;
+    doc::testing::setWordProcessor(&fake);
+    QWidget window;
+    QString error;
+    EXPECT_TRUE(wordProcessor().preview(QStringLiteral("/tmp/a.docx"), &window, &error));
+    EXPECT_TRUE(window.isEnabled());
+    ASSERT_EQ(fake.calls.size(), 1);
+    EXPECT_TRUE(fake.calls[0].windowDisabled);
+    EXPECT_TRUE(wordProcessor().openForEditing(QStringLiteral("/tmp/b.docx")));
+    EXPECT_TRUE(wordProcessor().isOpen(QStringLiteral("/tmp/b.docx")));
+    fake.setOpen(QStringLiteral("/tmp/b.docx"), false);
+    EXPECT_FALSE(wordProcessor().isOpen(QStringLiteral("/tmp/b.docx")));
+    fake.setMissing(true);
+    EXPECT_FALSE(wordProcessor().openForEditing(QStringLiteral("/tmp/c.docx"), &error));
+    EXPECT_EQ(error, wordProcessorMissingText());
+    doc::testing::setWordProcessor(nullptr);
+}
+
+TEST(WordProcessorSession, LockFileMeansOpen)
+{
+    QTemporaryDir dir;
+    const QString doc = dir.filePath(QStringLiteral("项目 1.docx"));
+    EXPECT_EQ(lockFilePath(doc), dir.filePath(QStringLiteral(".~lock.项目 1.docx#")));
+    EXPECT_FALSE(wordProcessor().isOpen(doc));
+    QFile lock(lockFilePath(doc));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    EXPECT_TRUE(wordProcessor().isOpen(doc));
+}

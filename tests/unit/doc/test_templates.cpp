@@ -168,11 +168,13 @@ TEST(Templates, EveryTemplateIsInstalledWithItsCellMap)
     for (const auto &c : cases) {
         Document d = Document::open(blankTemplate(c.file));
         EXPECT_EQ(d.tableCount(), c.tables) << c.file.toStdString();
-        if (c.tables)
+        if (c.tables) {
             EXPECT_EQ(d.table(1).cellCount(c.row), c.columns) << c.file.toStdString();
+        }
         // The last row of the cell map is the template's last row.
-        if (c.file.contains(QStringLiteral("HZB")) || c.file.contains(QStringLiteral("ZGXMB")))
+        if (c.file.contains(QStringLiteral("HZB")) || c.file.contains(QStringLiteral("ZGXMB"))) {
             EXPECT_EQ(d.table(1).rowCount(), c.row) << c.file.toStdString();
+        }
     }
     Document summaryTables = Document::open(blankTemplate(QStringLiteral("templete/tempqolva/DJ_XMHZBbs.dotx")));
     EXPECT_EQ(summaryTables.table(1).cell(2, 5).text(), QStringLiteral("年"));

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -270,6 +271,16 @@ private slots:
             QVERIFY(ui::isLocked(first) && ui::isLocked(third));
             QVERIFY(first->isEnabled() && third->isEnabled());
         }
+        // Locked: the user's keys and wheel change nothing; code still can.
+        QComboBox *locked = w->combo(QStringLiteral("cbo2Danweishuxing3"));
+        QTest::keyClick(locked, Qt::Key_Down);
+        QWheelEvent wheel(QPointF(5, 5), locked->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(locked, &wheel);
+        QCOMPARE(locked->currentText(), S("科研机构转制型企业"));
+        locked->setCurrentIndex(1);
+        QCOMPARE(locked->currentText(), S("非科研机构转制型企业"));
+        locked->setCurrentIndex(0);
         ui::chooseText(w->Combo1, S("大专院校"));
         QCOMPARE(w->combo(QStringLiteral("cboDanweishuxing1"))->currentText(), S("大专院校"));
         QVERIFY(!ui::isLocked(w->combo(QStringLiteral("cbo2Danweishuxing3"))));

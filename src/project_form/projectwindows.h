@@ -8,6 +8,18 @@ class QWidget;
 
 namespace qolva::project_form {
 
+class ProjectWindow;
+
+// The entry window (frm_tj) and the edit window (frm_xg): each exists at most
+// once, created and loaded on first access; a closed window is destroyed,
+// so the next access loads afresh. The edit window loads the project named
+// by gSelName / gSelUnit.
+ProjectWindow *frm_tj();
+ProjectWindow *frm_xg();
+// The window when it exists, else null (creates nothing).
+ProjectWindow *entryWindow();
+ProjectWindow *editWindow();
+
 // Shows the entry window. type is the achievement type chosen in the type
 // chooser ("应用技术", "基础理论", "软科学"), chosen in the window's type list
 // (running its type switch); empty leaves the type list as it is (the list's

@@ -5,6 +5,8 @@
 #include "app/schema.h"
 #include "main/frm_cglx.h"
 #include "main/frm_zhu.h"
+#include "platform/ui/twips.h"
+#include "project_form/projectwindows.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 #include "support/testsupport.h"
@@ -135,13 +137,11 @@ private Q_SLOTS:
             int left;
         } buttons[] = {{"dj_tjcmd", "添  加", 60},   {"dj_tjfzcmd", "复制添加", 960}, {"dj_xgcmd", "编  辑", 1880},
                        {"dj_sccmd", "删  除", 2800}, {"dj_cxcmd", "查 询", 3720}};
-        const int dpi = w->logicalDpiX();
         for (const auto &b : buttons) {
             auto *btn = child<QPushButton>(b.name);
             QCOMPARE(btn->text(), QString::fromUtf8(b.caption));
             QVERIFY(btn->isVisible());
-            QCOMPARE(btn->geometry(), QRect(b.left * dpi / 1440, 160 * w->logicalDpiY() / 1440, 900 * dpi / 1440,
-                                            375 * w->logicalDpiY() / 1440));
+            QCOMPARE(btn->geometry(), QRect(ui::twipsX(b.left, w), ui::twipsY(160, w), ui::twipsX(900, w), ui::twipsY(375, w)));
         }
         QCOMPARE(child<QPushButton>("Command1")->text(), QStringLiteral("生成登记号"));
         QVERIFY(!child<QPushButton>("Command1")->isVisible());
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(headers, (QStringList{QStringLiteral("成果登记号"), QStringLiteral("奖项"), QStringLiteral("项目名称"),
                                        QStringLiteral("申报登记单位"), QStringLiteral("年度"), QStringLiteral("成果类型"),
                                        QStringLiteral("主要完成人"), QStringLiteral("主管部门")}));
-        QCOMPARE(widths.at(2), 3500 * dpi / 1440);
+        QCOMPARE(widths.at(2), 3500 * w->ListView1->logicalDpiX() / 1440);
         QVERIFY(msg::messages().isEmpty());
     }
 
@@ -301,7 +301,10 @@ private Q_SLOTS:
         QCOMPARE(gEditMode, QStringLiteral("0"));
         QCOMPARE(gSelName, QStringLiteral("甲"));
         QCOMPARE(gSelIndex, 1);
-        QVERIFY(w->isEnabled()); // no edit window opened
+        QVERIFY(project_form::editWindowOpen());
+        QVERIFY(!w->isEnabled());
+        QVERIFY(project_form::closeProjectWindows());
+        QVERIFY(w->isEnabled());
     }
 
     void deleteSeveral()
@@ -497,7 +500,10 @@ private Q_SLOTS:
         QVERIFY(w->isEnabled());
         showTypeChooser()->Command5->click();
         QVERIFY(!typeChooserOpen());
-        QVERIFY(w->isEnabled()); // no entry window opened
+        QVERIFY(project_form::entryWindowOpen());
+        QVERIFY(!w->isEnabled()); // until the entry window closes
+        QVERIFY(project_form::closeProjectWindows());
+        QVERIFY(w->isEnabled());
     }
 
     void laterCommandsAndHelp()

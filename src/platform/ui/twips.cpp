@@ -1,17 +1,37 @@
 #include "platform/ui/twips.h"
 
-#include <QWidget>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
 
 namespace qolva::ui {
 
-int twips(const QWidget *w, int value, Qt::Orientation o)
+namespace {
+const QScreen *screenOf(const QWidget *w)
 {
-    return value * (o == Qt::Horizontal ? w->logicalDpiX() : w->logicalDpiY()) / 1440;
+    if (w && w->screen())
+        return w->screen();
+    return QGuiApplication::primaryScreen();
+}
+int convert(int twips, qreal dpi) { return int(std::lround(twips * dpi / 1440.0)); }
+} // namespace
+
+int twipsX(int twips, const QWidget *w)
+{
+    const QScreen *s = screenOf(w);
+    return convert(twips, s ? s->logicalDotsPerInchX() : 96.0);
+}
+
+int twipsY(int twips, const QWidget *w)
+{
+    const QScreen *s = screenOf(w);
+    return convert(twips, s ? s->logicalDotsPerInchY() : 96.0);
 }
 
 void placeTwips(QWidget *w, int left, int top, int width, int height)
 {
-    w->setGeometry(twips(w, left), twips(w, top, Qt::Vertical), twips(w, width), twips(w, height, Qt::Vertical));
+    w->setGeometry(twipsX(left, w), twipsY(top, w), twipsX(width, w), twipsY(height, w));
 }
 
 } // namespace qolva::ui

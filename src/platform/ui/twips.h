@@ -1,13 +1,20 @@
 #pragma once
 // Sizes and positions designed in twips (1/1440 inch), converted at the
-// widget's logical resolution.
+// logical resolution of the widget's screen (the primary screen when w is null).
 
 #include <QString>
 #include <QWidget>
 
 namespace qolva::ui {
 
-int twips(const QWidget *w, int value, Qt::Orientation o = Qt::Horizontal);
+int twipsX(int twips, const QWidget *w = nullptr);
+int twipsY(int twips, const QWidget *w = nullptr);
+
+inline int twips(const QWidget *w, int value, Qt::Orientation o = Qt::Horizontal)
+{
+    return o == Qt::Horizontal ? twipsX(value, w) : twipsY(value, w);
+}
+
 // Sets a widget's geometry from left, top, width and height in twips.
 void placeTwips(QWidget *w, int left, int top, int width, int height);
 

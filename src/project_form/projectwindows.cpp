@@ -1,0 +1,107 @@
+#include "project_form/projectwindows.h"
+
+#include "app/globals.h"
+#include "main/frm_zhu.h"
+#include "platform/ui/choicelist.h"
+#include "project_form/projectwindow.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace qolva::project_form {
+
+namespace {
+QPointer<ProjectWindow> g_entry;
+QPointer<ProjectWindow> g_edit;
+} // namespace
+
+// The entry window, created and loaded on first access.
+ProjectWindow *frm_tj()
+{
+    if (g_entry && g_entry->unloaded())
+        g_entry = nullptr;
+    if (!g_entry) {
+        g_entry = new ProjectWindow(ProjectWindow::Kind::Entry);
+        g_entry->Form_Load();
+    }
+    return g_entry;
+}
+
+// The edit window, created and loaded (from gSelName / gSelUnit) on first access.
+ProjectWindow *frm_xg()
+{
+    if (g_edit && g_edit->unloaded())
+        g_edit = nullptr;
+    if (!g_edit) {
+        g_edit = new ProjectWindow(ProjectWindow::Kind::Edit);
+        g_edit->Form_Load();
+    }
+    return g_edit;
+}
+
+ProjectWindow *entryWindow() { return g_entry && !g_entry->unloaded() ? g_entry.data() : nullptr; }
+ProjectWindow *editWindow() { return g_edit && !g_edit->unloaded() ? g_edit.data() : nullptr; }
+
+void showEntryWindow(const QString &type, bool shown)
+{
+    ProjectWindow *w = frm_tj();
+    if (!type.isEmpty())
+        ui::chooseText(w->Combo4, type);
+    if (!shown)
+        return;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void showEditWindow(EditOpener opener)
+{
+    ProjectWindow *w = frm_xg();
+    switch (opener) {
+    case EditOpener::MainWindow:
+        if (gEditMode == QStringLiteral("1")) {
+            w->Command1->hide();
+            w->Command4->setText(QStringLiteral("保存"));
+            w->Text1->clear();
+            w->Text1->setEnabled(false);
+            w->Label34->show();
+        } else {
+            w->Command4->hide();
+        }
+        if (mainWindowExists())
+            mainWindow()->setEnabled(false);
+        break;
+    case EditOpener::CurrentYearResults:
+        w->Command4->hide();
+        w->setWindowModality(Qt::ApplicationModal);
+        break;
+    case EditOpener::EarlierYearResults:
+        w->Command1->setEnabled(false);
+        w->Command2->setEnabled(true);
+        w->Command2->show();
+        w->Command4->setEnabled(false);
+        w->Command4->hide();
+        w->setWindowModality(Qt::ApplicationModal);
+        break;
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+bool entryWindowOpen() { return entryWindow() != nullptr; }
+bool editWindowOpen() { return editWindow() != nullptr; }
+
+bool closeProjectWindows()
+{
+    for (ProjectWindow *w : {editWindow(), entryWindow()}) {
+        if (w && !w->close())
+            return false;
+    }
+    return true;
+}
+
+} // namespace qolva::project_form

@@ -1,0 +1,48 @@
+#pragma once
+// What the project windows ask of the saving, loading and summary-document
+// modules. Every function runs on the user-interface thread inside the
+// command that calls it.
+
+#include <QString>
+
+namespace qolva::project_form {
+
+class ProjectWindow;
+
+// Outcome of a save command.
+enum class SaveResult {
+    Saved,    // stored; the window's snapshot was retaken
+    Refused,  // a check refused it (its message was shown); nothing stored
+    Failed,   // a database or file error (its message was shown); nothing stored
+};
+
+// The entry window's save ("保存"): the first successful save adds the
+// project, later ones update it. Sets window.SavedOnce and window's stored
+// key (setStoredKey) on success.
+SaveResult saveEntry(ProjectWindow &window);
+// The edit window's save ("保存"): updates the project named by gSelName and
+// gSelUnit.
+SaveResult saveEdit(ProjectWindow &window);
+// The edit window's save as a new project ("另存", or "保存" when copying).
+// On success it closes the edit window itself.
+SaveResult saveCopy(ProjectWindow &window);
+
+// The edit window's "预览打印" (view mode): the registration form of the
+// window's project in the word processor's preview.
+void previewEditWindow(ProjectWindow &window);
+
+// Reads the project named by gSelName / gSelUnit from the current database
+// into the edit window, whose lists are filled and whose IsLoading is set.
+// Asks nothing and deletes nothing.
+void loadStoredProject(ProjectWindow &window);
+
+// The project summary document, edited in the word processor.
+void EditNewSummary();
+void EditStoredSummary(const QString &name, const QString &unit);
+void SaveSummary(const QString &name, const QString &unit);
+void CloseSummaryOnUnload(const QString &name, const QString &unit);
+// Ends an edited summary without storing it (a window closed with unsaved
+// changes): the summary document is closed in the word processor.
+void DiscardSummaryOnUnload();
+
+} // namespace qolva::project_form

@@ -10,6 +10,7 @@
 #include "platform/ui/choicelist.h"
 #include "platform/ui/messagebox.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -86,6 +87,13 @@ frm_djcx::frm_djcx(QWidget *parent) : QWidget(parent, Qt::Window)
     optAnd = named(new QRadioButton(QStringLiteral("“与”条件"), this), "optAnd");
     optOr = named(new QRadioButton(QStringLiteral("“或”条件"), this), "optOr");
     cmdAdd = named(new QPushButton(QStringLiteral("添加(&A)"), this), "cmdAdd");
+    // Each pair of options is one choice of its own.
+    auto *connectors = new QButtonGroup(this);
+    connectors->addButton(optAnd);
+    connectors->addButton(optOr);
+    auto *modes = new QButtonGroup(this);
+    modes->addButton(Optdn);
+    modes->addButton(Optln);
     addRow->addWidget(lblExpCount);
     addRow->addStretch(1);
     addRow->addWidget(optAnd);
@@ -316,6 +324,8 @@ void frm_djcx::dj_cxqxcmd_Click()
 
 void frm_djcx::closeEvent(QCloseEvent *e)
 {
+    if (g_query == this)
+        g_query = nullptr;
     gConnString = currentYearDbPath();
     gListSql = gLastSql;
     enableMainWindow(true);

@@ -87,6 +87,10 @@ bool ResultListWindow::takeCurrentProject()
 
 void ResultListWindow::closeEvent(QCloseEvent *e)
 {
+    if (g_dnll.data() == static_cast<QObject *>(this))
+        g_dnll = nullptr;
+    if (g_lsll.data() == static_cast<QObject *>(this))
+        g_lsll = nullptr;
     if (frm_djcx *q = queryWindow())
         q->setEnabled(true);
     e->accept();

@@ -3,6 +3,8 @@
 #include "app/globals.h"
 #include "platform/paths/programfolder.h"
 
+#include <QFileInfo>
+
 namespace qolva {
 
 QString currentYearDbPath() { return paths::resolve(QStringLiteral("qolvadata\\QOLVA1.mdb")); }
@@ -19,6 +21,19 @@ QString siblingCodeDbPath(bool noldri)
 QString siblingProjectDbPath(bool noldri)
 {
     return paths::resolve(noldri ? QStringLiteral("PEXU\\NonceData\\plomvexdb.mdb") : QStringLiteral("NonceData\\plomvexdb.mdb"));
+}
+
+bool isProgramDataFile(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return false; // not there yet, so none of ours
+    for (const QString &own : {currentYearDbPath(), historyDbPath(), stagingDbPath(), blankExchangeDbPath(),
+                               blankCurrentDbPath()}) {
+        if (QFileInfo(own).canonicalFilePath() == target)
+            return true;
+    }
+    return false;
 }
 
 QString GetConnString() { return gConnString; }

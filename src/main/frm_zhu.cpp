@@ -1,4 +1,5 @@
 #include "main/frm_zhu.h"
+#include "main/frm_djcx.h"
 
 #include "app/codelists.h"
 #include "app/datafiles.h"
@@ -58,7 +59,7 @@ const MenuEntry kMenuBar[] = {
     {Kind::Item, "dj_tjfz", "复制添加", &frm_zhu::dj_tjfzcmd_Click},
     {Kind::Item, "dj_xmxg", "编辑项目", &frm_zhu::dj_xmxg_Click},
     {Kind::Item, "dj_xmsc", "删除项目", &frm_zhu::dj_sccmd_Click},
-    {Kind::Item, "dj_cx", "查询项目", &frm_zhu::notAvailable},
+    {Kind::Item, "dj_cx", "查询项目", &frm_zhu::dj_cx_Click},
     {Kind::Submenu, "dj_tj", "登记表及报表预览打印(&S)", nullptr},
     {Kind::Item, "dj_xmdy", "空白登记表", &frm_zhu::notAvailable},
     {Kind::Item, "dj_dyxmb", "成果登记表", &frm_zhu::notAvailable},
@@ -76,7 +77,7 @@ const MenuEntry kMenuBar[] = {
     {Kind::Item, "dj_sbgj", "生成上报国家统计数据", &frm_zhu::notAvailable},
     {Kind::Item, "dj_scdjh", "生成成果登记号", &frm_zhu::Command1_Click},
     {Kind::Submenu, "dj_lnsjwh", "历年数据维护(&Y)", nullptr},
-    {Kind::Item, "dj_lnsjcx", "历年数据查重", &frm_zhu::notAvailable},
+    {Kind::Item, "dj_lnsjcx", "历年数据查重", &frm_zhu::dj_lnsjcx_Click},
     {Kind::Item, "dr_lssjk", "历年数据导入", &frm_zhu::notAvailable},
     {Kind::Item, "dj_lnsjnd", "历年数据导出(按年度)", &frm_zhu::notAvailable},
     {Kind::Item, "qc_lnsjk", "历年数据清除(按年度)", &frm_zhu::notAvailable},
@@ -113,7 +114,7 @@ const ButtonEntry kButtons[] = {
     {"dj_tjfzcmd", "复制添加", 960, &frm_zhu::dj_tjfzcmd_Click},
     {"dj_xgcmd", "编  辑", 1880, &frm_zhu::dj_xgcmd_Click},
     {"dj_sccmd", "删  除", 2800, &frm_zhu::dj_sccmd_Click},
-    {"dj_cxcmd", "查 询", 3720, &frm_zhu::notAvailable},
+    {"dj_cxcmd", "查 询", 3720, &frm_zhu::dj_cxcmd_Click},
 };
 
 // The commands that need a project in the list.
@@ -402,6 +403,10 @@ void frm_zhu::Combo1_Click()
 
 // ---------------------------------------------------------------------------
 // Record commands
+
+void frm_zhu::dj_cxcmd_Click() { showQueryWindow(false); }
+void frm_zhu::dj_cx_Click() { showQueryWindow(false); }
+void frm_zhu::dj_lnsjcx_Click() { showQueryWindow(true); }
 
 void frm_zhu::notAvailable() { ui::info(QStringLiteral("该功能尚未提供。")); }
 

@@ -62,6 +62,10 @@ public:
     void dj_tc_Click();      // exit
     void Combo1_Click();     // type filter chosen
 
+    void dj_cxcmd_Click();   // query (button)
+    void dj_cx_Click();      // query (menu)
+    void dj_lnsjcx_Click();  // earlier-years query
+
     // The commands whose windows are not part of the program yet.
     void notAvailable();
 

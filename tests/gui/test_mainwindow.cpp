@@ -4,6 +4,7 @@
 #include "app/projectlist.h"
 #include "app/schema.h"
 #include "main/frm_cglx.h"
+#include "main/frm_djcx.h"
 #include "main/frm_zhu.h"
 #include "platform/ui/twips.h"
 #include "project_form/projectwindows.h"
@@ -508,8 +509,16 @@ private Q_SLOTS:
 
     void laterCommandsAndHelp()
     {
-        load();
-        for (const char *n : {"dj_cxcmd", "dj_cx", "dj_csh", "dj_scdjh", "dj_lnsjcx", "dj_drdm", "dj_kjdc", "dj_dyxm"}) {
+        frm_zhu *w = load();
+        for (const char *n : {"dj_cxcmd", "dj_cx", "dj_lnsjcx"}) {
+            trigger(n);
+            QVERIFY2(queryWindow(), n);
+            QVERIFY(!w->isEnabled());
+            queryWindow()->close();
+            QTRY_VERIFY(!queryWindow());
+            QVERIFY(w->isEnabled());
+        }
+        for (const char *n : {"dj_csh", "dj_scdjh", "dj_drdm", "dj_kjdc", "dj_dyxm"}) {
             msg::clearMessages();
             trigger(n);
             QCOMPARE(texts(msg::messages()), QStringList{QStringLiteral("该功能尚未提供。")});

@@ -34,7 +34,9 @@ QString saveFileName(const QString &title, const QString &dir, const QString &fi
 {
     if (g_scripted)
         return scriptedFile(QStringLiteral("save"), title, filter);
-    return QFileDialog::getSaveFileName(owner(parent), title, dir, filter);
+    // The program asks its own question before it replaces a file.
+    return QFileDialog::getSaveFileName(owner(parent), title, dir, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString existingFolder(const QString &title, const QString &dir, QWidget *parent)

@@ -436,11 +436,56 @@ private slots:
         QVERIFY(first->isEditable() && second->isEditable());
         second->setEditText(S("自拟专业"));
         first->setEditText(S("航天"));
+        first->lineEdit()->clear();
+        QInputMethodEvent typed;
+        typed.setCommitString(S("材料"));
+        QCoreApplication::sendEvent(first->lineEdit(), &typed);
+        QCOMPARE(first->currentText(), S("材料"));
         QCOMPARE(second->count(), 0);
         QCOMPARE(second->currentText(), S("自拟专业"));
         QVERIFY(!entryWindow());
         ProjectWindow *e = open(true, 2);
         QVERIFY(!e->combo(QStringLiteral("txt2Xuekefenlei1"))->isEditable());
+    }
+
+    // Values put into the edit window as its load does open the rows they call for.
+    void storedValuesOpenTheirRowsInTheEditWindow()
+    {
+        ProjectWindow *w = open(false, 2);
+        w->IsLoading = true;
+        w->applyFieldValues({
+            {QStringLiteral("Combo7"), S("已应用")},
+            {QStringLiteral("cbo2yingyongzhuangtai"), S("未应用")},
+            {QStringLiteral("Check1_6"), QStringLiteral("1")},
+            {QStringLiteral("Check1_10"), QStringLiteral("1")},
+            {QStringLiteral("cbo2suoshugaoxinjishulingyu"), S("新能源")},
+            {QStringLiteral("Check2_0"), QStringLiteral("1")},
+            {QStringLiteral("cbo2Weiyingyonghuotingyongyuanyin1"), S("管理问题")},
+            {QStringLiteral("cbo2Weiyingyonghuotingyongyuanyin2"), S("经营不善")},
+            {QStringLiteral("cbo2Ketilaiyuan1"), S("国家科技计划")},
+            {QStringLiteral("cbo2Ketilaiyuan2"), S("农业科技成果转化资金")},
+            {QStringLiteral("cbo2Chengguotixianxingshi1"), S("新材料")},
+            {QStringLiteral("txt2Chengguotixianxingshi2"), S("一段较长的体现形式说明文字")},
+            {QStringLiteral("cbo2zhuanhuafangshi1"), S("合作转化")},
+            {QStringLiteral("txt2Hezuozhuanhuaxiaoyi"), QStringLiteral("35.5")},
+        });
+        w->IsLoading = false;
+        // A state that contradicts the application situation is dropped.
+        QCOMPARE(w->combo(QStringLiteral("cbo2yingyongzhuangtai"))->currentIndex(), -1);
+        QVERIFY(!shown(w->control(QStringLiteral("Label60_130"))));
+        QVERIFY(w->Check1[6]->isChecked());
+        QVERIFY(w->Check1[10]->isChecked());
+        QVERIFY(!w->Check2[0]->isChecked());
+        QVERIFY(w->Check2[3]->isChecked());
+        QCOMPARE(w->combo(QStringLiteral("cbo2Weiyingyonghuotingyongyuanyin2"))->currentText(), S("经营不善"));
+        QCOMPARE(w->combo(QStringLiteral("cbo2Ketilaiyuan2"))->currentText(), S("农业科技成果转化资金"));
+        QLineEdit *form = w->edit(QStringLiteral("txt2Chengguotixianxingshi2"));
+        QVERIFY(!shown(form));
+        QCOMPARE(form->text(), S("一段较长的体现形式说明文字"));
+        QCOMPARE(w->edit(QStringLiteral("txt2Hezuozhuanhuaxiaoyi"))->text(), QStringLiteral("35.5"));
+        QVERIFY(w->edit(QStringLiteral("txt2Hezuozhuanhuaxiaoyi"))->isEnabled());
+        QVERIFY(!w->edit(QStringLiteral("txt2Zongshouru"))->isEnabled());
+        QVERIFY(w->focusWidget() != form);
     }
 
     void highTechFieldTicksTheSameBoxInBothWindows_data()

@@ -14,6 +14,8 @@
 #include "platform/ui/lockedcombo.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/twips.h"
+#include "project_form/cascades.h"
+#include "project_form/pickers.h"
 #include "project_form/services.h"
 #include "project_form/vocabularies.h"
 
@@ -1016,6 +1018,9 @@ void ProjectWindow::connectRules()
             [this] { cboDanweishuxing1_Click(1); });
     connect(combo(QStringLiteral("cbo2Danweishuxing1")), &QComboBox::currentIndexChanged, this,
             [this] { cboDanweishuxing1_Click(2); });
+    // The detail pages' cascading rows and the two pickers.
+    installDetailCascades(*this);
+    installPickers(*this);
 
     connect(SSTab1, &QTabWidget::currentChanged, this, &ProjectWindow::SSTab1_Click);
     connect(Command3, &QPushButton::clicked, this, &ProjectWindow::Command3_Click);

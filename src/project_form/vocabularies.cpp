@@ -105,4 +105,16 @@ QStringList programmes()
                  "科研院所技术开发研究专项资金", "国际热核聚变实验堆（ITER）计划专项", "其他"});
 }
 
+QStringList nonUseReasonDetails(int position)
+{
+    static const QList<QStringList> details = {
+        list({"拨款未到位", "贷款困难", "无资金渠道", "协议终止", "其他"}),
+        list({"技术过时", "成熟度不够", "成套性差", "引进技术冲击", "其他"}),
+        list({"进口产品冲击", "新产品替代", "与市场要求不吻合", "市场信息不灵", "其他"}),
+        list({"管理不好", "经营不善", "其他"}),
+        list({"产业政策调整", "技术政策调整", "金融信贷政策", "进出口政策", "其他"}),
+    };
+    return position >= 0 && position < details.size() ? details.at(position) : QStringList();
+}
+
 } // namespace qolva::project_form::vocab

@@ -31,5 +31,8 @@ QStringList nonUseReasons();          // 未应用或停用原因, first level
 QStringList highTechFields();         // 所属高新技术类别
 QStringList awards();                 // 奖项
 QStringList programmes();             // national programmes under "国家科技计划"
+// Detail items of the reason for non-application at position 0..4 of
+// nonUseReasons(); empty for any other position.
+QStringList nonUseReasonDetails(int position);
 
 } // namespace qolva::project_form::vocab

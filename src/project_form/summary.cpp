@@ -66,6 +66,22 @@ bool makeBlankWorkingCopy()
     }
 }
 
+// A stored summary typed as a template (a blank summary stored as the
+// template's bytes) would open in the word processor as a new, unnamed
+// document whose edits never reach the working copy: it is typed as a
+// document. Content that does not read as a document is left as it is.
+void typeAsDocument(const QString &path)
+{
+    try {
+        doc::Document d = doc::Document::open(path);
+        if (d.isTemplate()) {
+            d.convertToDocument();
+            d.save();
+        }
+    } catch (const doc::DocError &) {
+    }
+}
+
 void removeWorkingCopy()
 {
     const QString copy = summaryWorkingCopyPath();
@@ -82,13 +98,15 @@ void openWorkingCopy()
 
 // The summary button while the working copy is open: when it belongs to this
 // session nothing happens; a document left open after its session ended is
-// not taken over.
+// not taken over, and the summary does not count as edited.
 bool refuseWhileOpen()
 {
     if (!summaryIsOpen())
         return false;
-    if (!g_session)
+    if (!g_session) {
         ui::info(S("上一个项目简介文档仍在文字处理程序中打开，请先将其关闭，再编辑项目简介。"));
+        gSummaryEdited = false;
+    }
     return true;
 }
 
@@ -223,7 +241,9 @@ void EditStoredSummary(const QString &name, const QString &unit)
     if (!g_session || !QFile::exists(gDocPath)) {
         try {
             QDir().mkpath(QFileInfo(gDocPath).absolutePath());
-            if (!LoadSummaryFile(name, unit, gDocPath) && !makeBlankWorkingCopy())
+            if (LoadSummaryFile(name, unit, gDocPath))
+                typeAsDocument(gDocPath);
+            else if (!makeBlankWorkingCopy())
                 return;
         } catch (const db::DbError &e) {
             // Never offer a blank copy in place of a summary that could not be

@@ -131,15 +131,18 @@ bool askToSaveAndClose()
 }
 
 // Stores the working copy as it is on disk; a missing copy stores nothing.
-void storeWorkingCopy(const QString &name, const QString &unit)
+// False, reported, when it could not be stored.
+bool storeWorkingCopy(const QString &name, const QString &unit)
 {
     const QString copy = summaryWorkingCopyPath();
     if (!QFile::exists(copy))
-        return;
+        return true;
     try {
         StoreSummaryFile(name, unit, copy);
+        return true;
     } catch (const db::DbError &e) {
         ui::error(e.message());
+        return false;
     }
 }
 
@@ -260,8 +263,10 @@ void EditStoredSummary(const QString &name, const QString &unit)
 void SaveSummary(const QString &name, const QString &unit)
 {
     const bool stillOpen = summaryIsOpen() && askToSaveAndClose();
-    storeWorkingCopy(name, unit);
-    endSession(stillOpen);
+    // A summary that could not be stored stays in its session, so the next
+    // save or the window's close tries again.
+    if (storeWorkingCopy(name, unit))
+        endSession(stillOpen);
 }
 
 void CloseSummaryOnUnload(const QString &name, const QString &unit)

@@ -318,6 +318,9 @@ private slots:
         QCOMPARE(stored(S("项目"), S("单位")), QByteArray("last saved state"));
         QCOMPARE(msg::messages().size(), 1);
         QCOMPARE(msg::messages().at(0).icon, ui::Icon::Critical);
+        // the session goes on, so a later save or the close can store the summary
+        QVERIFY(QFile::exists(copy()));
+        QVERIFY(gSummaryEdited);
     }
 };
 

@@ -37,6 +37,9 @@ inline bool gSummaryEdited = false;
 inline bool gSkipWordNotice = false;
 inline QString gDocPath;
 inline QString gPrintDocPath;
+// The last preparation of the summary for printing was refused: the summary
+// is open in the word processor.
+inline bool gSummaryBusy = false;
 // The condition part of the last query run in the query window, and its values.
 inline QString gReportWhere;
 inline QVariantList gReportBinds;

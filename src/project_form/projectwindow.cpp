@@ -17,6 +17,7 @@
 #include "project_form/cascades.h"
 #include "project_form/pickers.h"
 #include "project_form/services.h"
+#include "project_form/summary.h"
 #include "project_form/vocabularies.h"
 
 #include <QCheckBox>
@@ -49,16 +50,6 @@ namespace {
 const int kWindowWidthTwips = 12000;
 
 QString S(const char *utf8) { return QString::fromUtf8(utf8); }
-
-// The working copy of the project summary under the program folder.
-QString summaryWorkingCopy() { return paths::resolve(QStringLiteral("templete\\tempqolva\\sample.docx")); }
-
-void deleteSummaryWorkingCopy()
-{
-    const QString path = summaryWorkingCopy();
-    if (QFile::exists(path) && !QFile::remove(path))
-        ui::error(S("无法删除项目简介的工作副本“%1”。").arg(path));
-}
 
 void enableMainWindow(bool show)
 {
@@ -990,10 +981,7 @@ bool ProjectWindow::basicFieldsComplete() const
 
 bool ProjectWindow::XMJJ() const
 {
-    db::Connection conn(GetConnString());
-    const QVariant n = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM XMJJ WHERE MC_XMZ = ? AND MC_DW = ?"),
-                                   {trimBlanks(Text3->text()), trimBlanks(Text4->text())});
-    return n.toInt() > 0;
+    return hasStoredSummary(Text3->text(), Text4->text());
 }
 
 // ---------------------------------------------------------------------------
@@ -1476,19 +1464,13 @@ void ProjectWindow::closeEvent(QCloseEvent *event)
         gEditYear = S("当年");
     }
     DetectChanges();
-    if (gSummaryEdited) {
-        if (ChangedFlag == 0) {
-            CloseSummaryOnUnload(Text3->text(), Text4->text());
-        } else {
-            // Unsaved changes: the edited summary is ended without storing it,
-            // so no later window takes it for its own.
-            DiscardSummaryOnUnload();
-        }
-        deleteSummaryWorkingCopy();
-        gSummaryEdited = false;
-    }
-    if (ChangedFlag == 0)
-        deleteSummaryWorkingCopy();
+    // Every close ends the summary session (working copy deleted, flag
+    // cleared), so no later window takes this summary for its own; only a
+    // close without unsaved changes stores it.
+    if (gSummaryEdited && ChangedFlag == 0)
+        CloseSummaryOnUnload(Text3->text(), Text4->text());
+    else
+        DiscardSummaryOnUnload();
     enableMainWindow(!isEntry() && ChangedFlag != 0);
     if (isEntry() && mainWindowExists() && mainWindow()->ListView1)
         mainWindow()->ListView1->setFocus(Qt::OtherFocusReason);

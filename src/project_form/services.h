@@ -36,13 +36,19 @@ void previewEditWindow(ProjectWindow &window);
 // Asks nothing and deletes nothing.
 void loadStoredProject(ProjectWindow &window);
 
-// The project summary document, edited in the word processor.
+// The project summary document, edited in the word processor (summary.h).
+// The summary button: a new summary from the blank one, or the stored one.
 void EditNewSummary();
 void EditStoredSummary(const QString &name, const QString &unit);
+// After a save: stores the working copy as the project's summary (the user
+// is first asked to save and close it in the word processor) and ends the
+// summary session (working copy deleted, gSummaryEdited cleared).
 void SaveSummary(const QString &name, const QString &unit);
+// A window closed without unsaved changes while gSummaryEdited is set: asks
+// "项目简介为编辑状态，是否保存？" while the summary is open, stores it unless
+// declined, and ends the session.
 void CloseSummaryOnUnload(const QString &name, const QString &unit);
-// Ends an edited summary without storing it (a window closed with unsaved
-// changes): the summary document is closed in the word processor.
+// Any other close: ends the session without storing.
 void DiscardSummaryOnUnload();
 
 } // namespace qolva::project_form

@@ -1,4 +1,4 @@
-// Stand-ins for the saving, loading, printing and summary-document modules
+// Stand-ins for the saving, loading and printing modules
 // until they are built: the windows call them as they will call the real
 // ones. Saving and printing tell the user that the function is not there yet.
 #include "project_form/services.h"
@@ -22,11 +22,5 @@ SaveResult saveCopy(ProjectWindow &) { return notYet(); }
 void previewEditWindow(ProjectWindow &) { ui::info(QStringLiteral("打印功能尚未提供。")); }
 
 void loadStoredProject(ProjectWindow &) {}
-
-void EditNewSummary() {}
-void EditStoredSummary(const QString &, const QString &) {}
-void SaveSummary(const QString &, const QString &) {}
-void CloseSummaryOnUnload(const QString &, const QString &) {}
-void DiscardSummaryOnUnload() {}
 
 } // namespace qolva::project_form

@@ -1,0 +1,239 @@
+// The summary document's bytes in and out of XMJJ, and its preparation for
+// the printed registration form.
+#include <gtest/gtest.h>
+
+#include "support/testsupport.h"
+#include "../doc/docfixtures.h"
+
+#include "app/datafiles.h"
+#include "app/globals.h"
+#include "platform/db/database.h"
+#include "platform/doc/document.h"
+#include "platform/doc/wordprocessor.h"
+#include "platform/ui/messagebox.h"
+#include "project_form/summary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+
+using namespace qolva;
+using namespace qolva::project_form;
+
+namespace {
+
+QString S(const char *s) { return QString::fromUtf8(s); }
+
+QByteArray bytes(int size, quint32 seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    QRandomGenerator g(seed);
+    for (char &c : b)
+        c = char(g.generate() & 0xff);
+    return b;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The stored documents of a key, in row order.
+QList<QByteArray> storedRows(const QString &dbPath, const QString &name, const QString &unit)
+{
+    db::Connection c(dbPath, db::OpenFlags::ReadOnly);
+    QSqlQuery q = c.exec(QStringLiteral("SELECT JS_SM FROM XMJJ WHERE MC_XMZ=? AND MC_DW=? ORDER BY rowid"),
+                         {name, unit});
+    QList<QByteArray> out;
+    while (q.next())
+        out << q.value(0).toByteArray();
+    return out;
+}
+
+class Summary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::testing::clearMessages();
+        gEditYear = QStringLiteral("当年");
+        gSummaryBusy = false;
+        doc::testing::setWordProcessor(&fake);
+    }
+    void TearDown() override { doc::testing::setWordProcessor(nullptr); }
+
+    QString file(const QString &name) const { return folder.root() + QLatin1Char('/') + name; }
+
+    test::ProgramFolder folder;
+    doc::testing::FakeWordProcessor fake;
+};
+
+TEST_F(Summary, DocumentsComeBackByteForByte)
+{
+    for (int size : {5000, 4096, 2048, 1}) {
+        SCOPED_TRACE(size);
+        const QByteArray doc = bytes(size, quint32(size));
+        writeFile(file(QStringLiteral("in.docx")), doc);
+        ASSERT_TRUE(StoreSummaryFile(S("项目"), S("单位"), file(QStringLiteral("in.docx"))));
+        ASSERT_TRUE(LoadSummaryFile(S("项目"), S("单位"), file(QStringLiteral("out.docx"))));
+        EXPECT_EQ(readFile(file(QStringLiteral("out.docx"))), doc);
+        // storing again replaces the row
+        EXPECT_EQ(storedRows(currentYearDbPath(), S("项目"), S("单位")).size(), 1);
+    }
+}
+
+TEST_F(Summary, LoadingReplacesALargerFileWhole)
+{
+    const QByteArray doc = bytes(1000, 7);
+    writeFile(file(QStringLiteral("in.docx")), doc);
+    StoreSummaryFile(S("项目"), S("单位"), file(QStringLiteral("in.docx")));
+    writeFile(file(QStringLiteral("work.docx")), bytes(30000, 8));
+    ASSERT_TRUE(LoadSummaryFile(S("项目"), S("单位"), file(QStringLiteral("work.docx"))));
+    EXPECT_EQ(QFileInfo(file(QStringLiteral("work.docx"))).size(), 1000);
+    EXPECT_EQ(readFile(file(QStringLiteral("work.docx"))), doc);
+}
+
+TEST_F(Summary, KeyIsStoredTrimmedAndFoundAsTyped)
+{
+    writeFile(file(QStringLiteral("a.docx")), "first");
+    writeFile(file(QStringLiteral("b.docx")), "second");
+    StoreSummaryFile(S("  O'Brien 项目 "), S(" 单位 "), file(QStringLiteral("a.docx")));
+    StoreSummaryFile(S("O'Brien 项目"), S("单位"), file(QStringLiteral("b.docx")));
+
+    EXPECT_EQ(storedRows(currentYearDbPath(), S("O'Brien 项目"), S("单位")), QList<QByteArray>{"second"});
+    EXPECT_EQ(test::countRows(currentYearDbPath(), QStringLiteral("SELECT * FROM XMJJ")), 1);
+    EXPECT_EQ(test::countRows(currentYearDbPath(), QStringLiteral("SELECT * FROM XMJJ WHERE DJ_RQ=?"), {S("当年")}), 1);
+    EXPECT_TRUE(hasStoredSummary(S(" O'Brien 项目  "), S("单位 ")));
+    EXPECT_TRUE(LoadSummaryFile(S(" O'Brien 项目"), S(" 单位"), file(QStringLiteral("out.docx"))));
+    EXPECT_EQ(readFile(file(QStringLiteral("out.docx"))), "second");
+}
+
+TEST_F(Summary, EmptyOrUnreadableFileKeepsTheStoredSummary)
+{
+    writeFile(file(QStringLiteral("good.docx")), "stored");
+    StoreSummaryFile(S("项目"), S("单位"), file(QStringLiteral("good.docx")));
+    writeFile(file(QStringLiteral("empty.docx")), {});
+    for (const QString &bad : {file(QStringLiteral("empty.docx")), file(QStringLiteral("missing.docx"))}) {
+        SCOPED_TRACE(bad.toStdString());
+        EXPECT_THROW(StoreSummaryFile(S("项目"), S("单位"), bad), db::DbError);
+        EXPECT_EQ(storedRows(currentYearDbPath(), S("项目"), S("单位")), QList<QByteArray>{"stored"});
+    }
+}
+
+TEST_F(Summary, WithoutAStoredSummaryTheFileIsLeftAlone)
+{
+    test::insertProject(currentYearDbPath(), S("无简介"), S("单位"));  // a row without a document
+    writeFile(file(QStringLiteral("work.docx")), "blank");
+    for (const QString &name : {S("无简介"), S("没有此项目")}) {
+        EXPECT_FALSE(LoadSummaryFile(name, S("单位"), file(QStringLiteral("work.docx"))));
+        EXPECT_EQ(readFile(file(QStringLiteral("work.docx"))), "blank");
+    }
+}
+
+TEST_F(Summary, HistoryDatabaseKeysTheSummaryByYear)
+{
+    const QString history = historyDbPath();
+    {
+        db::Connection c(history);
+        for (const char *year : {"2018", "2019"})
+            c.exec(QStringLiteral("INSERT INTO XMJJ (MC_XMZ,MC_DW,DJ_RQ,JS_SM) VALUES (?,?,?,?)"),
+                   {S("项目"), S("单位"), QString::fromLatin1(year), QByteArray("doc-") + year});
+    }
+    gConnString = history;
+    gEditYear = QStringLiteral("2019");
+    ASSERT_TRUE(LoadSummaryFile(S("项目"), S("单位"), file(QStringLiteral("out.docx"))));
+    EXPECT_EQ(readFile(file(QStringLiteral("out.docx"))), "doc-2019");
+
+    writeFile(file(QStringLiteral("new.docx")), "new-2019");
+    StoreSummaryFile(S("项目"), S("单位"), file(QStringLiteral("new.docx")));
+    EXPECT_EQ(storedRows(history, S("项目"), S("单位")), (QList<QByteArray>{"doc-2018", "new-2019"}));
+    gConnString = currentYearDbPath();
+}
+
+TEST_F(Summary, BlankSummaryIsADocument)
+{
+    const QByteArray blank = blankSummaryDocument();
+    writeFile(file(QStringLiteral("blank.docx")), blank);
+    EXPECT_FALSE(doc::Document::open(file(QStringLiteral("blank.docx"))).isTemplate());
+}
+
+// ---- printing ----
+
+// A form whose second table has the summary cell (2,1), and a summary with its heading.
+void writeForm(const QString &path)
+{
+    test::writeDocx(path, "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>表一</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+                          "<w:p/>"
+                          "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>项目简介</w:t></w:r></w:p></w:tc></w:tr>"
+                          "<w:tr><w:tc><w:p><w:r><w:t>旧内容</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+}
+void writeSummary(const QString &path, const char *body)
+{
+    test::writeDocx(path, QByteArray("<w:p><w:r><w:t>二、项目简介</w:t></w:r></w:p><w:p><w:r><w:t>") + body +
+                              "</w:t></w:r></w:p>");
+}
+
+TEST_F(Summary, PrintShowsTheStoredSummaryWithoutItsHeading)
+{
+    writeSummary(file(QStringLiteral("s.docx")), "存储的简介");
+    StoreSummaryFile(S("项目"), S("单位"), file(QStringLiteral("s.docx")));
+    writeFile(summaryPrintCopyPath(), "left over");
+
+    ASSERT_TRUE(PrepareSummaryForPrint(S(" 项目"), S("单位 ")));
+    EXPECT_FALSE(gSummaryBusy);
+    EXPECT_EQ(gPrintDocPath, summaryPrintCopyPath());
+
+    writeForm(file(QStringLiteral("form.docx")));
+    doc::Document form = doc::Document::open(file(QStringLiteral("form.docx")));
+    InsertSummaryIntoForm(form);
+    EXPECT_EQ(form.table(2).cell(2, 1).text(), S("存储的简介"));
+    EXPECT_EQ(form.table(2).cell(1, 1).text(), S("项目简介"));
+    EXPECT_TRUE(ui::testing::messages().isEmpty());
+}
+
+TEST_F(Summary, PrintTakesTheWorkingCopyOrTheBlankSummary)
+{
+    writeSummary(file(QStringLiteral("s.docx")), "存储的简介");
+    StoreSummaryFile(S("项目"), S("单位"), file(QStringLiteral("s.docx")));
+    writeForm(file(QStringLiteral("form.docx")));
+
+    // a working copy being edited is printed, not the stored summary
+    writeSummary(summaryWorkingCopyPath(), "正在编辑的简介");
+    ASSERT_TRUE(PrepareSummaryForPrint(S("项目"), S("单位")));
+    doc::Document form = doc::Document::open(file(QStringLiteral("form.docx")));
+    InsertSummaryIntoForm(form);
+    EXPECT_EQ(form.table(2).cell(2, 1).text(), S("正在编辑的简介"));
+
+    // a project without a summary shows the blank one
+    QFile::remove(summaryWorkingCopyPath());
+    ASSERT_TRUE(PrepareSummaryForPrint(S("别的项目"), S("单位")));
+    EXPECT_FALSE(doc::Document::open(summaryPrintCopyPath()).isTemplate());
+    EXPECT_EQ(doc::Document::open(summaryPrintCopyPath()).text(),
+              doc::Document::open(summaryTemplatePath()).text());
+}
+
+TEST_F(Summary, PrintIsRefusedWhileTheSummaryIsOpen)
+{
+    writeSummary(summaryWorkingCopyPath(), "正在编辑的简介");
+    writeFile(summaryPrintCopyPath(), "left over");
+    fake.setOpen(summaryWorkingCopyPath(), true);
+
+    EXPECT_FALSE(PrepareSummaryForPrint(S("项目"), S("单位")));
+    EXPECT_TRUE(gSummaryBusy);
+    ASSERT_EQ(ui::testing::messages().size(), 1);
+    EXPECT_EQ(ui::testing::messages().at(0).text, S("当前项目简介的正在编辑状态，请先保存并关闭项目简介的WORD文档！"));
+    EXPECT_EQ(ui::testing::messages().at(0).title, S("信息提示"));
+    EXPECT_FALSE(QFile::exists(summaryPrintCopyPath()));
+    EXPECT_TRUE(fake.calls.isEmpty());
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QAtomicInt>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -25,10 +26,15 @@ WordProcessor *g_installed = nullptr;
 QString absolute(const QString &path) { return QFileInfo(path).absoluteFilePath(); }
 
 // A LibreOffice user profile that starts without a first-start dialog.
+QString profileDir(const QString &key)
+{
+    return QDir::tempPath() + QStringLiteral("/qolva-office-%1/").arg(::getuid()) +
+           QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
 QString prepareProfile(const QString &key)
 {
-    const QString dir = QDir::tempPath() + QStringLiteral("/qolva-office-%1/").arg(::getuid()) +
-                        QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    const QString dir = profileDir(key);
     const QString user = dir + QStringLiteral("/user");
     QDir().mkpath(user);
     const QString xcu = user + QStringLiteral("/registrymodifications.xcu");
@@ -172,7 +178,15 @@ bool convertToPdf(const QStringList &documents, const QString &outDir, QString *
     if (program.isEmpty())
         return fail(wordProcessorMissingText());
     QDir().mkpath(outDir);
-    QStringList args{prepareProfile(QStringLiteral("convert")), QStringLiteral("--headless"),
+    // A profile of its own for each conversion: two conversions running at
+    // once must not share one.
+    static QAtomicInt counter;
+    const QString key = QStringLiteral("convert-%1-%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
+    struct RemoveProfile {
+        QString dir;
+        ~RemoveProfile() { QDir(dir).removeRecursively(); }
+    } cleanup{profileDir(key)};
+    QStringList args{prepareProfile(key), QStringLiteral("--headless"),
                      QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--convert-to"),
                      QStringLiteral("pdf"), QStringLiteral("--outdir"), absolute(outDir)};
     for (const QString &d : documents)

@@ -7,21 +7,7 @@
 
 namespace qolva::project_form {
 
-namespace {
-SaveResult notYet()
-{
-    ui::info(QStringLiteral("保存功能尚未提供，项目未保存。"));
-    return SaveResult::Refused;
-}
-} // namespace
-
-SaveResult saveEntry(ProjectWindow &) { return notYet(); }
-SaveResult saveEdit(ProjectWindow &) { return notYet(); }
-SaveResult saveCopy(ProjectWindow &) { return notYet(); }
-
 void previewEditWindow(ProjectWindow &) { ui::info(QStringLiteral("打印功能尚未提供。")); }
-
-void loadStoredProject(ProjectWindow &) {}
 
 void EditNewSummary() {}
 void EditStoredSummary(const QString &, const QString &) {}

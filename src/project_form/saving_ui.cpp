@@ -92,6 +92,33 @@ std::optional<SaveReport> attempt(Save &&save)
     }
 }
 
+// The start of the edit window's two saves: the registration date and its
+// year, then the window's controls as a record.
+struct EditSave {
+    DetailKind kind;
+    ProjectRecord record;
+};
+EditSave startEditSave(const ProjectWindow &w)
+{
+    gRegDate = w.DTPicker1->date();
+    gEditYear = yearText(gRegDate);
+    const DetailKind kind = detailKindForEdit(w.Combo4->currentText());
+    return {kind, recordFromWindow(w, kind)};
+}
+
+// The result of an edit-window save that stored nothing (a refused
+// registration number is emptied); nullopt when it stored the project.
+std::optional<SaveResult> notStored(ProjectWindow &w, const std::optional<SaveReport> &report)
+{
+    if (!report)
+        return SaveResult::Failed;
+    if (report->outcome == SaveOutcome::Saved)
+        return std::nullopt;
+    if (report->clearNumber)
+        w.Text1->clear();
+    return SaveResult::Refused;
+}
+
 } // namespace
 
 SaveResult saveEntry(ProjectWindow &w)
@@ -118,24 +145,16 @@ SaveResult saveEntry(ProjectWindow &w)
 
 SaveResult saveEdit(ProjectWindow &w)
 {
-    gRegDate = w.DTPicker1->date();
-    gEditYear = yearText(gRegDate);
-    const DetailKind kind = detailKindForEdit(w.Combo4->currentText());
-    const ProjectRecord record = recordFromWindow(w, kind);
+    const EditSave save = startEditSave(w);
     const ProjectKey oldKey{gSelName, gSelUnit};
-    const auto report = attempt([&] { return saveFromEdit(oldKey, w.EntrySnapshot.value(0), record); });
-    if (!report)
-        return SaveResult::Failed;
-    if (report->outcome != SaveOutcome::Saved) {
-        if (report->clearNumber)
-            w.Text1->clear();
-        return SaveResult::Refused;
-    }
+    const auto report = attempt([&] { return saveFromEdit(oldKey, w.EntrySnapshot.value(0), save.record); });
+    if (const auto result = notStored(w, report))
+        return *result;
 
     gSelName = report->key.name;
     gSelUnit = report->key.unit;
     w.setStoredKey(report->key.name, report->key.unit);
-    fillEmptyCounts(w, kind);
+    fillEmptyCounts(w, save.kind);
     rewriteOwnRow(w, oldKey);
     const bool summaryStored = storeEditedSummary(w);
     w.TakeSnapshot();
@@ -144,18 +163,10 @@ SaveResult saveEdit(ProjectWindow &w)
 
 SaveResult saveCopy(ProjectWindow &w)
 {
-    gRegDate = w.DTPicker1->date();
-    gEditYear = yearText(gRegDate);
-    const DetailKind kind = detailKindForEdit(w.Combo4->currentText());
-    const ProjectRecord record = recordFromWindow(w, kind);
-    const auto report = attempt([&] { return saveCopy(w.EntrySnapshot.value(0), record); });
-    if (!report)
-        return SaveResult::Failed;
-    if (report->outcome != SaveOutcome::Saved) {
-        if (report->clearNumber)
-            w.Text1->clear();
-        return SaveResult::Refused;
-    }
+    const EditSave save = startEditSave(w);
+    const auto report = attempt([&] { return saveCopy(w.EntrySnapshot.value(0), save.record); });
+    if (const auto result = notStored(w, report))
+        return *result;
 
     // The copy is stored; an edited summary that cannot be stored has been
     // reported, and the copy keeps the blank one.

@@ -344,6 +344,12 @@ private slots:
         QVERIFY(w->SavedOnce);
         QCOMPARE(w->EntrySnapshot, snapshot);
         QCOMPARE(test::countRows(gConnString, QStringLiteral("SELECT 1 FROM JCSJB WHERE MC_XMZ=?"), {S("项目")}), 1);
+
+        // Yes to the exit question: a save that fails keeps the window open.
+        msg::setNextAnswer(ui::Answer::Yes);
+        QTest::mouseClick(w->Command3, Qt::LeftButton);
+        QVERIFY(entryWindowOpen());
+        QCOMPARE(w->Text3->text(), S("新名"));
     }
 
     void openModes()

@@ -30,6 +30,8 @@ inline int gListCount = 0;
 inline QString gSelName;
 inline QString gSelUnit;
 inline int gSelIndex = 0;
+// The year tag DJ_RQ of the chosen row; the earlier-years view loads that year.
+inline QString gSelYear;
 inline QString gEditMode;
 inline QString gEditYear;
 inline QDate gRegDate;

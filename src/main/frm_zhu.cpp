@@ -446,6 +446,7 @@ void frm_zhu::editProject(bool quietWhenEmpty)
     const ProjectListRow &row = ListView1->listModel()->row(r);
     gSelName = row.name;
     gSelUnit = row.unit;
+    gSelYear = row.year;
     project_form::showEditWindow(project_form::EditOpener::MainWindow);
     if (project_form::editWindowOpen())
         setEnabled(false);
@@ -471,6 +472,7 @@ void frm_zhu::dj_tjfzcmd_Click()
                                                    : QStringLiteral("注意，当前添加的项目类型为“基础理论或软科学”"));
     gSelName = row.name;
     gSelUnit = row.unit;
+    gSelYear = row.year;
     project_form::showEditWindow(project_form::EditOpener::MainWindow);
     if (project_form::editWindowOpen())
         setEnabled(false);

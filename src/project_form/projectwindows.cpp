@@ -4,6 +4,7 @@
 #include "main/frm_zhu.h"
 #include "platform/ui/choicelist.h"
 #include "project_form/projectwindow.h"
+#include "project_form/services.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -16,6 +17,9 @@ namespace qolva::project_form {
 namespace {
 QPointer<ProjectWindow> g_entry;
 QPointer<ProjectWindow> g_edit;
+// The opener of the edit window about to be created, and of the one created last.
+EditOpener g_nextOpener = EditOpener::MainWindow;
+EditOpener g_editOpener = EditOpener::MainWindow;
 } // namespace
 
 // The entry window, created and loaded on first access.
@@ -36,6 +40,8 @@ ProjectWindow *frm_xg()
     if (g_edit && g_edit->unloaded())
         g_edit = nullptr;
     if (!g_edit) {
+        g_editOpener = g_nextOpener;
+        g_nextOpener = EditOpener::MainWindow;
         g_edit = new ProjectWindow(ProjectWindow::Kind::Edit);
         g_edit->Form_Load();
     }
@@ -57,9 +63,17 @@ void showEntryWindow(const QString &type, bool shown)
     w->activateWindow();
 }
 
+EditOpener editWindowOpener() { return g_editOpener; }
+
 void showEditWindow(EditOpener opener)
 {
+    if (!editWindow() && !editedProjectStored(opener))
+        return;
+    g_nextOpener = opener;
     ProjectWindow *w = frm_xg();
+    g_nextOpener = EditOpener::MainWindow;
+    if (w->unloaded())
+        return;
     switch (opener) {
     case EditOpener::MainWindow:
         if (gEditMode == QStringLiteral("1")) {

@@ -37,7 +37,10 @@ enum class EditOpener {
 
 // Shows the edit window for the project in gSelName / gSelUnit (row
 // gSelIndex of the opener's list), loading it from the current database.
+// A project that is no longer stored opens no window.
 void showEditWindow(EditOpener opener);
+// Who opened the edit window that exists (or was opened last).
+EditOpener editWindowOpener();
 
 bool entryWindowOpen();
 bool editWindowOpen();

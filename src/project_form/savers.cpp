@@ -36,7 +36,7 @@ ProjectRecord withTrimmedNumber(const ProjectRecord &record)
 // The checks that the edit window's two saves run before the key tests.
 // False when the save is refused.
 bool numberAndFieldsPass(const QString &lastNumber, const ProjectRecord &record, const std::optional<ProjectKey> &own,
-                         const SavePlaces &places, const Dialogue &dialogue, SaveResult &result)
+                         const SavePlaces &places, const Dialogue &dialogue, SaveReport &result)
 {
     const QString number = trimBlanks(record.main.value(kNumberColumn));
     if (!number.isEmpty() && number != lastNumber && numberTaken(places.database, number, own)) {
@@ -158,10 +158,10 @@ QString registrationYear(const ProjectRecord &record)
     return QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
 }
 
-SaveResult saveFromEntry(EntrySaveState &state, const ProjectRecord &record, const SavePlaces &places,
+SaveReport saveFromEntry(EntrySaveState &state, const ProjectRecord &record, const SavePlaces &places,
                          const Dialogue &dialogue)
 {
-    SaveResult result;
+    SaveReport result;
     if (requiredFieldsMissing(record)) {
         dialogue.tell(requiredFieldsNotice());
         return result;
@@ -206,10 +206,10 @@ SaveResult saveFromEntry(EntrySaveState &state, const ProjectRecord &record, con
     return result;
 }
 
-SaveResult saveFromEdit(const ProjectKey &storedKey, const QString &lastNumber, const ProjectRecord &record,
+SaveReport saveFromEdit(const ProjectKey &storedKey, const QString &lastNumber, const ProjectRecord &record,
                         const SavePlaces &places, const Dialogue &dialogue)
 {
-    SaveResult result;
+    SaveReport result;
     if (!numberAndFieldsPass(lastNumber, record, storedKey, places, dialogue, result))
         return result;
     const ProjectKey key = record.key();
@@ -245,10 +245,10 @@ SaveResult saveFromEdit(const ProjectKey &storedKey, const QString &lastNumber, 
     return result;
 }
 
-SaveResult saveCopy(const QString &lastNumber, const ProjectRecord &record, const SavePlaces &places,
+SaveReport saveCopy(const QString &lastNumber, const ProjectRecord &record, const SavePlaces &places,
                     const Dialogue &dialogue)
 {
-    SaveResult result;
+    SaveReport result;
     if (!numberAndFieldsPass(lastNumber, record, std::nullopt, places, dialogue, result))
         return result;
     const ProjectKey key = record.key();

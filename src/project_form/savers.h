@@ -59,7 +59,7 @@ struct SavePlaces {
 QByteArray blankSummaryBytes(const QString &path);
 
 enum class SaveOutcome { Saved, Refused };
-struct SaveResult {
+struct SaveReport {
     SaveOutcome outcome = SaveOutcome::Refused;
     bool clearNumber = false;  // refused for a registration number already stored
     ProjectKey key;            // the key the project was saved under
@@ -75,18 +75,18 @@ struct EntrySaveState {
 // update it under the key of the last save (moving its rows when renamed).
 // On success state records the save. Throws db::DbError when writing fails;
 // nothing is then written.
-SaveResult saveFromEntry(EntrySaveState &state, const ProjectRecord &record, const SavePlaces &places = {},
+SaveReport saveFromEntry(EntrySaveState &state, const ProjectRecord &record, const SavePlaces &places = {},
                          const Dialogue &dialogue = {});
 
 // The edit window's save of the project stored under storedKey (as the opener
 // or the last save named it). lastNumber is the registration number as loaded
 // or last saved, trimmed.
-SaveResult saveFromEdit(const ProjectKey &storedKey, const QString &lastNumber, const ProjectRecord &record,
+SaveReport saveFromEdit(const ProjectKey &storedKey, const QString &lastNumber, const ProjectRecord &record,
                         const SavePlaces &places = {}, const Dialogue &dialogue = {});
 
 // The edit window's save of a copy as a new project, with the year of its
 // registration date as its year tag.
-SaveResult saveCopy(const QString &lastNumber, const ProjectRecord &record, const SavePlaces &places = {},
+SaveReport saveCopy(const QString &lastNumber, const ProjectRecord &record, const SavePlaces &places = {},
                     const Dialogue &dialogue = {});
 
 // The year of the record's registration date as four digits.

@@ -3,6 +3,8 @@
 // modules. Every function runs on the user-interface thread inside the
 // command that calls it.
 
+#include "project_form/projectwindows.h"
+
 #include <QString>
 
 namespace qolva::project_form {
@@ -33,8 +35,13 @@ void previewEditWindow(ProjectWindow &window);
 
 // Reads the project named by gSelName / gSelUnit from the current database
 // into the edit window, whose lists are filled and whose IsLoading is set.
-// Asks nothing and deletes nothing.
+// In the earlier-years view the year gSelYear completes the key. Asks
+// nothing and deletes nothing. A database error is shown and the window closed.
 void loadStoredProject(ProjectWindow &window);
+// Before the edit window opens for the given opener: true when its project
+// is stored. Otherwise the user is told so, the main list is refilled and
+// the result is false.
+bool editedProjectStored(EditOpener opener);
 
 // The project summary document, edited in the word processor (summary.h).
 // The summary button: a new summary from the blank one, or the stored one.

@@ -91,7 +91,7 @@ TEST_F(Saving, FirstEntrySaveStoresTrimmedKeyAndValueForms)
 {
     EntrySaveState state;
     ProjectRecord r = record(QStringLiteral("  测试'项目 "), QStringLiteral(" 单位A"), QString());
-    const SaveResult res = saveFromEntry(state, r, places);
+    const SaveReport res = saveFromEntry(state, r, places);
     ASSERT_EQ(res.outcome, SaveOutcome::Saved);
     EXPECT_TRUE(ui::testing::messages().isEmpty());
     EXPECT_EQ(res.key, kKey);
@@ -254,7 +254,7 @@ TEST_F(Saving, EditSaveKeepsYearTagAndRefusesATakenNumber)
     ASSERT_EQ(saveFromEntry(state, r, places).outcome, SaveOutcome::Saved);
 
     r.main.set(QStringLiteral("XH_CGDJH"), QStringLiteral(" 2020HTK001 "));
-    const SaveResult refused = saveFromEdit(kKey, QString(), r, places);
+    const SaveReport refused = saveFromEdit(kKey, QString(), r, places);
     EXPECT_EQ(refused.outcome, SaveOutcome::Refused);
     EXPECT_TRUE(refused.clearNumber);
     EXPECT_EQ(ui::testing::messages().last().text, QStringLiteral("成果登记号“2020HTK001“已经存在，不允许重复登记！"));

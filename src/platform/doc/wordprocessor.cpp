@@ -24,11 +24,16 @@ WordProcessor *g_installed = nullptr;
 
 QString absolute(const QString &path) { return QFileInfo(path).absoluteFilePath(); }
 
+QString profileDir(const QString &key)
+{
+    return QDir::tempPath() + QStringLiteral("/qolva-office-%1/").arg(::getuid()) +
+           QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
 // A LibreOffice user profile that starts without a first-start dialog.
 QString prepareProfile(const QString &key)
 {
-    const QString dir = QDir::tempPath() + QStringLiteral("/qolva-office-%1/").arg(::getuid()) +
-                        QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    const QString dir = profileDir(key);
     const QString user = dir + QStringLiteral("/user");
     QDir().mkpath(user);
     const QString xcu = user + QStringLiteral("/registrymodifications.xcu");
@@ -172,7 +177,15 @@ bool convertToPdf(const QStringList &documents, const QString &outDir, QString *
     if (program.isEmpty())
         return fail(wordProcessorMissingText());
     QDir().mkpath(outDir);
-    QStringList args{prepareProfile(QStringLiteral("convert")), QStringLiteral("--headless"),
+    // A profile of its own for each conversion: two conversions sharing one
+    // profile hand their work to each other and one of them produces nothing.
+    static int conversions = 0;
+    const QString profileKey = QStringLiteral("convert %1 %2").arg(QCoreApplication::applicationPid()).arg(++conversions);
+    struct ProfileCleanup {
+        QString dir;
+        ~ProfileCleanup() { QDir(dir).removeRecursively(); }
+    } cleanup{profileDir(profileKey)};
+    QStringList args{prepareProfile(profileKey), QStringLiteral("--headless"),
                      QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--convert-to"),
                      QStringLiteral("pdf"), QStringLiteral("--outdir"), absolute(outDir)};
     for (const QString &d : documents)

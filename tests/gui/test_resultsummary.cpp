@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,7 +133,8 @@ private Q_SLOTS:
         // Every project but the one the condition leaves out.
         ResultListWindow *w = openList(false, {QStringLiteral("MC_DW <> ?"), {QStringLiteral("单位5")}, {}});
         QCOMPARE(w->ListView1->count(), 5);
-        w->ListView1->sortByColumn(2, Qt::DescendingOrder);
+        emit w->ListView1->header()->sectionClicked(0);   // registration numbers, descending
+        QCOMPARE(w->ListView1->listModel()->row(0).name, QStringLiteral("项目A"));
         summaryButton(w)->click();
 
         QVERIFY2(ui::testing::messages().isEmpty(), qPrintable(ui::testing::messages().value(0).text));

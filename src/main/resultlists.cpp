@@ -81,6 +81,7 @@ bool ResultListWindow::takeCurrentProject()
     const ProjectListRow &row = ListView1->listModel()->row(r);
     gSelName = row.name;
     gSelUnit = row.unit;
+    gSelYear = row.year;
     gEditMode = QStringLiteral("0");
     return true;
 }

@@ -1,5 +1,7 @@
 #include "project_form/binding.h"
 
+#include "platform/ui/choicelist.h"
+
 #include "app/text.h"
 #include "platform/ui/clock.h"
 #include "project_form/projectwindow.h"
@@ -44,8 +46,8 @@ QList<ColumnControl> funding(int page)
 }
 
 // Puts one stored value into a control as the load does: a text box takes
-// the text whole; a pick-only list chooses the entry of equal text, or none
-// (a list without entries is left as it is), which runs its handler; an
+// the text whole; a pick-only list chooses the entry of equal text (adding
+// it when the list lacks it), or none for a blank text, which runs its handler; an
 // editable list takes the text without choosing, so no handler runs; a date
 // picker takes the date, today when there is none; a tick box is ticked for 1.
 void putLoaded(ProjectWindow &w, const QString &name, const QString &value)
@@ -58,8 +60,18 @@ void putLoaded(ProjectWindow &w, const QString &name, const QString &value)
             const QSignalBlocker block(b);
             b->setCurrentIndex(-1);
             b->setEditText(value);
-        } else if (b->count() > 0) {
-            b->setCurrentIndex(b->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        } else {
+            int i = b->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (i < 0 && !trimBlanks(value).isEmpty() && name != QLatin1String("Combo6")) {
+                // A stored text the list does not offer (an older code, an
+                // imported value) is kept: it is added as an entry, so the
+                // next save writes it back unchanged. The evaluation list is
+                // the exception: it offers only the modes of the project's
+                // type, and a mode of another type is not shown.
+                ui::appendItems(b, {value});
+                i = b->count() - 1;
+            }
+            b->setCurrentIndex(i);
         }
     } else if (auto *d = qobject_cast<QDateEdit *>(c)) {
         const QDate date = parseDateText(value);

@@ -145,7 +145,11 @@ SaveResult saveEntry(ProjectWindow &w)
 
 SaveResult saveEdit(ProjectWindow &w)
 {
+    // An edited project keeps its own year: the summary row is stored under
+    // the year of the main record, not the year of the registration date.
+    const QString ownYear = gEditYear;
     const EditSave save = startEditSave(w);
+    gEditYear = ownYear;
     const ProjectKey oldKey{gSelName, gSelUnit};
     const auto report = attempt([&] { return saveFromEdit(oldKey, w.EntrySnapshot.value(0), save.record); });
     if (const auto result = notStored(w, report))

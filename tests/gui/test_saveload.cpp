@@ -5,6 +5,7 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "platform/doc/wordprocessor.h"
 #include "app/projectlist.h"
 #include "main/frm_zhu.h"
 #include "platform/db/database.h"
@@ -599,6 +600,41 @@ private slots:
                                  {S("新项目")}),
                  1);
         QCOMPARE(test::countRows(gConnString, QStringLiteral("SELECT 1 FROM XMJJ WHERE MC_XMZ=?"), {S("新项目")}), 1);
+    }
+
+    void storedTextsOutsideTheListsSurviveAnUntouchedSave()
+    {
+        test::insertProject(gConnString, S("项目"), S("单位"), S("应用技术"));
+        exec(QStringLiteral("UPDATE JCSJB SET ZG_BM=? WHERE MC_XMZ=?"), {S("已撤销的主管部门"), S("项目")});
+        exec(QStringLiteral("INSERT INTO zDetailInfo2 (MC_XMZ, MC_DW, ketilaiyuan1, ketilaiyuan2, zhuanhuafangshi2) "
+                            "VALUES (?,?,?,?,?)"),
+             {S("项目"), S("单位"), S("国家科技计划"), S("某专项计划"), S("其他方式")});
+        ProjectWindow *w = openEdit(S("项目"), S("单位"));
+        QCOMPARE(w->Combo11->currentText(), S("已撤销的主管部门"));
+        QCOMPARE(saveEdit(*w), SaveResult::Saved);
+        QCOMPARE(test::countRows(gConnString, QStringLiteral("SELECT 1 FROM JCSJB WHERE ZG_BM=?"), {S("已撤销的主管部门")}), 1);
+        QCOMPARE(test::countRows(gConnString,
+                                 QStringLiteral("SELECT 1 FROM zDetailInfo2 WHERE ketilaiyuan2=? AND zhuanhuafangshi2=?"),
+                                 {S("某专项计划"), S("其他方式")}),
+                 1);
+    }
+
+    void editedSummaryIsStoredUnderTheProjectsOwnYear()
+    {
+        doc::testing::FakeWordProcessor fake;
+        fake.setEditingKeepsOpen(false);
+        doc::testing::setWordProcessor(&fake);
+        test::insertProject(gConnString, S("项目"), S("单位"), S("应用技术"));
+        ProjectWindow *w = openEdit(S("项目"), S("单位"));
+        w->DTPicker1->setDate(QDate(2019, 3, 1));
+        QTest::mouseClick(w->dj_bjxmjj, Qt::LeftButton);
+        QVERIFY(gSummaryEdited);
+        QCOMPARE(saveEdit(*w), SaveResult::Saved);
+        doc::testing::setWordProcessor(nullptr);
+        QCOMPARE(test::countRows(gConnString, QStringLiteral("SELECT 1 FROM XMJJ WHERE MC_XMZ=? AND DJ_RQ=?"),
+                                 {S("项目"), S("当年")}),
+                 1);
+        QCOMPARE(test::countRows(gConnString, QStringLiteral("SELECT 1 FROM XMJJ")), 1);
     }
 
     void earlierYearsViewLoadsTheChosenYear()

@@ -113,9 +113,9 @@ void fillList(QTreeWidget *lv, const ListTable<Row> &table, const QList<Row> &ro
         return;
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
-    int number = 0;
     for (const Row &row : rows) {
-        QStringList texts{QString::number(++number)};
+        // The stored numbers are shown as they are, gaps included.
+        QStringList texts{row.order};
         for (const auto &f : table.fields)
             texts << row.*(f.second);
         items << new QTreeWidgetItem(texts);
@@ -131,6 +131,7 @@ QList<Row> readList(const QTreeWidget *lv, const ListTable<Row> &table)
     for (int i = 0; i < lv->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *item = lv->topLevelItem(i);
         Row row;
+        row.order = item->text(0);
         int k = 0;
         for (const auto &f : table.fields)
             row.*(f.second) = item->text(++k);

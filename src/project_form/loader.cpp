@@ -98,6 +98,7 @@ QList<Row> readRows(db::Connection &c, const ListTable<Row> &table, const Projec
             Row r;
             for (int k = 0; k < last; ++k)
                 r.*(table.fields.at(k).second) = q.value(k).toString();
+            r.order = q.value(last).toString();
             rows << r;
             numbers << orderNumber(q.value(last));
         }

@@ -44,17 +44,22 @@ struct ProjectKey {
     bool operator==(const ProjectKey &) const = default;
 };
 
-// Rows of the three lists; fields in the order of their dialogs.
+// Rows of the three lists; fields in the order of their dialogs, then the
+// row's order number as the list's first column shows it (a stored xuhao, or
+// empty when the row has none yet).
 struct UnitRow {
     QString name, address, postcode, contact, phone;
+    QString order = {};
     bool operator==(const UnitRow &) const = default;
 };
 struct PersonRow {
     QString name, sex, birthDate, title, education, returnedFromAbroad, workUnit, contribution;
+    QString order = {};
     bool operator==(const PersonRow &) const = default;
 };
 struct IprRow {
     QString status, kind, number, name;
+    QString order = {};
     bool operator==(const IprRow &) const = default;
 };
 

@@ -51,6 +51,16 @@ QVariant detailValue(const ProjectRecord &record, const Fields &detail, int i, c
     return storedValue(col, detail.at(i));
 }
 
+// The xuhao of a list row: its own order number, or its position in the
+// list when it has no usable one (a whole number above 0), so that no row is
+// dropped.
+int storedOrder(const QString &order, int position)
+{
+    bool ok = false;
+    const int n = trimBlanks(order).toInt(&ok);
+    return ok && n > 0 ? n : position;
+}
+
 template <class Row>
 void replaceRows(db::Connection &c, const ListTable<Row> &table, const QList<Row> &rows, const ProjectKey &key)
 {
@@ -65,10 +75,11 @@ void replaceRows(db::Connection &c, const ListTable<Row> &table, const QList<Row
     const QString sql = insertSql(table.name, columns);
     int position = 0;
     for (const Row &row : rows) {
+        ++position;
         QVariantList binds;
         for (const auto &f : table.fields)
             binds << nonNull(row.*(f.second));
-        binds << key.name << key.unit << ++position;
+        binds << key.name << key.unit << storedOrder(row.order, position);
         c.exec(sql, binds);
     }
 }

@@ -47,7 +47,8 @@ void moveProjectRows(db::Connection &c, const ProjectKey &from, const ProjectKey
 // record's key, inserts it otherwise.
 void writeDetailRecord(db::Connection &c, const ProjectRecord &record, DetailKind kind);
 // Replaces the project's list rows: units and persons, and for applied
-// technology the IP items. Rows are numbered 1..n by position.
+// technology the IP items, in list order. Each row keeps its order number;
+// a row without a usable one is stored under its position in the list.
 void writeLists(db::Connection &c, const ProjectRecord &record, DetailKind kind);
 
 // Replaces the summary row; empty bytes leave no row.

@@ -474,6 +474,26 @@ private slots:
         QCOMPARE(listTexts(w->lvZhishichanquanqingkuang, 4), QStringList{S("专利")});
     }
 
+    void storedOrderNumbersAreShownAndWrittenBack()
+    {
+        test::insertProject(gConnString, S("项目"), S("单位"), S("应用技术"));
+        for (int n : {4, 1, 3})
+            exec(QStringLiteral("INSERT INTO zGroupMember (name, xiangmumingcheng, shenqingdanweimingcheng, xuhao) "
+                                "VALUES (?,?,?,?)"),
+                 {S("人%1").arg(n), S("项目"), S("单位"), n});
+        ProjectWindow *w = openEdit(S("项目"), S("单位"));
+        const QStringList numbers{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")};
+        QCOMPARE(listTexts(w->lvWanchengrenqingkuang[0], 0), numbers);
+        QCOMPARE(listTexts(w->lvWanchengrenqingkuang[1], 0), numbers);
+        QCOMPARE(saveEdit(*w), SaveResult::Saved);
+        QCOMPARE(test::countRows(gConnString, QStringLiteral("SELECT 1 FROM zGroupMember WHERE name=? AND xuhao=3"),
+                                 {S("人3")}),
+                 1);
+        QCOMPARE(test::countRows(gConnString, QStringLiteral("SELECT 1 FROM zGroupMember WHERE name=? AND xuhao=4"),
+                                 {S("人4")}),
+                 1);
+    }
+
     void openingAndClosingUntouchedChangesNothing()
     {
         test::insertProject(gConnString, S("项目"), S("单位"), S("应用技术"));

@@ -370,6 +370,31 @@ TEST_F(Saving, SavingTwiceWritesTheSameRowsInListOrder)
     EXPECT_EQ(test::countRows(db(), QStringLiteral("SELECT 1 FROM zCompany WHERE name=? AND xuhao=1"), {unit(2).name}), 1);
 }
 
+TEST_F(Saving, ListRowsKeepTheirOrderNumbers)
+{
+    // Numbers as loaded rows carry them: gaps and repeats are written back;
+    // a row without a usable number is stored under its position, not dropped.
+    const struct {
+        const char *order;
+        int stored;
+    } cases[] = {{"1", 1}, {"3", 3}, {"", 3}, {"0", 4}, {"-2", 5}, {"x", 6}, {" 9 ", 9}, {"3", 3}};
+    EntrySaveState state;
+    ProjectRecord r = record(kKey.name, kKey.unit);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        r.persons << person(i + 1);
+        r.persons.last().order = QString::fromLatin1(cases[i].order);
+    }
+    ASSERT_EQ(saveFromEntry(state, r, places).outcome, SaveOutcome::Saved);
+    db::Connection c(db());
+    QSqlQuery q = c.exec(QStringLiteral("SELECT name, xuhao FROM zGroupMember ORDER BY rowid"));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        ASSERT_TRUE(q.next()) << i;
+        EXPECT_EQ(q.value(0).toString(), person(i + 1).name);
+        EXPECT_EQ(q.value(1).toInt(), cases[i].stored) << cases[i].order;
+    }
+    EXPECT_FALSE(q.next());
+}
+
 TEST_F(Saving, AFailureInTheLastTableLeavesNothingOfTheProject)
 {
     {
@@ -429,6 +454,12 @@ TEST_F(Saving, SaveThenLoadGivesTheSameRecord)
     EXPECT_FALSE(loaded->basicDetailStored);
     EXPECT_FALSE(loaded->summary);
     ProjectRecord expected = r;
+    // Rows entered without a number are stored, and load, under their positions.
+    for (int i = 0; i < expected.persons.size(); ++i)
+        expected.persons[i].order = QString::number(i + 1);
+    for (int i = 0; i < expected.units.size(); ++i)
+        expected.units[i].order = QString::number(i + 1);
+    expected.iprItems[0].order = QStringLiteral("1");
     expected.main.set(QStringLiteral("MC_XMZ"), kKey.name);
     expected.summary.reset();
     expected.appliedDetailStored = true;

@@ -231,10 +231,12 @@ SaveReport saveFromEdit(const ProjectKey &storedKey, const QString &lastNumber, 
     db::Transaction t(c);
     if (!updateMainRecord(c, stored, storedKey, std::nullopt))
         throw db::DbError(kProjectMissingText);
-    if (keyChanged) {
+    if (keyChanged)
         setReRegistration(c, key, *again);
+    // The rows follow the main record to the key it is stored under now, also
+    // when the stored key differed only by blanks around it.
+    if (storedKey.name != key.name || storedKey.unit != key.unit)
         moveProjectRows(c, storedKey, key);
-    }
     if (record.summary)
         storeSummary(c, key, storedYearTag(c, key), *record.summary);
     writeDetailAndLists(c, stored, kind);

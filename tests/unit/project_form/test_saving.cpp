@@ -240,6 +240,22 @@ TEST_F(Saving, RenameMovesEveryRowToTheNewKey)
     EXPECT_EQ(ui::testing::messages().last().text,
               QStringLiteral("项目“别的项目”已经存在，请察看项目名称或者申请登记单位是否填写正确！"));
     EXPECT_EQ(rowsOf(cased), all);
+
+    // a key stored with blanks around it (from another program's file) is
+    // stored trimmed, and every row of the project goes with it
+    const ProjectKey padded{QStringLiteral(" ") + cased.name + QStringLiteral(" "), cased.unit};
+    {
+        db::Connection c(db());
+        for (const QString &t : schema::projectTables()) {
+            const auto [n, u] = schema::keyColumns(t);
+            c.exec(QStringLiteral("UPDATE %1 SET %2=? WHERE %2=? AND %3=?").arg(t, n, u),
+                   {padded.name, cased.name, cased.unit});
+        }
+    }
+    ASSERT_EQ(rowsOf(padded), all);
+    EXPECT_EQ(saveFromEdit(padded, QString(), r, places).outcome, SaveOutcome::Saved);
+    EXPECT_EQ(rowsOf(padded), (QList<int>{0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(rowsOf(cased), all);
 }
 
 TEST_F(Saving, EditSaveKeepsYearTagAndRefusesATakenNumber)

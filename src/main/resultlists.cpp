@@ -299,7 +299,8 @@ void frm_lsll::Desfile1(const QList<ProjectYearKey> &projects)
             continue;
         }
         if (QFileInfo::exists(gFileName)
-            && !ui::askYesNo(QStringLiteral("文件“") + gFileName + QStringLiteral("”已经存在，是否覆盖")))
+            && !ui::askYesNo(QStringLiteral("文件“") + gFileName + QStringLiteral("”已经存在，是否覆盖"), ui::kInfoTitle,
+                             ui::Icon::None))
             continue;
         break;
     }

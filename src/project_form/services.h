@@ -49,7 +49,9 @@ void EditNewSummary();
 void EditStoredSummary(const QString &name, const QString &unit);
 // After a save: stores the working copy as the project's summary (the user
 // is first asked to save and close it in the word processor) and ends the
-// summary session (working copy deleted, gSummaryEdited cleared).
+// summary session (working copy deleted, gSummaryEdited cleared). Throws
+// db::DbError, not yet shown, when the summary cannot be stored; the session
+// then goes on (working copy kept, gSummaryEdited still set).
 void SaveSummary(const QString &name, const QString &unit);
 // A window closed without unsaved changes while gSummaryEdited is set: asks
 // "项目简介为编辑状态，是否保存？" while the summary is open, stores it unless

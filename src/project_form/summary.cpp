@@ -263,10 +263,13 @@ void EditStoredSummary(const QString &name, const QString &unit)
 void SaveSummary(const QString &name, const QString &unit)
 {
     const bool stillOpen = summaryIsOpen() && askToSaveAndClose();
-    // A summary that could not be stored stays in its session, so the next
-    // save or the window's close tries again.
-    if (storeWorkingCopy(name, unit))
-        endSession(stillOpen);
+    // A summary that cannot be stored stays in its session (the exception
+    // leaves before the session ends), so the next save or the window's
+    // close tries again; the caller reports the failure.
+    const QString copy = summaryWorkingCopyPath();
+    if (QFile::exists(copy))
+        StoreSummaryFile(name, unit, copy);
+    endSession(stillOpen);
 }
 
 void CloseSummaryOnUnload(const QString &name, const QString &unit)

@@ -424,6 +424,9 @@ private Q_SLOTS:
         const auto &msgs = ui::testing::messages();
         QCOMPARE(msgs.size(), 3);
         QCOMPARE(msgs.at(0).text, QStringLiteral("文件“") + target + QStringLiteral("”已经存在，是否覆盖"));
+        QCOMPARE(msgs.at(0).title, QStringLiteral("信息提示"));
+        QCOMPARE(msgs.at(0).icon, ui::Icon::None);
+        QCOMPARE(msgs.at(0).buttons, ui::Buttons::YesNo);
         QCOMPARE(msgs.at(0).defaultAnswer, ui::Answer::No);
         QCOMPARE(msgs.at(2).text, QStringLiteral("导出完成！    "));
         QCOMPARE(gFileName, QString());

@@ -308,19 +308,40 @@ private slots:
         QVERIFY(!QFile::exists(copy()));
         QVERIFY(!gSummaryEdited);
 
-        // an empty working copy is reported and stores nothing
+        // an empty working copy stores nothing and the session goes on
         fake->setOpen(copy(), false);
         w->dj_bjxmjj->click();
         writeFile(copy(), {});
         fake->setOpen(copy(), false);
         msg::clearMessages();
-        SaveSummary(S("项目"), S("单位"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, SaveSummary(S("项目"), S("单位")));
         QCOMPARE(stored(S("项目"), S("单位")), QByteArray("last saved state"));
-        QCOMPARE(msg::messages().size(), 1);
-        QCOMPARE(msg::messages().at(0).icon, ui::Icon::Critical);
-        // the session goes on, so a later save or the close can store the summary
+        QVERIFY(msg::messages().isEmpty());
         QVERIFY(QFile::exists(copy()));
         QVERIFY(gSummaryEdited);
+    }
+
+    // The window's save reports a summary it cannot store as a failed save,
+    // and the summary still counts as edited, so its close does not discard it.
+    void saveThatCannotStoreTheSummaryFails()
+    {
+        ProjectWindow *w = window(true, S("新项目"));
+        w->dj_bjxmjj->click();
+        writeFile(copy(), {});
+        fake->setOpen(copy(), false);
+        msg::clearMessages();
+        QCOMPARE(saveEntry(*w), SaveResult::Failed);
+        QCOMPARE(msg::messages().size(), 1);
+        QCOMPARE(msg::messages().at(0).icon, ui::Icon::Critical);
+        QVERIFY(gSummaryEdited);
+        QVERIFY(QFile::exists(copy()));
+
+        // once the copy can be read, the next save stores it
+        writeFile(copy(), "written at last");
+        QCOMPARE(saveEntry(*w), SaveResult::Saved);
+        QCOMPARE(stored(S("新项目"), S("单位")), QByteArray("written at last"));
+        QVERIFY(!gSummaryEdited);
+        QVERIFY(!QFile::exists(copy()));
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +73,10 @@ public:
         // Detached, so a document being edited outlives this program.
         if (!p.startDetached(&pid))
             return fail(error, startFailedText(p.errorString()));
-        m_editing.insert(file, pid);
+        Editing e;
+        e.pid = pid;
+        e.started.start();
+        m_editing.insert(file, e);
         return true;
     }
 
@@ -109,10 +113,23 @@ public:
     bool isOpen(const QString &path) const override
     {
         const QString file = absolute(path);
-        auto it = m_editing.constFind(file);
-        if (it != m_editing.constEnd() && *it > 0 && ::kill(pid_t(*it), 0) == 0)
+        const bool locked = QFileInfo::exists(lockFilePath(file));
+        auto it = m_editing.find(file);
+        if (it == m_editing.end())
+            return locked;
+        if (locked) {
+            it->lockSeen = true;
             return true;
-        return QFileInfo::exists(lockFilePath(file));
+        }
+        // Without a lock file our process counts only while it is still
+        // loading the document: after File > Close the Start Center keeps
+        // the process running with the document closed.
+        const bool alive = it->pid > 0 && ::kill(pid_t(it->pid), 0) == 0;
+        if (!alive) {
+            m_editing.erase(it);
+            return false;
+        }
+        return !it->lockSeen && it->started.elapsed() < kStartupMs;
     }
 
 private:
@@ -135,7 +152,14 @@ private:
             *error = text;
         return false;
     }
-    QHash<QString, qint64> m_editing;
+    // How long a started process counts as loading its document.
+    static constexpr qint64 kStartupMs = 30000;
+    struct Editing {
+        qint64 pid = 0;
+        QElapsedTimer started;
+        bool lockSeen = false; // the document's lock file was seen
+    };
+    mutable QHash<QString, Editing> m_editing;
 };
 
 } // namespace

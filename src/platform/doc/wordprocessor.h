@@ -21,8 +21,8 @@ public:
     // Shows the document read-only and returns when the word processor has
     // ended; the window (when given) is disabled meanwhile.
     virtual bool preview(const QString &path, QWidget *window, QString *error = nullptr) = 0;
-    // Whether the document is open in the word processor (our own process
-    // still runs for it, or its lock file lies beside it).
+    // Whether the document is open in the word processor: its lock file lies
+    // beside it, or our own process started for it is still loading it.
     virtual bool isOpen(const QString &path) const = 0;
 };
 

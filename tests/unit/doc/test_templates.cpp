@@ -13,6 +13,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <signal.h>
 
 using namespace qolva;
 using namespace qolva::doc;
@@ -206,6 +210,47 @@ TEST(WordProcessorSession, FakeRecordsAndSimulatesStates)
     EXPECT_FALSE(wordProcessor().openForEditing(QStringLiteral("/tmp/c.docx"), &error));
     EXPECT_EQ(error, wordProcessorMissingText());
     doc::testing::setWordProcessor(nullptr);
+}
+
+// A word processor that outlives its document (the Start Center after File >
+// Close) does not keep the document open: once its lock file has gone, the
+// running process no longer counts.
+TEST(WordProcessorSession, ClosedDocumentOfARunningProcessIsNotOpen)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const QString program = dir.filePath(QStringLiteral("soffice"));
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("#!/bin/sh\necho $$ > '") + QFile::encodeName(pidFile) + "'\nexec sleep 60\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ':' + path);
+    const QString doc = dir.filePath(QStringLiteral("简介.docx"));
+    const bool started = wordProcessor().openForEditing(doc);
+    qputenv("PATH", path);
+    ASSERT_TRUE(started);
+
+    EXPECT_TRUE(wordProcessor().isOpen(doc));   // still loading: no lock file yet
+    QFile lock(lockFilePath(doc));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    EXPECT_TRUE(wordProcessor().isOpen(doc));
+    lock.remove();
+    EXPECT_FALSE(wordProcessor().isOpen(doc));   // closed, the process runs on
+
+    QDeadlineTimer deadline(10000);
+    while (!QFileInfo(pidFile).size() && !deadline.hasExpired())
+        QThread::msleep(10);
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(f.readAll().trimmed().toLongLong());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0);
+    ::kill(pid, SIGTERM);
 }
 
 TEST(WordProcessorSession, LockFileMeansOpen)

@@ -107,8 +107,12 @@ void installPickers(ProjectWindow &w)
 {
     for (int page : {1, 2}) {
         QComboBox *first = w.combo(subjectList(page, 1));
-        if (first->isEditable())
-            first->lineEdit()->installEventFilter(new TypedCommitMarker(first));
+        if (first->isEditable()) {
+            // The list takes the focus and passes keys on to its line edit.
+            auto *marker = new TypedCommitMarker(first);
+            first->installEventFilter(marker);
+            first->lineEdit()->installEventFilter(marker);
+        }
         QObject::connect(first, &QComboBox::currentIndexChanged, &w, [&w, page] { txtXuekefenlei1_Click(w, page); });
     }
     QObject::connect(w.cbo2suoshugaoxinjishulingyu, &QComboBox::currentIndexChanged, &w,

@@ -33,10 +33,11 @@ void reveal(QWidget *c, bool shown)
     c->setVisible(shown);
 }
 
-// The entry window moves the focus into a box that a choice has revealed.
+// The entry window moves the focus into a box that a choice has revealed,
+// never into one on a page that is not shown.
 void focusInEntry(ProjectWindow &w, QWidget *c)
 {
-    if (w.isEntry() && !w.IsLoading)
+    if (w.isEntry() && !w.IsLoading && c->isVisible())
         c->setFocus(Qt::OtherFocusReason);
 }
 

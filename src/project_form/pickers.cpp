@@ -6,6 +6,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <utility>
@@ -24,6 +27,41 @@ QString subjectList(int page, int level)
 {
     return (page == 1 ? QStringLiteral("txtXuekefenlei%1") : QStringLiteral("txt2Xuekefenlei%1")).arg(level);
 }
+
+const char *const kCommittingTypedText = "qolvaCommittingTypedText";
+
+// An editable subject list chooses the entry equal to the typed text itself
+// when the typing is committed (Enter, or the focus leaving the list). That
+// is typing, not a pick: the list is marked while it handles the commit, so
+// the subject picker leaves the second level (and the text typed there) alone.
+class TypedCommitMarker : public QObject {
+public:
+    TypedCommitMarker(QComboBox *list) : QObject(list), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_list->property(kCommittingTypedText).toBool() || !commitsTyping(event))
+            return false;
+        m_list->setProperty(kCommittingTypedText, true);
+        const bool handled = watched->event(event);
+        m_list->setProperty(kCommittingTypedText, false);
+        return handled;
+    }
+
+private:
+    static bool commitsTyping(const QEvent *event)
+    {
+        if (event->type() == QEvent::FocusOut)
+            return true;
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<const QKeyEvent *>(event)->key();
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+
+    QComboBox *m_list;
+};
 
 } // namespace
 
@@ -46,7 +84,10 @@ QList<int> highTechMappedBoxes()
 
 void txtXuekefenlei1_Click(ProjectWindow &w, int page)
 {
-    const QString subject = w.combo(subjectList(page, 1))->currentText();
+    QComboBox *first = w.combo(subjectList(page, 1));
+    if (first->property(kCommittingTypedText).toBool())
+        return;
+    const QString subject = first->currentText();
     if (!vocab::subjects().contains(subject))
         return;
     QComboBox *fields = w.combo(subjectList(page, 2));
@@ -64,9 +105,16 @@ void cbo2suoshugaoxinjishulingyu_Click(ProjectWindow &w)
 
 void installPickers(ProjectWindow &w)
 {
-    for (int page : {1, 2})
-        QObject::connect(w.combo(subjectList(page, 1)), &QComboBox::currentIndexChanged, &w,
-                         [&w, page] { txtXuekefenlei1_Click(w, page); });
+    for (int page : {1, 2}) {
+        QComboBox *first = w.combo(subjectList(page, 1));
+        if (first->isEditable()) {
+            // The list takes the focus and passes keys on to its line edit.
+            auto *marker = new TypedCommitMarker(first);
+            first->installEventFilter(marker);
+            first->lineEdit()->installEventFilter(marker);
+        }
+        QObject::connect(first, &QComboBox::currentIndexChanged, &w, [&w, page] { txtXuekefenlei1_Click(w, page); });
+    }
     QObject::connect(w.cbo2suoshugaoxinjishulingyu, &QComboBox::currentIndexChanged, &w,
                      [&w] { cbo2suoshugaoxinjishulingyu_Click(w); });
 }

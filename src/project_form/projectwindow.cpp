@@ -1123,7 +1123,9 @@ void ProjectWindow::cboDanweishuxing1_Click(int page)
     other->setVisible(otherNature);
     if (line3)
         line3->setVisible(otherNature);
-    if (otherNature && isEntry() && !IsLoading)
+    // The first-level lists follow the basic page's unit nature: the box
+    // takes the focus only where the user can see it.
+    if (otherNature && isEntry() && !IsLoading && other->isVisible())
         other->setFocus(Qt::OtherFocusReason);
 }
 

@@ -443,6 +443,23 @@ private slots:
         QCOMPARE(first->currentText(), S("材料"));
         QCOMPARE(second->count(), 0);
         QCOMPARE(second->currentText(), S("自拟专业"));
+        // Committing the typed text (Enter) or leaving the list picks nothing either.
+        QTest::keyClick(first, Qt::Key_Return);
+        QCOMPARE(second->count(), 0);
+        QCOMPARE(second->currentText(), S("自拟专业"));
+        first->lineEdit()->clear();
+        typed.setCommitString(S("航天"));
+        QCoreApplication::sendEvent(first->lineEdit(), &typed);
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(first, &leave);
+        QCOMPARE(first->currentText(), S("航天"));
+        QCOMPARE(second->count(), 0);
+        QCOMPARE(second->currentText(), S("自拟专业"));
+        // Choosing from the list still picks.
+        QTest::keyClick(first, Qt::Key_Down);
+        QCOMPARE(first->currentText(), S("航空"));
+        QCOMPARE(second->count(), 5);
+        QCOMPARE(second->currentText(), QString());
         QVERIFY(!entryWindow());
         ProjectWindow *e = open(true, 2);
         QVERIFY(!e->combo(QStringLiteral("txt2Xuekefenlei1"))->isEditable());

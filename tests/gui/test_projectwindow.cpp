@@ -288,6 +288,25 @@ private slots:
         QVERIFY(msg::messages().isEmpty());
     }
 
+    // The unit nature chosen on the basic page opens the free-text box of
+    // both detail pages; typing must not go into a box the user cannot see.
+    void unitNatureOtherLeavesTheFocusOnTheBasicPage()
+    {
+        showEntryWindow(S("应用技术"));
+        ProjectWindow *w = entryWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->Combo1->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(QApplication::focusWidget(), w->Combo1);
+        ui::chooseText(w->Combo1, S("其他"));
+        QVERIFY(!w->edit(QStringLiteral("txt2Danweishuxing4"))->isHidden());
+        QVERIFY(!w->edit(QStringLiteral("txtDanweishuxing4"))->isHidden());
+        QCOMPARE(QApplication::focusWidget(), w->Combo1);
+        // On its own page a revealed box still takes the focus.
+        w->SSTab1->setCurrentIndex(2);
+        ui::chooseText(w->combo(QStringLiteral("cbo2Yanjiuxingshi1")), S("其他"));
+        QCOMPARE(QApplication::focusWidget(), w->control(QStringLiteral("txt2Yanjiuxingshi2")));
+    }
+
     void applicationStateAndItsLeaveRule()
     {
         ProjectWindow *w = frm_tj();

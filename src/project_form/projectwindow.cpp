@@ -678,9 +678,12 @@ QWidget *ProjectWindow::buildSummaryPage()
     Label34 = label(QStringLiteral("Label34"), isEntry() ? "1、编辑项目简介之前必须填写项目名称和申请登记单位。"
                                                          : "1、编辑项目简介之前必须修改项目名称和申请登记单位。");
     Label33 = label(QStringLiteral("Label33"), "2、简介内容包括项目的应用领域、主要技术特点和技术指标、推广");
-    Label32 = label(QStringLiteral("Label32"), "应用情况、社会、军事及经济效益及前景预测。");
+    // The edit window's continuation lines are indented by three blanks.
+    Label32 = label(QStringLiteral("Label32"), isEntry() ? "应用情况、社会、军事及经济效益及前景预测。"
+                                                         : "   应用情况、社会、军事及经济效益及前景预测。");
     Label38 = label(QStringLiteral("Label38"), "3、内容限600汉字以内，请用小4或4号字，行间距小于25。如果插");
-    Label36 = label(QStringLiteral("Label36"), "入图、表过大或文字太多，打印登记表时超长部分数据将丢失。");
+    Label36 = label(QStringLiteral("Label36"), isEntry() ? "入图、表过大或文字太多，打印登记表时超长部分数据将丢失。"
+                                                         : "   入图、表过大或文字太多，打印登记表时超长部分数据将丢失。");
     Label35 = label(QStringLiteral("Label35"), "4、编辑完毕后请关闭word窗体。");
     v->addSpacing(16);
     auto *row = new QHBoxLayout;

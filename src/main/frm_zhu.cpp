@@ -429,7 +429,14 @@ int frm_zhu::scanForOne(const QString &severalText)
         ui::info(severalText);
         return -1;
     }
-    return rows.size() == 1 ? rows.first() : ListView1->currentRowIndex();
+    if (rows.size() == 1)
+        return rows.first();
+    // Nothing highlighted: the current row is opened, and it is that row the
+    // edit window rewrites after a save, not the one opened last time.
+    const int current = ListView1->currentRowIndex();
+    if (current >= 0)
+        gSelIndex = current + 1;
+    return current;
 }
 
 void frm_zhu::editProject(bool quietWhenEmpty)

@@ -308,6 +308,29 @@ private Q_SLOTS:
         QVERIFY(w->isEnabled());
     }
 
+    // With no row highlighted, edit and copy open the current row, and the
+    // row rewritten after a save is that one, not the row opened before.
+    void noHighlightOpensTheCurrentRow()
+    {
+        test::insertProject(db, QStringLiteral("甲"), QStringLiteral("一所"));
+        test::insertProject(db, QStringLiteral("乙"), QStringLiteral("二所"));
+        test::insertProject(db, QStringLiteral("丙"), QStringLiteral("三所"));
+        frm_zhu *w = load();
+        ProjectListView *list = w->ListView1;
+        for (const char *command : {"dj_xgcmd", "dj_tjfzcmd"}) {
+            highlight({2});
+            trigger(command);
+            QCOMPARE(gSelIndex, 3);
+            QVERIFY(project_form::closeProjectWindows());
+            list->clearSelection();
+            list->selectionModel()->setCurrentIndex(list->listModel()->index(1, 0), QItemSelectionModel::NoUpdate);
+            trigger(command);
+            QCOMPARE(gSelName, QStringLiteral("乙"));
+            QCOMPARE(gSelIndex, 2);
+            QVERIFY(project_form::closeProjectWindows());
+        }
+    }
+
     void deleteSeveral()
     {
         const QString odd = QStringLiteral("O'Brien的“项目”");

@@ -546,10 +546,21 @@ private Q_SLOTS:
             trigger(n);
             QCOMPARE(texts(msg::messages()), QStringList{QStringLiteral("该功能尚未提供。")});
         }
+        // The menu item, and F1 in the main window and in a window that keeps it disabled.
+        const QStringList noHelp{QStringLiteral("无法显示帮助目录，该工程没有相关联的帮助。")};
         msg::clearMessages();
         trigger("dj_bz");
-        QCOMPARE(texts(msg::messages()), QStringList{QStringLiteral("无法显示帮助目录，该工程没有相关联的帮助。")});
+        QCOMPARE(texts(msg::messages()), noHelp);
         QCOMPARE(msg::messages().first().title, kInfo);
+        QCOMPARE(msg::messages().first().icon, ui::Icon::Information);
+        msg::clearMessages();
+        QTest::keyClick(w->ListView1, Qt::Key_F1);
+        QCOMPARE(texts(msg::messages()), noHelp);
+        trigger("dj_tjcmd");
+        QVERIFY(!w->isEnabled());
+        msg::clearMessages();
+        QTest::keyClick(showTypeChooser()->chengguoleixing, Qt::Key_F1);
+        QCOMPARE(texts(msg::messages()), noHelp);
     }
 
     void exitRemovesPrintCopies()

@@ -551,11 +551,11 @@ void frm_zhu::dj_sccmd_Click()
         return;
     }
     if (count > 1) {
-        if (!ask(QStringLiteral("项目“%1”有%2个，是否继续指定删除项目？").arg(key.name).arg(count), ui::kInfoTitle))
+        if (!ask(QStringLiteral("项目“%1”有%2个，是否继续指定删除项目？").arg(key.name, QString::number(count)), ui::kInfoTitle))
             return;
         gListSql = ProjectListQuery{QStringLiteral("MC_XMZ = ? AND MC_DW = ?"), {key.name, key.unit}, {}};
         refillList();
-        ui::info(QStringLiteral("项目“%1”有%2个，请选择要删除的对象").arg(key.name).arg(count));
+        ui::info(QStringLiteral("项目“%1”有%2个，请选择要删除的对象").arg(key.name, QString::number(count)));
         gDeleteMode = 1;
         return;
     }

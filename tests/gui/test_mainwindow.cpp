@@ -402,7 +402,8 @@ private Q_SLOTS:
 
     void duplicatesNarrowTheList()
     {
-        const QString name = QStringLiteral("重复项目"), unit = QStringLiteral("一所");
+        // A "%2" in the name stays as typed in the messages.
+        const QString name = QStringLiteral("重复%2项目"), unit = QStringLiteral("一所");
         test::insertProject(db, name, unit);
         test::insertProject(db, name, unit);
         test::insertProject(db, QStringLiteral("其他"), unit);
@@ -413,8 +414,8 @@ private Q_SLOTS:
         msg::setNextAnswer(ui::Answer::Yes);
         trigger("dj_sccmd");
         QCOMPARE(texts(msg::messages()),
-                 (QStringList{QStringLiteral("确定要删除“重复项目”项目吗"), QStringLiteral("项目“重复项目”有2个，是否继续指定删除项目？"),
-                              QStringLiteral("项目“重复项目”有2个，请选择要删除的对象")}));
+                 (QStringList{QStringLiteral("确定要删除“重复%2项目”项目吗"), QStringLiteral("项目“重复%2项目”有2个，是否继续指定删除项目？"),
+                              QStringLiteral("项目“重复%2项目”有2个，请选择要删除的对象")}));
         QCOMPARE(gDeleteMode, 1);
         QCOMPARE(w->ListView1->count(), 2);
         QCOMPARE(test::countRows(db, QStringLiteral("SELECT 1 FROM JCSJB")), 3);

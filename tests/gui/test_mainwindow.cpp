@@ -7,8 +7,10 @@
 #include "main/frm_djcx.h"
 #include "main/frm_zhu.h"
 #include "platform/ui/twips.h"
+#include "project_form/projectwindow.h"
 #include "project_form/projectwindows.h"
 #include "platform/db/database.h"
+#include "platform/ui/choicelist.h"
 #include "platform/ui/messagebox.h"
 #include "support/testsupport.h"
 
@@ -529,6 +531,36 @@ private Q_SLOTS:
         QVERIFY(!w->isEnabled()); // until the entry window closes
         QVERIFY(project_form::closeProjectWindows());
         QVERIFY(w->isEnabled());
+    }
+
+    // Each choice reaches the entry window's type list at once; a cancelled
+    // chooser leaves the entry window hidden with the last type, which the
+    // popup's add shows; the next chooser sets the visible window's type again.
+    void typeChooserHandsTheTypeOn()
+    {
+        frm_zhu *w = load();
+        trigger("dj_xmtj");
+        frm_cglx *c = showTypeChooser();
+        QVERIFY(project_form::entryWindow());
+        QVERIFY(!project_form::entryWindow()->isVisible());
+        QCOMPARE(project_form::entryWindow()->Combo4->currentText(), QStringLiteral("应用技术"));
+        for (const QString &type : {QStringLiteral("软科学"), QStringLiteral("基础理论")}) {
+            ui::chooseText(c->chengguoleixing, type);
+            QCOMPARE(project_form::entryWindow()->Combo4->currentText(), type);
+        }
+        c->Command2->click();
+        QVERIFY(w->isEnabled());
+        QVERIFY(!project_form::entryWindow()->isVisible());
+
+        trigger("dj_kjtj");
+        QVERIFY(project_form::entryWindow()->isVisible());
+        QCOMPARE(project_form::entryWindow()->Combo4->currentText(), QStringLiteral("基础理论"));
+        QVERIFY(w->isEnabled());
+
+        trigger("dj_xmtj");
+        QCOMPARE(project_form::entryWindow()->Combo4->currentText(), QStringLiteral("应用技术"));
+        showTypeChooser()->close();
+        QVERIFY(project_form::closeProjectWindows());
     }
 
     void laterCommandsAndHelp()

@@ -15,7 +15,7 @@ bool IllChar::initialize(const QString &dbPath)
         QStringList entries;
         QSqlQuery q = conn.exec(QStringLiteral("SELECT Code_Mean FROM KJCG_CODE_ZD_26"));
         while (q.next() && entries.size() < 32767)
-            entries << (q.value(0).isNull() ? QString() : q.value(0).toString().trimmed());
+            entries << (q.value(0).isNull() ? QString() : trimBlanks(q.value(0).toString()));
         m_entries = entries;
         return true;
     } catch (const db::DbError &) {
@@ -25,7 +25,7 @@ bool IllChar::initialize(const QString &dbPath)
 
 short IllChar::findChar(const QString &ASCNum) const
 {
-    const QString key = ASCNum.trimmed();
+    const QString key = trimBlanks(ASCNum);
     for (int i = 0; i < m_entries.size(); ++i) {
         // an entry read from a null column refuses nothing
         if (!m_entries.at(i).isEmpty() && m_entries.at(i) == key)

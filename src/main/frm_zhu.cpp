@@ -19,15 +19,18 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -132,6 +135,32 @@ constexpr int kListTop = 640;
 
 const QString kDeleteTitle = QStringLiteral("删除项目");
 
+// F1 opens the help from every window of the program, also while the main
+// window is disabled behind a child window; the standard dialogs keep theirs.
+class HelpKey : public QObject {
+public:
+    explicit HelpKey(frm_zhu *main) : QObject(main), m_main(main) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto *ke = static_cast<QKeyEvent *>(e);
+        if (ke->key() != Qt::Key_F1 || ke->modifiers() != Qt::NoModifier || ke->isAutoRepeat())
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || qobject_cast<QMessageBox *>(w->window()) || qobject_cast<QFileDialog *>(w->window())
+            || qobject_cast<QInputDialog *>(w->window()))
+            return false;
+        m_main->dj_bz_Click();
+        return true;
+    }
+
+private:
+    frm_zhu *m_main;
+};
+
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
 // Yes/No question without an icon, No by default.
@@ -216,8 +245,7 @@ frm_zhu::frm_zhu(QWidget *parent) : QMainWindow(parent)
     ListView1->installEventFilter(this);
     ListView1->viewport()->installEventFilter(this);
 
-    auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, &frm_zhu::dj_bz_Click);
+    qApp->installEventFilter(new HelpKey(this));
 
     resize(tw(15000), tw(9600, true));
     setMainProjectList(ListView1, Label4);
@@ -429,7 +457,14 @@ int frm_zhu::scanForOne(const QString &severalText)
         ui::info(severalText);
         return -1;
     }
-    return rows.size() == 1 ? rows.first() : ListView1->currentRowIndex();
+    if (rows.size() == 1)
+        return rows.first();
+    // Nothing highlighted: the current row is opened, and it is that row the
+    // edit window rewrites after a save, not the one opened last time.
+    const int current = ListView1->currentRowIndex();
+    if (current >= 0)
+        gSelIndex = current + 1;
+    return current;
 }
 
 void frm_zhu::editProject(bool quietWhenEmpty)
@@ -516,11 +551,11 @@ void frm_zhu::dj_sccmd_Click()
         return;
     }
     if (count > 1) {
-        if (!ask(QStringLiteral("项目“%1”有%2个，是否继续指定删除项目？").arg(key.name).arg(count), ui::kInfoTitle))
+        if (!ask(QStringLiteral("项目“%1”有%2个，是否继续指定删除项目？").arg(key.name, QString::number(count)), ui::kInfoTitle))
             return;
         gListSql = ProjectListQuery{QStringLiteral("MC_XMZ = ? AND MC_DW = ?"), {key.name, key.unit}, {}};
         refillList();
-        ui::info(QStringLiteral("项目“%1”有%2个，请选择要删除的对象").arg(key.name).arg(count));
+        ui::info(QStringLiteral("项目“%1”有%2个，请选择要删除的对象").arg(key.name, QString::number(count)));
         gDeleteMode = 1;
         return;
     }

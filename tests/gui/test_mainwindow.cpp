@@ -7,8 +7,10 @@
 #include "main/frm_djcx.h"
 #include "main/frm_zhu.h"
 #include "platform/ui/twips.h"
+#include "project_form/projectwindow.h"
 #include "project_form/projectwindows.h"
 #include "platform/db/database.h"
+#include "platform/ui/choicelist.h"
 #include "platform/ui/messagebox.h"
 #include "support/testsupport.h"
 
@@ -308,6 +310,29 @@ private Q_SLOTS:
         QVERIFY(w->isEnabled());
     }
 
+    // With no row highlighted, edit and copy open the current row, and the
+    // row rewritten after a save is that one, not the row opened before.
+    void noHighlightOpensTheCurrentRow()
+    {
+        test::insertProject(db, QStringLiteral("甲"), QStringLiteral("一所"));
+        test::insertProject(db, QStringLiteral("乙"), QStringLiteral("二所"));
+        test::insertProject(db, QStringLiteral("丙"), QStringLiteral("三所"));
+        frm_zhu *w = load();
+        ProjectListView *list = w->ListView1;
+        for (const char *command : {"dj_xgcmd", "dj_tjfzcmd"}) {
+            highlight({2});
+            trigger(command);
+            QCOMPARE(gSelIndex, 3);
+            QVERIFY(project_form::closeProjectWindows());
+            list->clearSelection();
+            list->selectionModel()->setCurrentIndex(list->listModel()->index(1, 0), QItemSelectionModel::NoUpdate);
+            trigger(command);
+            QCOMPARE(gSelName, QStringLiteral("乙"));
+            QCOMPARE(gSelIndex, 2);
+            QVERIFY(project_form::closeProjectWindows());
+        }
+    }
+
     void deleteSeveral()
     {
         const QString odd = QStringLiteral("O'Brien的“项目”");
@@ -379,7 +404,8 @@ private Q_SLOTS:
 
     void duplicatesNarrowTheList()
     {
-        const QString name = QStringLiteral("重复项目"), unit = QStringLiteral("一所");
+        // A "%2" in the name stays as typed in the messages.
+        const QString name = QStringLiteral("重复%2项目"), unit = QStringLiteral("一所");
         test::insertProject(db, name, unit);
         test::insertProject(db, name, unit);
         test::insertProject(db, QStringLiteral("其他"), unit);
@@ -390,8 +416,8 @@ private Q_SLOTS:
         msg::setNextAnswer(ui::Answer::Yes);
         trigger("dj_sccmd");
         QCOMPARE(texts(msg::messages()),
-                 (QStringList{QStringLiteral("确定要删除“重复项目”项目吗"), QStringLiteral("项目“重复项目”有2个，是否继续指定删除项目？"),
-                              QStringLiteral("项目“重复项目”有2个，请选择要删除的对象")}));
+                 (QStringList{QStringLiteral("确定要删除“重复%2项目”项目吗"), QStringLiteral("项目“重复%2项目”有2个，是否继续指定删除项目？"),
+                              QStringLiteral("项目“重复%2项目”有2个，请选择要删除的对象")}));
         QCOMPARE(gDeleteMode, 1);
         QCOMPARE(w->ListView1->count(), 2);
         QCOMPARE(test::countRows(db, QStringLiteral("SELECT 1 FROM JCSJB")), 3);
@@ -507,6 +533,36 @@ private Q_SLOTS:
         QVERIFY(w->isEnabled());
     }
 
+    // Each choice reaches the entry window's type list at once; a cancelled
+    // chooser leaves the entry window hidden with the last type, which the
+    // popup's add shows; the next chooser sets the visible window's type again.
+    void typeChooserHandsTheTypeOn()
+    {
+        frm_zhu *w = load();
+        trigger("dj_xmtj");
+        frm_cglx *c = showTypeChooser();
+        QVERIFY(project_form::entryWindow());
+        QVERIFY(!project_form::entryWindow()->isVisible());
+        QCOMPARE(project_form::entryWindow()->Combo4->currentText(), QStringLiteral("应用技术"));
+        for (const QString &type : {QStringLiteral("软科学"), QStringLiteral("基础理论")}) {
+            ui::chooseText(c->chengguoleixing, type);
+            QCOMPARE(project_form::entryWindow()->Combo4->currentText(), type);
+        }
+        c->Command2->click();
+        QVERIFY(w->isEnabled());
+        QVERIFY(!project_form::entryWindow()->isVisible());
+
+        trigger("dj_kjtj");
+        QVERIFY(project_form::entryWindow()->isVisible());
+        QCOMPARE(project_form::entryWindow()->Combo4->currentText(), QStringLiteral("基础理论"));
+        QVERIFY(w->isEnabled());
+
+        trigger("dj_xmtj");
+        QCOMPARE(project_form::entryWindow()->Combo4->currentText(), QStringLiteral("应用技术"));
+        showTypeChooser()->close();
+        QVERIFY(project_form::closeProjectWindows());
+    }
+
     void laterCommandsAndHelp()
     {
         frm_zhu *w = load();
@@ -523,10 +579,21 @@ private Q_SLOTS:
             trigger(n);
             QCOMPARE(texts(msg::messages()), QStringList{QStringLiteral("该功能尚未提供。")});
         }
+        // The menu item, and F1 in the main window and in a window that keeps it disabled.
+        const QStringList noHelp{QStringLiteral("无法显示帮助目录，该工程没有相关联的帮助。")};
         msg::clearMessages();
         trigger("dj_bz");
-        QCOMPARE(texts(msg::messages()), QStringList{QStringLiteral("无法显示帮助目录，该工程没有相关联的帮助。")});
+        QCOMPARE(texts(msg::messages()), noHelp);
         QCOMPARE(msg::messages().first().title, kInfo);
+        QCOMPARE(msg::messages().first().icon, ui::Icon::Information);
+        msg::clearMessages();
+        QTest::keyClick(w->ListView1, Qt::Key_F1);
+        QCOMPARE(texts(msg::messages()), noHelp);
+        trigger("dj_tjcmd");
+        QVERIFY(!w->isEnabled());
+        msg::clearMessages();
+        QTest::keyClick(showTypeChooser()->chengguoleixing, Qt::Key_F1);
+        QCOMPARE(texts(msg::messages()), noHelp);
     }
 
     void exitRemovesPrintCopies()

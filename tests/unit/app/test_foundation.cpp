@@ -113,7 +113,7 @@ TEST(InputCheck, ServicesReadTheSiblingCodeDatabase)
     folder.addSiblings();
     {
         db::Connection c(siblingCodeDbPath());
-        c.exec(QStringLiteral("INSERT INTO KJCG_CODE_ZD_26 (Code_Mean) VALUES (NULL), (' 39 '), ('34')"));
+        c.exec(QStringLiteral("INSERT INTO KJCG_CODE_ZD_26 (Code_Mean) VALUES (NULL), (' 39 '), ('34'), ('\t9')"));
         c.exec(QStringLiteral("INSERT INTO CodeLimit (Type, Code, CodeName, Res) VALUES (?,?,?,?), (?,?,?,?), (?,?,?,?)"),
                {QStringLiteral("主管部门代码"), QStringLiteral("1"), QStringLiteral("甲部门"), QStringLiteral("第一条"),
                 QStringLiteral("主管部门代码"), QStringLiteral("2"), QStringLiteral("甲部门"), QStringLiteral("第二条"),
@@ -121,10 +121,12 @@ TEST(InputCheck, ServicesReadTheSiblingCodeDatabase)
     }
     EXPECT_TRUE(ill.initialize());
     EXPECT_TRUE(limit.initialize());
-    EXPECT_EQ(ill.count(), 3);
+    EXPECT_EQ(ill.count(), 4);
     EXPECT_EQ(ill.findChar(QStringLiteral("39")), 1);
     EXPECT_EQ(ill.findChar(QStringLiteral("34")), 2);
     EXPECT_EQ(ill.findChar(QStringLiteral("40")), -1);
+    EXPECT_EQ(ill.findChar(QStringLiteral(" 34 ")), 2) << "blanks around the code are removed";
+    EXPECT_EQ(ill.findChar(QStringLiteral("9")), -1) << "only blanks are removed, not a tab";
     EXPECT_EQ(ill.findChar(QString()), -1) << "an entry read from a null column refuses nothing";
     EXPECT_EQ(limit.FindCodeLimit(QStringLiteral("主管部门代码"), QStringLiteral("甲部门")), QStringLiteral("第一条"));
     EXPECT_EQ(limit.FindCodeLimit(QStringLiteral("主管部门代码"), QStringLiteral("乙部门")), QString())

@@ -497,8 +497,15 @@ QWidget *ProjectWindow::addListBlock(QWidget *f, FormGrid &form, const char *tit
     auto *top = new QHBoxLayout;
     top->addWidget(heading(box, S(title)));
     top->addStretch(1);
-    top->addWidget(reg(new QPushButton(S("↑"), box), up));
-    top->addWidget(reg(new QPushButton(S("↓"), box), down));
+    // The list commands come with the list dialogs; until then each says so.
+    auto command = [box](const QString &caption, const QString &name) {
+        auto *b = new QPushButton(caption, box);
+        b->setObjectName(name);
+        QObject::connect(b, &QPushButton::clicked, box, [] { ui::info(QStringLiteral("该功能尚未提供。")); });
+        return b;
+    };
+    top->addWidget(reg(command(S("↑"), up), up));
+    top->addWidget(reg(command(S("↓"), down), down));
     bv->addLayout(top);
     lv->setParent(box);
     lv->setRootIsDecorated(false);
@@ -508,7 +515,7 @@ QWidget *ProjectWindow::addListBlock(QWidget *f, FormGrid &form, const char *tit
     bottom->addStretch(1);
     const char *const captions[3] = {"添加", "编辑", "删除"};
     for (int i = 0; i < commands.size(); ++i)
-        bottom->addWidget(reg(new QPushButton(S(captions[i]), box), commands.at(i)));
+        bottom->addWidget(reg(command(S(captions[i]), commands.at(i)), commands.at(i)));
     bv->addLayout(bottom);
     form.full(box);
     return box;

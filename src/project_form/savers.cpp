@@ -8,6 +8,7 @@
 #include "project_form/writers.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace qolva::project_form {
 
@@ -145,9 +146,14 @@ SavePlaces::SavePlaces()
 QByteArray blankSummaryBytes(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    if (f.open(QIODevice::ReadOnly))
+        return f.readAll();
+    // A template removed from the program folder while the program runs is
+    // taken from the installed blank files, as the next start restores it.
+    QFile installed(paths::blankDir() + QStringLiteral("/templete/tempqolva/") + QFileInfo(path).fileName());
+    if (installed.open(QIODevice::ReadOnly))
+        return installed.readAll();
+    return {};
 }
 
 QString registrationYear(const ProjectRecord &record)

@@ -530,3 +530,15 @@ TEST_F(Saving, TypeSwitchRemovesOnlyTheStoredProjectsOtherDetail)
 }
 
 } // namespace
+
+TEST_F(Saving, BlankSummaryRemovedFromTheFolderIsTakenFromTheInstalledFiles)
+{
+    const QString inFolder = folder.path(QStringLiteral("templete/tempqolva/sample.dotx"));
+    QFile f(inFolder);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray installed = f.readAll();
+    f.close();
+    ASSERT_FALSE(installed.isEmpty());
+    ASSERT_TRUE(QFile::remove(inFolder));
+    EXPECT_EQ(blankSummaryBytes(inFolder), installed);
+}

@@ -1479,10 +1479,17 @@ void ProjectWindow::closeEvent(QCloseEvent *event)
     // Every close ends the summary session (working copy deleted, flag
     // cleared), so no later window takes this summary for its own; only a
     // close without unsaved changes stores it.
-    if (gSummaryEdited && ChangedFlag == 0)
-        CloseSummaryOnUnload(Text3->text(), Text4->text());
-    else
+    if (gSummaryEdited && ChangedFlag == 0) {
+        if (!CloseSummaryOnUnload(Text3->text(), Text4->text())) {
+            // The summary could not be stored: the window stays open so
+            // that nothing the user wrote is lost.
+            m_closing = false;
+            event->ignore();
+            return;
+        }
+    } else {
         DiscardSummaryOnUnload();
+    }
     enableMainWindow(!isEntry() && ChangedFlag != 0);
     if (isEntry() && mainWindowExists() && mainWindow()->ListView1)
         mainWindow()->ListView1->setFocus(Qt::OtherFocusReason);

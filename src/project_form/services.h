@@ -55,8 +55,10 @@ void EditStoredSummary(const QString &name, const QString &unit);
 void SaveSummary(const QString &name, const QString &unit);
 // A window closed without unsaved changes while gSummaryEdited is set: asks
 // "项目简介为编辑状态，是否保存？" while the summary is open, stores it unless
-// declined, and ends the session.
-void CloseSummaryOnUnload(const QString &name, const QString &unit);
+// declined, and ends the session. False when the summary could not be stored
+// (the error was shown): the session is kept, so the window stays open and
+// the user's summary is not lost.
+bool CloseSummaryOnUnload(const QString &name, const QString &unit);
 // Any other close: ends the session without storing.
 void DiscardSummaryOnUnload();
 

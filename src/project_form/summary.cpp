@@ -272,25 +272,28 @@ void SaveSummary(const QString &name, const QString &unit)
     endSession(stillOpen);
 }
 
-void CloseSummaryOnUnload(const QString &name, const QString &unit)
+bool CloseSummaryOnUnload(const QString &name, const QString &unit)
 {
     // The view of an earlier year stores nothing.
     if (historyIsCurrent()) {
         endSession(summaryIsOpen());
-        return;
+        return true;
     }
     if (!summaryIsOpen()) {
-        storeWorkingCopy(name, unit);
+        if (!storeWorkingCopy(name, unit))
+            return false;
         endSession(false);
-        return;
+        return true;
     }
     bool stillOpen = true;
     if (ui::msgBox(S("项目简介为编辑状态，是否保存？"), ui::kInfoTitle, ui::Icon::None, ui::Buttons::YesNo,
                    ui::Answer::Yes) == ui::Answer::Yes) {
         stillOpen = askToSaveAndClose();
-        storeWorkingCopy(name, unit);
+        if (!storeWorkingCopy(name, unit))
+            return false;
     }
     endSession(stillOpen);
+    return true;
 }
 
 void DiscardSummaryOnUnload() { endSession(summaryIsOpen()); }

@@ -185,6 +185,32 @@ private slots:
         QVERIFY(!gSummaryEdited);
     }
 
+    void closeThatCannotStoreTheSummaryKeepsTheWindowOpen()
+    {
+        test::insertProject(currentYearDbPath(), S("项目"), S("单位"));
+        storeDocument(S("项目"), S("单位"), "stored summary");
+        ProjectWindow *w = window(false);
+        w->dj_bjxmjj->click();
+        writeFile(copy(), {}); // a working copy that cannot be stored
+        fake->setOpen(copy(), false);
+        msg::clearMessages();
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(editWindowOpen());
+        QVERIFY(w->isVisible());
+        QCOMPARE(msg::messages().size(), 1);
+        QCOMPARE(msg::messages().at(0).icon, ui::Icon::Critical);
+        QVERIFY(gSummaryEdited);
+        QVERIFY(QFile::exists(copy()));
+        QCOMPARE(stored(S("项目"), S("单位")), QByteArray("stored summary"));
+
+        // once it can be stored, the close goes through
+        writeFile(copy(), "edited summary");
+        closeWindow(w);
+        QVERIFY(!editWindowOpen());
+        QCOMPARE(stored(S("项目"), S("单位")), QByteArray("edited summary"));
+    }
+
     void storedTemplateBytesOpenAsADocument()
     {
         storeDocument(S("项目"), S("单位"), readFile(summaryTemplatePath()));

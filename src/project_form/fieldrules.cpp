@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace qolva::project_form {
 
@@ -123,8 +124,9 @@ void Rules::basicPage()
         });
         lostFocus(t1, [t1] {
             if (!CheckRegistrationNumber(trimBlanks(t1->text()))) {
-                t1->setSelection(0, int(t1->text().size()));
                 t1->setFocus(Qt::OtherFocusReason);
+                // after the box has finished losing the focus, which clears a selection
+                QTimer::singleShot(0, t1, [t1] { t1->setSelection(0, int(t1->text().size())); });
             }
         });
     }
@@ -132,10 +134,12 @@ void Rules::basicPage()
     QLineEdit *t3 = box("Text3");
     illegalKeys(t3);
     limit(t3, 100);
-    lostFocus(t3, [this, t3] {
-        for (const char *n : {"txtChengguomingcheng", "txt2Chengguomingcheng", "txtKetilixiangmingcheng",
-                              "txt2Ketilixiangmingcheng"}) {
-            QLineEdit *to = box(n);
+    std::vector<QLineEdit *> names;
+    for (const char *n : {"txtChengguomingcheng", "txt2Chengguomingcheng", "txtKetilixiangmingcheng",
+                          "txt2Ketilixiangmingcheng"})
+        names.push_back(box(n));
+    lostFocus(t3, [t3, names] {
+        for (QLineEdit *to : names) {
             to->setText(t3->text());
             applyLengthRule(to);
         }
@@ -192,9 +196,10 @@ void Rules::funding()
         t12->setToolTip(S("不支持直接录入，请从基本情况2中录入。"));
     }
     limit(t12, 20);
-    lostFocus(t12, [this, t12] {
-        fund("txtZongji", 0)->setText(t12->text());
-        fund("txtZongji", 1)->setText(t12->text());
+    QLineEdit *total0 = fund("txtZongji", 0), *total1 = fund("txtZongji", 1);
+    lostFocus(t12, [t12, total0, total1] {
+        total0->setText(t12->text());
+        total1->setText(t12->text());
         CheckNumberText(t12);
     });
 
@@ -229,13 +234,13 @@ void Rules::funding()
             clearZero(b);
             if (steps.empty())
                 continue;
-            lostFocus(b, [this, b, page, steps = steps] {
+            lostFocus(b, [win = &w, b, page, steps = steps] {
                 for (Step s : steps) {
                     switch (s) {
                     case Check: CheckNumberText(b); break;
-                    case Local: SumLocalFunding(w, page); break;
-                    case Total: SumFunding(w, page); break;
-                    case Copy: CopyTotalToText12(w, page); break;
+                    case Local: SumLocalFunding(*win, page); break;
+                    case Total: SumFunding(*win, page); break;
+                    case Copy: CopyTotalToText12(*win, page); break;
                     }
                 }
             });

@@ -7,9 +7,11 @@
 #include "project_form/fieldinput.h"
 #include "project_form/projectwindow.h"
 
+#include <QComboBox>
 #include <QHash>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace qolva::project_form {
 
@@ -99,6 +101,7 @@ public:
     }
 
     void basicPage();
+    void nameLists();
     void funding();
     void theoryPage();
     void appliedPage();
@@ -181,6 +184,186 @@ void Rules::basicPage()
             ui::setTypingLimit(b, 9);
     }
     limit(box("text17"), 600);
+}
+
+// Names in the name lists are separated by "、" only; a zero in a unit's
+// name is written as the circle "○".
+const QStringList &unitNameSeparators()
+{
+    static const QStringList list = {S(" "), S(","), S("'"), S("‘"), S("“"), S("”"), S("，"),
+                                     S("/"), S("\\"), S("。"), S("."), S(";"), S("；")};
+    return list;
+}
+
+const QStringList &personNameSeparators()
+{
+    static const QStringList list = {S("; "), S("；"), S("'"), S("‘"), S("“"), S("”"),
+                                     S("，"), S("/"), S("\\"), S("。"), S(".")};
+    return list;
+}
+
+QString separatorMessage(const QString &entry, bool bang)
+{
+    return S("你的输入中有“") + entry + S("”存在，请确定名称之间用中文顿号隔开") + (bang ? S("！") : QString());
+}
+
+void RefuseSeparatorKey(int &code, const QString &typed, const QStringList &separators, bool bang)
+{
+    if (code == 0 || typed.isEmpty())
+        return;
+    for (const QString &entry : separators) {
+        if (entry == typed) {
+            code = 0;
+            ui::info(entry == S(" ") ? S("你的输入中有“空格”存在，请确定名称之间用中文顿号隔开") + (bang ? S("！") : QString())
+                                     : separatorMessage(entry, bang));
+            return;
+        }
+    }
+}
+
+bool askCircle(const QString &c)
+{
+    return ui::msgBox(S("你输入了系统需要对话的字符 (") + c + S(")，是否需要处理成标准的圆圈‘○’？"), ui::kInfoTitle,
+                      ui::Icon::None, ui::Buttons::YesNo, ui::Answer::Yes)
+           == ui::Answer::Yes;
+}
+
+const QString kCircle = QStringLiteral("○");
+
+void CircleKey(int &code, QString &text)
+{
+    if (code == 0)
+        return;
+    if (text == S("0") || text == S("零")) {
+        if (askCircle(text)) {
+            text = kCircle;
+            code = ui::keyCodeOf(kCircle.at(0));
+        }
+    } else if (text == S("O") || text == S("o") || text == S("〇")) {
+        text = kCircle;
+        code = ui::keyCodeOf(kCircle.at(0));
+    }
+}
+
+void WarnSeparators(QLineEdit *box, const QStringList &separators, bool bang)
+{
+    const QString t = trimBlanks(box->text());
+    for (const QString &entry : separators) {
+        if (t.contains(entry))
+            ui::info(separatorMessage(entry, bang));
+    }
+}
+
+void CircleText(QLineEdit *box)
+{
+    QString t = box->text();
+    int n = int(t.size());
+    while (n > 0 && t.at(n - 1) == QLatin1Char(' '))
+        --n;
+    if (n == 0)
+        return;
+    t.truncate(n);
+    for (int i = 0; i < n; ++i) {
+        const QString c = t.mid(i, 1);
+        if (c == S("O") || c == S("o") || c == S("〇"))
+            t[i] = kCircle.at(0);
+        else if ((c == S("0") || c == S("零")) && askCircle(c))
+            t[i] = kCircle.at(0);
+    }
+    box->setText(t);
+    applyLengthRule(box);
+}
+
+// Names joined by "、" from column 1 of a list's rows.
+QString joinedNames(QTreeWidget *list)
+{
+    QStringList names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        names << list->topLevelItem(i)->text(1);
+    return names.join(S("、"));
+}
+
+void Rules::nameLists()
+{
+    const bool bang = !entry;
+    QLineEdit *t4 = box("Text4"), *t9 = box("Text9"), *t10 = box("Text10");
+    limit(t4, 100);
+    ui::onKeyPress(t4, [bang](int &code, QString &text) {
+        if (bang) {
+            RejectIllegalKey(code);
+            if (code == 0)
+                return;
+            if (code == 13)
+                code = 0;
+        } else {
+            if (code == 13)
+                code = 0;
+            RejectIllegalKey(code);
+        }
+        RefuseSeparatorKey(code, text, unitNameSeparators(), bang);
+        CircleKey(code, text);
+    });
+    if (entry) {
+        QLineEdit *copy = box("Text2");
+        lostFocus(t4, [t4, t9, copy] {
+            t9->setText(copy->text());
+            WarnSeparators(t4, unitNameSeparators(), false);
+            CircleText(t4);
+        });
+    } else {
+        // The unit names of the page of the project's type.
+        QLineEdit *copy = w.edit(QStringLiteral("Text19"));  // the hidden copy, where the window has one
+        lostFocus(t4, [win = &w, t9, copy] {
+            const int page = win->Combo4->currentText() == S("应用技术") ? 1 : 0;
+            const QString names = joinedNames(win->lvHezuowanchengqingkuang[page]);
+            t9->setText(names);
+            if (copy)
+                copy->setText(names);
+        });
+    }
+
+    for (QLineEdit *b : {t9, t10})
+        readOnlyGrey(b);
+    if (entry) {
+        ui::onKeyPress(t9, [](int &code, QString &text) {
+            RejectIllegalKey(code, ui::kInfoTitle);
+            if (code == 13)
+                code = 0;
+            RefuseSeparatorKey(code, text, unitNameSeparators(), false);
+            CircleKey(code, text);
+        });
+        lostFocus(t9, [t9] {
+            WarnSeparators(t9, unitNameSeparators(), false);
+            CircleText(t9);
+        });
+    } else {
+        ui::onKeyPress(t9, [](int &code, QString &text) { CircleKey(code, text); });
+        lostFocus(t9, [t9] { CircleText(t9); });
+    }
+    gotFocus(t9, [] { WarnNoDirectEntry(); });
+
+    ui::onKeyPress(t10, [bang](int &code, QString &text) {
+        RejectIllegalKey(code);
+        if (code == 13)
+            code = 0;
+        RefuseSeparatorKey(code, text, personNameSeparators(), bang);
+    });
+    if (entry)
+        gotFocus(t10, [] { WarnNoDirectEntry(); });
+    else
+        gotFocus(t10, [] { WarnNoDirectEntry(QString(), ui::Icon::None); });
+    lostFocus(t10, [t10, bang] {
+        WarnSeparators(t10, personNameSeparators(), bang);
+        // The text comes from the person list and cannot be corrected here,
+        // so the focus goes on to where the user moved it.
+        const QString t = trimBlanks(t10->text());
+        if (t.startsWith(S("、")) || t.endsWith(S("、")))
+            ui::info(S("分隔符不允许出现在名称开头或者结尾") + (bang ? S("！") : QString()));
+    });
+    if (!entry) {
+        t9->setToolTip(S("不支持直接录入，请从基本情况2中录入。"));
+        t10->setToolTip(S("不支持直接录入，请从基本情况2中录入。"));
+    }
 }
 
 void Rules::funding()
@@ -405,6 +588,7 @@ void installFieldRules(ProjectWindow &w)
 {
     Rules r(w);
     r.basicPage();
+    r.nameLists();
     r.funding();
     r.theoryPage();
     r.appliedPage();

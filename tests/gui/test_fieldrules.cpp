@@ -51,6 +51,16 @@ void commit(QWidget *w, const QString &text)
     QCoreApplication::sendEvent(w, &e);
 }
 
+// Types characters one key at a time, Chinese ones included.
+void typeText(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.unicode() < 0x80 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown),
+                        Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+    }
+}
+
 // A shown window of the given type with the page of the type in front.
 ProjectWindow *shownEntry(const QString &type, int tab)
 {
@@ -316,6 +326,65 @@ private slots:
             leaveTo(w->edit(QString::fromLatin1(pages[page][1])));
             QCOMPARE(designBox->text(), design);
             QCOMPARE(texts(), messages);
+            closeAll();
+        }
+    }
+
+    void nameBoxesKeepTheListSeparator()
+    {
+        for (bool edit : {false, true}) {
+            msg::clearMessages();
+            ProjectWindow *w = nullptr;
+            if (edit) {
+                test::insertProject(gConnString, S("项目"), S("单位"));
+                gSelName = S("项目");
+                gSelUnit = S("单位");
+                showEditWindow(EditOpener::MainWindow);
+                w = editWindow();
+            } else {
+                w = shownEntry(S("应用技术"), 0);
+            }
+            QVERIFY(w && QTest::qWaitForWindowActive(w));
+            const QString bang = edit ? S("！") : QString();
+            w->Text4->clear();
+            enter(w->Text4);
+            typeText(w->Text4, S("甲 、，"));
+            QTest::keyClick(w->Text4, Qt::Key_Return);
+            QCOMPARE(w->Text4->text(), S("甲、"));
+            QCOMPARE(texts(), (QStringList{S("你的输入中有“空格”存在，请确定名称之间用中文顿号隔开") + bang,
+                                           S("你的输入中有“，”存在，请确定名称之间用中文顿号隔开") + bang}));
+
+            // o becomes ○ silently; 0 asks, and No keeps it.
+            msg::clearMessages();
+            typeText(w->Text4, S("o"));
+            QVERIFY(msg::messages().isEmpty());
+            msg::setNextAnswer(ui::Answer::No);
+            typeText(w->Text4, S("0"));
+            QCOMPARE(w->Text4->text(), S("甲、○0"));
+            QCOMPARE(texts(), QStringList{S("你输入了系统需要对话的字符 (0)，是否需要处理成标准的圆圈‘○’？")});
+
+            // Leaving: the entry window warns and circles, the edit window rebuilds the unit names.
+            msg::clearMessages();
+            w->Text4->setText(S("第七0一所 O  "));
+            msg::setNextAnswer(ui::Answer::Yes);
+            leaveTo(w->Text3);
+            if (edit) {
+                QCOMPARE(w->Text4->text(), S("第七0一所 O  "));
+                QVERIFY(msg::messages().isEmpty());
+            } else {
+                QCOMPARE(w->Text4->text(), S("第七○一所 ○"));
+                QCOMPARE(texts(), (QStringList{S("你的输入中有“ ”存在，请确定名称之间用中文顿号隔开"),
+                                               S("你输入了系统需要对话的字符 (0)，是否需要处理成标准的圆圈‘○’？")}));
+            }
+
+            // The person names: a note on entry, a message on a list ending in 、.
+            msg::clearMessages();
+            w->Text10->setText(S("张三、李四、"));
+            enter(w->Text10);
+            leaveTo(w->Text3);
+            QCOMPARE(texts(), (QStringList{S("不支持直接录入，请从基本情况2界面录入。"),
+                                           S("分隔符不允许出现在名称开头或者结尾") + bang}));
+            QCOMPARE(msg::messages().at(0).icon, edit ? ui::Icon::None : ui::Icon::Critical);
             closeAll();
         }
     }

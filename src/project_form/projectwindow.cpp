@@ -15,6 +15,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/twips.h"
 #include "project_form/cascades.h"
+#include "project_form/fieldrules.h"
 #include "project_form/pickers.h"
 #include "project_form/services.h"
 #include "project_form/summary.h"
@@ -1019,6 +1020,7 @@ void ProjectWindow::connectRules()
     // The detail pages' cascading rows and the two pickers.
     installDetailCascades(*this);
     installPickers(*this);
+    installFieldRules(*this);
 
     connect(SSTab1, &QTabWidget::currentChanged, this, &ProjectWindow::SSTab1_Click);
     connect(Command3, &QPushButton::clicked, this, &ProjectWindow::Command3_Click);

@@ -1,5 +1,7 @@
 #include "project_form/fieldrules.h"
 
+#include "project_form/listcommands.h"
+
 #include "app/regnumber.h"
 #include "app/text.h"
 #include "platform/ui/focusrules.h"
@@ -274,15 +276,6 @@ void CircleText(QLineEdit *box)
     applyLengthRule(box);
 }
 
-// Names joined by "、" from column 1 of a list's rows.
-QString joinedNames(QTreeWidget *list)
-{
-    QStringList names;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        names << list->topLevelItem(i)->text(1);
-    return names.join(S("、"));
-}
-
 void Rules::nameLists()
 {
     const bool bang = !entry;
@@ -312,13 +305,8 @@ void Rules::nameLists()
         });
     } else {
         // The unit names of the page of the project's type.
-        QLineEdit *copy = w.edit(QStringLiteral("Text19"));  // the hidden copy, where the window has one
-        lostFocus(t4, [win = &w, t9, copy] {
-            const int page = win->Combo4->currentText() == S("应用技术") ? 1 : 0;
-            const QString names = joinedNames(win->lvHezuowanchengqingkuang[page]);
-            t9->setText(names);
-            if (copy)
-                copy->setText(names);
+        lostFocus(t4, [win = &w] {
+            FillUnitNames(*win, win->Combo4->currentText() == S("应用技术") ? 1 : 0);
         });
     }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/twips.h"
 #include "project_form/cascades.h"
 #include "project_form/fieldrules.h"
+#include "project_form/listcommands.h"
 #include "project_form/pickers.h"
 #include "project_form/services.h"
 #include "project_form/summary.h"
@@ -254,6 +255,7 @@ ProjectWindow::ProjectWindow(Kind kind, QWidget *parent) : QWidget(parent), m_ki
         EntrySnapshot << QString();
     buildUi();
     connectRules();
+    attachListCommands(*this);
 }
 
 ProjectWindow::~ProjectWindow() = default;
@@ -394,6 +396,10 @@ QWidget *ProjectWindow::buildBasicPage()
     setShown(Combo3, false);
     setShown(Combo4, false);
     setShown(Text2, !isEntry());
+    if (!isEntry()) {
+        // The edit window's hidden copy of the joined unit names.
+        reg(new QLineEdit(f), QStringLiteral("Text19"))->hide();
+    }
     return page;
 }
 
@@ -498,11 +504,10 @@ QWidget *ProjectWindow::addListBlock(QWidget *f, FormGrid &form, const char *tit
     auto *top = new QHBoxLayout;
     top->addWidget(heading(box, S(title)));
     top->addStretch(1);
-    // The list commands come with the list dialogs; until then each says so.
+    // The commands are connected by attachListCommands().
     auto command = [box](const QString &caption, const QString &name) {
         auto *b = new QPushButton(caption, box);
         b->setObjectName(name);
-        QObject::connect(b, &QPushButton::clicked, box, [] { ui::info(QStringLiteral("该功能尚未提供。")); });
         return b;
     };
     top->addWidget(reg(command(S("↑"), up), up));

@@ -431,19 +431,6 @@ private slots:
         QVERIFY(gSkipWordNotice);
     }
 
-    void listCommandsSayTheyAreNotThereYet()
-    {
-        ProjectWindow *w = frm_tj();
-        for (const char *name : {"cmdAddCom", "cmdDelMem", "cmdup_0", "cmd2down_2", "cmdEditZhishichanquanqingkuang"}) {
-            msg::clearMessages();
-            auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name));
-            QVERIFY2(b, name);
-            b->click();
-            QCOMPARE(msg::messages().size(), 1);
-            QCOMPARE(msg::messages().first().text, S("该功能尚未提供。"));
-        }
-    }
-
     void fieldValuesRoundTrip()
     {
         ProjectWindow *w = frm_tj();

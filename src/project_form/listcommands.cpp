@@ -1,5 +1,7 @@
 #include "project_form/listcommands.h"
 
+#include "project_form/fieldinput.h"
+
 #include "app/text.h"
 #include "platform/ui/focusrules.h"
 #include "project_form/listdialogs.h"
@@ -309,21 +311,30 @@ QString NameListText(const QTreeWidget *lv)
     return names.join(S("、"));
 }
 
+namespace {
+// A box the program derives from the lists follows its length rule.
+void derive(QLineEdit *box, const QString &text)
+{
+    box->setText(text);
+    applyLengthRule(box);
+}
+} // namespace
+
 void FillUnitNames(ProjectWindow &w, int page)
 {
     const QString names = NameListText(listView(w, ListKind::Units, page));
-    w.Text9->setText(names);
+    derive(w.Text9, names);
     // The hidden copy: Text2 in the entry window, Text19 in the edit window.
     setBox(w, w.isEntry() ? "Text2" : "Text19", names);
 }
 
-void FillUnitAddress(ProjectWindow &w, int page) { w.Text5->setText(firstUnitColumn(w, page, 2)); }
-void FillUnitContact(ProjectWindow &w, int page) { w.Text6->setText(firstUnitColumn(w, page, 4)); }
-void FillUnitPhone(ProjectWindow &w, int page) { w.Text7->setText(firstUnitColumn(w, page, 5)); }
+void FillUnitAddress(ProjectWindow &w, int page) { derive(w.Text5, firstUnitColumn(w, page, 2)); }
+void FillUnitContact(ProjectWindow &w, int page) { derive(w.Text6, firstUnitColumn(w, page, 4)); }
+void FillUnitPhone(ProjectWindow &w, int page) { derive(w.Text7, firstUnitColumn(w, page, 5)); }
 
 void FillMemberNames(ProjectWindow &w, int page)
 {
-    w.Text10->setText(NameListText(listView(w, ListKind::Persons, page)));
+    derive(w.Text10, NameListText(listView(w, ListKind::Persons, page)));
 }
 
 void attachListCommands(ProjectWindow &w)

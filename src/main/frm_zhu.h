@@ -66,6 +66,13 @@ public:
     void dj_cx_Click();      // query (menu)
     void dj_lnsjcx_Click();  // earlier-years query
 
+    // Printing and reports (printcommands.cpp).
+    void dj_xmdy_Click();    // blank registration form
+    void dj_dyxmb_Click();   // registration form into a chosen file
+    void dj_dyxm_Click();    // registration form, preview only (popup)
+    void dj_tjxmhz_Click();  // summary table of every project
+    void qktj_Click();       // department statistics
+
     // The commands whose windows are not part of the program yet.
     void notAvailable();
 

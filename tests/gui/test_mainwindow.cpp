@@ -574,7 +574,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!queryWindow());
             QVERIFY(w->isEnabled());
         }
-        for (const char *n : {"dj_csh", "dj_scdjh", "dj_drdm", "dj_kjdc", "dj_dyxm"}) {
+        for (const char *n : {"dj_csh", "dj_scdjh", "dj_drdm", "dj_kjdc", "dj_djxmzg"}) {
             msg::clearMessages();
             trigger(n);
             QCOMPARE(texts(msg::messages()), QStringList{QStringLiteral("该功能尚未提供。")});

@@ -1,0 +1,442 @@
+#include "reports/registrationform.h"
+
+#include "app/datafiles.h"
+#include "app/globals.h"
+#include "app/text.h"
+#include "platform/db/database.h"
+#include "platform/doc/document.h"
+#include "platform/doc/wordprocessor.h"
+#include "platform/paths/programfolder.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/messagebox.h"
+#include "project_form/projectwindow.h"
+#include "project_form/record.h"
+#include "project_form/services.h"
+#include "project_form/summary.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <utility>
+#include <vector>
+
+namespace qolva::reports {
+
+namespace {
+
+QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+
+std::function<void(frmDirSelect &)> g_dirSelectScript;
+
+struct CellText {
+    int row;
+    int column;
+    QString text;
+};
+
+// Table 1 of the form, in the order the cells are written.
+struct FormCell {
+    int row;
+    int column;
+    const char *column_;   // JCSJB column
+    bool amount;
+};
+const FormCell kFormCells[] = {
+    {1, 2, "XH_CGDJH", false}, {1, 4, "DJ_RQXX", false}, {1, 6, "BZHU2", false},  {2, 2, "MC_XMZ", false},
+    {3, 2, "MC_DW", false},    {3, 4, "XZ_DW", false},   {4, 2, "DZ_DW", false},  {4, 4, "LXR_DW", false},
+    {5, 4, "DH_DW", false},    {5, 2, "ZG_BM", false},   {6, 2, "DWS", false},    {7, 2, "RYS", false},
+    {8, 2, "CG_MJ", false},    {8, 4, "XM_BMNX", false}, {9, 2, "RW_LY", false},  {10, 2, "CG_LX", false},
+    {11, 2, "CG_SP", false},   {11, 4, "JS_PJ", false},  {12, 2, "YY_FW", false}, {13, 2, "YY_QK", false},
+    {15, 3, "XM_ZTZ", true},   {16, 5, "XM_ZLS", true},  {16, 7, "XM_CK", true},  {16, 3, "XM_NZZ", true},
+    {17, 3, "XM_NJY", true},   {18, 2, "ZR_FW", false},
+};
+
+// Labels of the stored marks; CHECK1_10 has none on the form.
+const char *const kMarkLabels[] = {"核", "航天", "航空", "船舶", "兵器", "军用电子技术", "材料", "技术基础", "基础前沿技术", "先进制造技术"};
+const char *const kReasonLabels[] = {"资金问题", "技术问题", "市场问题", "政策因素", "其他原因"};
+const QString kLabelGap = QStringLiteral("    ");
+
+// The edit window's controls in the order of the form's cells.
+const char *const kEditControls[] = {"Text1", "DTPicker1", "Combo10", "Text3",  "Text4",  "Combo1", "Text5",
+                                     "Text6", "Text7",     "Combo11", "Text9",  "Text10", "Combo2", "Text11",
+                                     "Combo3", "Combo4",   "Combo5",  "Combo6", "Combo9", "Combo7", "Text12",
+                                     "Text15", "Text16",   "Text13",  "Text14", "Combo8"};
+
+QString amountText(const QString &stored)
+{
+    bool ok = false;
+    const double v = stored.toDouble(&ok);
+    return ok && v == 0 ? QString() : stored;
+}
+
+bool ticked(const QVariant &v) { return !v.isNull() && v.toInt() != 0; }
+
+// Fills table 1, inserts the summary, then writes the marks and reasons.
+void fillForm(doc::Document &form, const std::vector<CellText> &cells, const QString &marks, const QString &reasons)
+{
+    doc::Table &t = form.table(1);
+    for (const CellText &c : cells)
+        t.cell(c.row, c.column).setText(c.text);
+    project_form::InsertSummaryIntoForm(form);
+    form.table(1).cell(14, 2).setText(marks);
+    form.table(1).cell(13, 4).setText(reasons);
+}
+
+// The refusal of a document the word processor holds open; true when the
+// path is free to be written.
+bool notOpenElsewhere(const QString &path)
+{
+    if (!doc::wordProcessor().isOpen(path))
+        return true;
+    ui::info(S("文件“%1”处于打开中，请先关闭该文件再打印！").arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
+void showPreview(const QString &path, QWidget *window)
+{
+    QString error;
+    if (!doc::wordProcessor().preview(path, window, &error))
+        ui::warn(error.isEmpty() ? doc::wordProcessorMissingText() : error);
+}
+
+struct StoredProject {
+    std::vector<CellText> cells;
+    QString marks, reasons, regNo, name, date;
+};
+
+std::optional<StoredProject> readStoredProject(const QString &name, const QString &unit)
+{
+    db::Connection conn(GetConnString(), db::OpenFlags::ReadOnly);
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT * FROM JCSJB WHERE MC_XMZ = ? AND MC_DW = ?"), {name, unit});
+    if (!q.next())
+        return std::nullopt;
+    StoredProject p;
+    const auto text = [&q](const char *col) { return q.value(QString::fromLatin1(col)).toString(); };
+    p.regNo = text("XH_CGDJH");
+    p.name = text("MC_XMZ");
+    p.date = text("DJ_RQXX");
+    for (const FormCell &c : kFormCells) {
+        QString v = text(c.column_);
+        if (c.amount)
+            v = amountText(v);
+        else if (c.row == 1 && c.column == 4)
+            v = registrationMonthText(v);
+        else if (c.row == 7)
+            v = FormatNameList(v);
+        p.cells.push_back({c.row, c.column, v});
+    }
+    for (int i = 0; i < 10; ++i)
+        if (ticked(q.value(QStringLiteral("CHECK1_%1").arg(i))))
+            p.marks += S(kMarkLabels[i]) + kLabelGap;
+    for (int i = 0; i < 5; ++i)
+        if (ticked(q.value(QStringLiteral("CHECK2_%1").arg(i))))
+            p.reasons += S(kReasonLabels[i]) + kLabelGap;
+    return p;
+}
+
+// Asks for the output file; empty when the user cancelled.
+QString chooseOutputFile(const QString &regNo, QWidget *parent)
+{
+    const QString proposed = paths::root() + QStringLiteral("/temp/") + S("项目登记表") + regNo + QStringLiteral(".docx");
+    frmDirSelect dialog(parent);
+    dialog.IniForm(QDir::toNativeSeparators(proposed));
+    return dialog.flag ? dialog.wdFilePath : QString();
+}
+
+} // namespace
+
+QString registrationTemplatePath() { return paths::resolve(QStringLiteral("templete\\tempqolva\\djbmb.dotx")); }
+
+QString editWindowFormPath() { return paths::root() + QStringLiteral("/TEMP/djbmb999.docx"); }
+
+QString FormatNameList(const QString &names)
+{
+    QString result;
+    if (names.isEmpty())
+        return result;
+    for (QString piece : names.split(QStringLiteral("、"))) {
+        piece = piece.left(30);
+        piece = trimBlanks(piece);
+        if (piece.size() == 2)
+            piece = piece.left(1) + QStringLiteral("  ") + piece.mid(1);
+        if (result.isEmpty())
+            result = piece;
+        else
+            result += QStringLiteral("、") + piece;
+    }
+    return result;
+}
+
+QString registrationMonthText(const QString &s)
+{
+    const QString month = s.size() >= 7 && s.at(6).unicode() > 47 ? s.mid(5, 2) : s.mid(5, 1);
+    return s.left(4) + S("年") + month + S("月");
+}
+
+void PrintRegistrationForm(int mode, QWidget *window)
+{
+    if (window)
+        window->setEnabled(false);
+    const auto restore = [window] {
+        if (window)
+            window->setEnabled(true);
+    };
+
+    std::optional<StoredProject> p;
+    try {
+        p = readStoredProject(gSelName, gSelUnit);
+    } catch (const db::DbError &e) {
+        ui::error(e.message());
+        restore();
+        return;
+    }
+    if (!p) {
+        ui::info(project_form::kProjectMissingText);
+        restore();
+        return;
+    }
+    if (p->date.isEmpty()) {
+        ui::info(S("项目“") + p->name + S("”数据不完整,日期字段没有输入，不允打印！"));
+        restore();
+        return;
+    }
+
+    QString out;
+    QTemporaryDir scratch;
+    if (mode == 1) {
+        out = chooseOutputFile(p->regNo, window);
+        if (out.isEmpty()) {
+            restore();
+            return;
+        }
+        if (!notOpenElsewhere(out)) {
+            restore();
+            return;
+        }
+    } else {
+        // Preview only: the form is filled in a scratch copy that goes with the job.
+        out = scratch.filePath(S("项目登记表.docx"));
+    }
+
+    if (!project_form::PrepareSummaryForPrint(gSelName, gSelUnit)) {
+        restore();
+        return;
+    }
+
+    try {
+        doc::Document::createFromTemplate(registrationTemplatePath(), out);
+        doc::Document form = doc::Document::open(out);
+        fillForm(form, p->cells, p->marks, p->reasons);
+        form.save();
+    } catch (const doc::DocError &e) {
+        ui::error(e.message());
+        restore();
+        return;
+    }
+
+    showPreview(out, window);
+    restore();
+}
+
+void PrintBlankForm(QWidget *window)
+{
+    QTemporaryDir scratch;
+    const QString out = scratch.filePath(S("空白登记表.docx"));
+    try {
+        doc::Document::createFromTemplate(registrationTemplatePath(), out);
+    } catch (const doc::DocError &e) {
+        ui::error(e.message());
+        return;
+    }
+    showPreview(out, window);
+    if (window)
+        window->setEnabled(true);
+}
+
+// ---- frmDirSelect ----
+
+frmDirSelect::frmDirSelect(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmDirSelect"));
+    setWindowTitle(S("选择文档路径"));
+    setModal(true);
+    Label1 = new QLabel(S("Word文档生成位置："), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    filePathTxt = new QLineEdit(this);
+    filePathTxt->setObjectName(QStringLiteral("filePathTxt"));
+    cmdBrowse = new QPushButton(QStringLiteral("..."), this);
+    cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
+    cmdBrowse->setToolTip(S("点击可以选择Word文档的位置"));
+    Command1 = new QPushButton(S("确定"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command2 = new QPushButton(S("取消"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+
+    auto *pathRow = new QHBoxLayout;
+    pathRow->addWidget(filePathTxt, 1);
+    pathRow->addWidget(cmdBrowse);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addLayout(pathRow);
+    layout->addLayout(buttons);
+
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmDirSelect::cmdBrowse_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmDirSelect::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmDirSelect::Command2_Click);
+}
+
+void frmDirSelect::IniForm(const QString &temp)
+{
+    wdFilePath = temp;
+    filePathTxt->setText(temp);
+    if (g_dirSelectScript) {
+        show();
+        g_dirSelectScript(*this);
+        hide();
+        return;
+    }
+    exec();
+}
+
+namespace {
+// Asks before an existing file is replaced and deletes it on Yes; false when
+// the user declined or it could not be deleted (the reason shown).
+bool replaceExisting(const QString &path, ui::Answer defaultAnswer)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    if (ui::msgBox(S("文件『") + path + S("』已经存在，覆盖吗？"), ui::kInfoTitle, ui::Icon::Question, ui::Buttons::YesNo,
+                   defaultAnswer) != ui::Answer::Yes)
+        return false;
+    if (doc::wordProcessor().isOpen(path)) {
+        ui::info(S("文件“%1”处于打开中，请先关闭该文件！").arg(path));
+        return false;
+    }
+    QFile f(path);
+    if (!f.remove()) {
+        ui::error(S("无法删除文件“%1”：%2").arg(path, f.errorString()));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void frmDirSelect::cmdBrowse_Click()
+{
+    const QString path = ui::saveFileName(S("Word文件的保存位置"), paths::root() + QStringLiteral("/Temp/") +
+                                                                      QFileInfo(wdFilePath).fileName(),
+                                          QString(), this);
+    if (path.isEmpty())
+        return;
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!replaceExisting(shown, ui::Answer::No))
+        return;
+    filePathTxt->setText(shown);
+    wdFilePath = shown;
+}
+
+void frmDirSelect::Command1_Click()
+{
+    const QString path = filePathTxt->text();
+    if (path.isEmpty() || QFileInfo(path).isDir()) {
+        ui::error(S("设置的文件名非法：") + path);
+        return;
+    }
+    if (!replaceExisting(path, ui::Answer::Yes))
+        return;
+    wdFilePath = path;
+    flag = true;
+    accept();
+}
+
+void frmDirSelect::Command2_Click() { reject(); }
+
+namespace testing {
+void setDirSelectScript(std::function<void(frmDirSelect &)> script) { g_dirSelectScript = std::move(script); }
+} // namespace testing
+
+} // namespace qolva::reports
+
+// ---- the edit window's print ----
+
+namespace qolva::project_form {
+
+void previewEditWindow(ProjectWindow &w)
+{
+    using reports::kEditControls;
+    w.Command2->setEnabled(false);
+    w.Command3->setEnabled(false);
+    const auto restore = [&w] {
+        w.Command2->setEnabled(true);
+        w.Command3->setEnabled(true);
+        w.setEnabled(true);
+    };
+    gRegDate = w.DTPicker1->date();
+
+    std::vector<reports::CellText> cells;
+    int i = 0;
+    for (const reports::FormCell &c : reports::kFormCells) {
+        const QString control = QString::fromLatin1(kEditControls[i++]);
+        QString v;
+        QWidget *widget = w.findChild<QWidget *>(control);
+        if (auto *e = qobject_cast<QLineEdit *>(widget))
+            v = e->text();
+        else if (auto *b = qobject_cast<QComboBox *>(widget))
+            v = b->currentText();
+        if (control == QLatin1String("DTPicker1"))
+            v = reports::registrationMonthText(w.DTPicker1->date().toString(QStringLiteral("yyyy.MM.dd")));
+        else if (control == QLatin1String("Text1") || control == QLatin1String("Text3") || control == QLatin1String("Text4"))
+            v = trimBlanks(v);
+        else if (control == QLatin1String("Text10"))
+            v = reports::FormatNameList(trimBlanks(v));
+        cells.push_back({c.row, c.column, v});
+    }
+    QString marks, reasons;
+    for (QCheckBox *b : w.Check1)
+        if (b && b->checkState() == Qt::Checked)
+            marks += b->text() + reports::kLabelGap;
+    for (QCheckBox *b : w.Check2)
+        if (b && b->checkState() == Qt::Checked)
+            reasons += b->text() + reports::kLabelGap;
+
+    if (!PrepareSummaryForPrint(w.Text3->text(), w.Text4->text())) {
+        restore();
+        return;
+    }
+    const QString out = reports::editWindowFormPath();
+    if (!reports::notOpenElsewhere(out)) {
+        restore();
+        return;
+    }
+    try {
+        QDir().mkpath(QFileInfo(out).absolutePath());
+        doc::Document::createFromTemplate(reports::registrationTemplatePath(), out);
+        doc::Document form = doc::Document::open(out);
+        reports::fillForm(form, cells, marks, reasons);
+        form.save();
+    } catch (const doc::DocError &e) {
+        ui::error(e.message());
+        restore();
+        return;
+    }
+    reports::showPreview(out, &w);
+    restore();
+}
+
+} // namespace qolva::project_form

@@ -1,0 +1,26 @@
+#pragma once
+// The project summary tables ("登记项目汇总表") and the department statistics
+// table ("登记项目情况统计"), filled from the current database and shown in
+// the word processor's preview. Their working files outlive the job with the
+// last table in them.
+
+#include <QString>
+
+class QWidget;
+
+namespace qolva::reports {
+
+QString projectSummaryDocumentPath();      // templete/tempqolva/0.docx
+QString departmentStatisticsDocumentPath(); // templete/tempqolva/3.docx
+
+// Every project of the current database on DJ_XMHZBbs.dotx; the window is
+// disabled while the preview shows.
+void PrintProjectSummary(QWidget *window);
+// The projects of one competent department (every project when department
+// is empty) on DJ_XMHZBsl.dotx; the chooser's OK button is disabled while
+// the preview shows.
+void PrintDepartmentSummary(const QString &department, QWidget *okButton);
+// The number of projects per competent department with a total row.
+void PrintDepartmentStatistics(QWidget *window);
+
+} // namespace qolva::reports

@@ -1,0 +1,268 @@
+// The registration form and the report tables: what the documents hold, the
+// preview, and the refusals before it.
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+#include "app/datafiles.h"
+#include "app/globals.h"
+#include "platform/db/database.h"
+#include "platform/doc/document.h"
+#include "platform/doc/wordprocessor.h"
+#include "platform/paths/programfolder.h"
+#include "platform/ui/clock.h"
+#include "platform/ui/messagebox.h"
+#include "project_form/summary.h"
+#include "reports/registrationform.h"
+#include "reports/summarytables.h"
+#include "support/testsupport.h"
+
+using namespace qolva;
+
+namespace {
+
+QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+
+const QString kName = S("O'Brien的项目");
+const QString kUnit = S("某某'所");
+
+// A project with every column the form prints.
+void insertFull(const QString &date)
+{
+    db::Connection c(GetConnString());
+    c.exec(S("INSERT INTO JCSJB (XH_CGDJH,DJ_RQXX,BZHU2,MC_XMZ,MC_DW,XZ_DW,DZ_DW,LXR_DW,DH_DW,ZG_BM,DWS,RYS,CG_MJ,"
+             "XM_BMNX,RW_LY,CG_LX,CG_SP,JS_PJ,YY_FW,YY_QK,XM_ZTZ,XM_ZLS,XM_CK,XM_NZZ,XM_NJY,ZR_FW,"
+             "CHECK1_1,CHECK1_5,CHECK1_10,CHECK2_3,DJ_RQ) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+           {S("2020ABC001"), date, QVariant(), kName, kUnit, S("企业"), S("地址"), S("联系人"), S("123"), S("部门A"),
+            S("单位甲、单位乙"), S(" 张三 、李四五、") + QString(40, QChar(u'长')), S("秘密"), S("5"), S("计划"),
+            S("应用技术"), S("鉴定"), S("评价"), S("国内"), S("已应用"), S("0.00"), S("12.5"), S("0"), S(""), S("3"),
+            S("国内转让"), 1, 1, 1, 1, S("当年")});
+    c.exec(S("INSERT INTO XMJJ (MC_XMZ,MC_DW,DJ_RQ) VALUES (?,?,?)"), {kName, kUnit, S("当年")});
+}
+
+void storeSummary(const QString &body)
+{
+    const QString tmp = paths::root() + QStringLiteral("/s.docx");
+    doc::Document::createFromTemplate(project_form::summaryTemplatePath(), tmp);
+    {
+        doc::Document d = doc::Document::open(tmp);
+        d.replaceAll(S("（主要技术内容、技术经济指标、应用推广及效益情况等）"), body);
+        d.save();
+    }
+    QFile f(tmp);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    db::Connection c(GetConnString());
+    c.exec(S("UPDATE XMJJ SET JS_SM = ? WHERE MC_XMZ = ?"), {f.readAll(), kName});
+}
+
+QList<QStringList> tableTexts(const QString &path, int n = 1)
+{
+    doc::Document d = doc::Document::open(path);
+    doc::Table &t = d.table(n);
+    QList<QStringList> rows;
+    for (int r = 1; r <= t.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 1; c <= t.cellCount(r); ++c)
+            row << t.cell(r, c).text();
+        rows << row;
+    }
+    return rows;
+}
+
+QStringList texts()
+{
+    QStringList out;
+    for (const auto &m : ui::testing::messages())
+        out << m.text;
+    return out;
+}
+
+} // namespace
+
+class TestPrinting : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::ProgramFolder> m_folder;
+    doc::testing::FakeWordProcessor m_word;
+    QWidget m_window;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<test::ProgramFolder>();
+        ui::testing::clearMessages();
+        m_word = {};
+        doc::testing::setWordProcessor(&m_word);
+        gSelName = kName;
+        gSelUnit = kUnit;
+    }
+    void cleanup()
+    {
+        reports::testing::setDirSelectScript({});
+        doc::testing::setWordProcessor(nullptr);
+        m_folder.reset();
+    }
+
+    void nameListAndMonth_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("two and three") << S("张三、李四五") << S("张  三、李四五");
+        QTest::newRow("blanks, long") << (S(" 王五 、") + QString(40, u'长')) << (S("王  五、") + QString(30, u'长'));
+        QTest::newRow("empty pieces") << S("、、赵六、、钱七") << S("赵  六、、钱  七");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void nameListAndMonth()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(reports::FormatNameList(in), out);
+        QCOMPARE(reports::registrationMonthText(S("2020.09.05")), S("2020年09月"));
+        QCOMPARE(reports::registrationMonthText(S("2020.1.5")), S("2020年1月"));
+        QCOMPARE(reports::registrationMonthText(S("2020.10.05")), S("2020年10月"));
+    }
+
+    // Mode 1: the chosen file holds the filled form with the stored summary,
+    // and is previewed while the window waits.
+    void formOfAStoredProject()
+    {
+        insertFull(S("2020.09.05"));
+        storeSummary(S("本项目的简介正文"));
+        const QString out = paths::root() + S("/temp/项目登记表2020ABC001.docx");
+        QString proposed;
+        reports::testing::setDirSelectScript([&](reports::frmDirSelect &d) {
+            proposed = d.filePathTxt->text();
+            d.Command1->click();
+        });
+        reports::PrintRegistrationForm(1, &m_window);
+
+        QVERIFY2(texts().isEmpty(), qPrintable(texts().value(0)));
+        QCOMPARE(QFileInfo(proposed).absoluteFilePath(), QFileInfo(out).absoluteFilePath());
+        QCOMPARE(m_word.calls.size(), 1);
+        QCOMPARE(m_word.calls[0].kind, QStringLiteral("preview"));
+        QCOMPARE(QFileInfo(m_word.calls[0].path).absoluteFilePath(), QFileInfo(out).absoluteFilePath());
+        QVERIFY(m_word.calls[0].windowDisabled);
+        QVERIFY(m_window.isEnabled());
+
+        const QList<QStringList> t = tableTexts(out);
+        const struct {
+            int row, col;
+            QString text;
+        } cells[] = {
+            {1, 2, S("2020ABC001")}, {1, 4, S("2020年09月")}, {1, 6, QString()}, {2, 2, kName}, {3, 2, kUnit},
+            {3, 4, S("企业")}, {4, 2, S("地址")}, {4, 4, S("联系人")}, {5, 4, S("123")}, {5, 2, S("部门A")},
+            {6, 2, S("单位甲、单位乙")}, {7, 2, S("张  三、李四五、") + QString(30, u'长')}, {8, 2, S("秘密")},
+            {8, 4, S("5")}, {9, 2, S("计划")}, {10, 2, S("应用技术")}, {11, 2, S("鉴定")}, {11, 4, S("评价")},
+            {12, 2, S("国内")}, {13, 2, S("已应用")}, {15, 3, QString()}, {16, 5, S("12.5")}, {16, 7, QString()},
+            {16, 3, QString()}, {17, 3, S("3")}, {18, 2, S("国内转让")},
+            {14, 2, S("航天    军用电子技术    ")}, {13, 4, S("政策因素    ")},
+        };
+        for (const auto &c : cells)
+            QVERIFY2(t[c.row - 1][c.col - 1] == c.text, qPrintable(QStringLiteral("(%1,%2) %3").arg(c.row).arg(c.col).arg(t[c.row - 1][c.col - 1])));
+        const QString summary = tableTexts(out, 2)[1][0];
+        QVERIFY2(summary.contains(S("本项目的简介正文")), qPrintable(summary));
+        QVERIFY(!doc::Document::open(out).contains(S("二、项目简介")));
+        // The template itself is never written.
+        QVERIFY(tableTexts(reports::registrationTemplatePath())[0][1].isEmpty());
+    }
+
+    // The refusals: no date, a cancelled file dialog, no word processor.
+    void refusals()
+    {
+        insertFull(QString());
+        reports::PrintRegistrationForm(2, &m_window);
+        QCOMPARE(texts(), QStringList{S("项目“") + kName + S("”数据不完整,日期字段没有输入，不允打印！")});
+        QVERIFY(m_word.calls.isEmpty());
+        QVERIFY(m_window.isEnabled());
+
+        db::Connection(GetConnString()).exec(S("UPDATE JCSJB SET DJ_RQXX = '2020.1.5'"));
+        ui::testing::clearMessages();
+        reports::testing::setDirSelectScript([](reports::frmDirSelect &d) { d.Command2->click(); });
+        reports::PrintRegistrationForm(1, &m_window);
+        QVERIFY(texts().isEmpty());
+        QVERIFY(m_word.calls.isEmpty());
+        QVERIFY(!QFileInfo::exists(paths::root() + S("/temp/项目登记表2020ABC001.docx")));
+
+        m_word.setMissing(true);
+        reports::PrintRegistrationForm(2, &m_window);
+        QCOMPARE(texts().size(), 1);
+        QVERIFY(m_window.isEnabled());
+        reports::PrintBlankForm(&m_window);
+        reports::PrintProjectSummary(&m_window);
+        QCOMPARE(texts().size(), 3);
+        QVERIFY(m_window.isEnabled());
+    }
+
+    void blankForm()
+    {
+        reports::PrintBlankForm(&m_window);
+        QVERIFY(texts().isEmpty());
+        QCOMPARE(m_word.calls.size(), 1);
+        QCOMPARE(m_word.calls[0].kind, QStringLiteral("preview"));
+        QVERIFY(m_word.calls[0].windowDisabled);
+        QVERIFY(m_window.isEnabled());
+    }
+
+    // Both summary tables: one row per project in registration-number order,
+    // "*" only for projects registered again; the date in the heading.
+    void summaryTables()
+    {
+        setFixedToday(QDate(2021, 3, 7));
+        reports::PrintProjectSummary(&m_window);
+        reports::PrintDepartmentSummary(S("部'门"), nullptr);
+        QCOMPARE(texts(), (QStringList{S("数据库中没有相应的数据"), S("数据库中没有相应的数据！")}));
+        QVERIFY(m_word.calls.isEmpty());
+
+        db::Connection c(GetConnString());
+        const QString sql = S("INSERT INTO JCSJB (XH_CGDJH,ZG_BM,MC_XMZ,MC_DW,DWS,CG_MJ,LNCZ_BJ) VALUES (?,?,?,?,?,?,?)");
+        c.exec(sql, {S("2020ABC002"), S("部'门"), kName, S("单位1"), S("甲、乙"), S("秘密"), 1});
+        c.exec(sql, {S("2020ABC001"), S("部B"), S("项目B"), S("单位2"), QVariant(), QVariant(), 0});
+        c.exec(sql, {QVariant(), S("部B"), S("项目C"), S("单位3"), S("丙"), S("公开"), 0});
+        ui::testing::clearMessages();
+        const QString out = reports::projectSummaryDocumentPath();
+        const QStringList p1{S("1"), QString(), S("项目C"), S("丙"), S("公开"), QString()};
+        const QStringList p2{S("2"), S("2020ABC001"), S("项目B"), QString(), QString(), QString()};
+        const QStringList p3{S("3"), S("2020ABC002"), kName, S("甲、乙"), S("秘密"), S("*")};
+
+        reports::PrintProjectSummary(&m_window);
+        QList<QStringList> t = tableTexts(out);
+        QCOMPARE(t.size(), 6);
+        QCOMPARE(t.mid(3), (QList<QStringList>{p1, p2, p3}));
+        QCOMPARE((QStringList{t[1][3], t[1][5], t[1][7]}), (QStringList{S("2021"), S("3"), S("7")}));
+
+        reports::PrintDepartmentSummary(S("部'门"), nullptr);
+        t = tableTexts(out);
+        QCOMPARE(t.size(), 4);
+        QCOMPARE(t[3], (QStringList{S("1"), S("2020ABC002"), kName, S("甲、乙"), S("秘密"), S("*")}));
+        QVERIFY(texts().isEmpty());
+        QCOMPARE(m_word.calls.size(), 2);
+        setFixedToday(QDate());
+    }
+
+    void departmentStatistics()
+    {
+        reports::PrintDepartmentStatistics(&m_window);
+        QCOMPARE(texts(), QStringList{S("数据库中没有相应的数据")});
+        ui::testing::clearMessages();
+        db::Connection c(GetConnString());
+        const QString sql = S("INSERT INTO JCSJB (ZG_BM,MC_XMZ,MC_DW) VALUES (?,?,?)");
+        c.exec(sql, {S("部'A"), S("1"), S("u")});
+        c.exec(sql, {S("部B"), S("2"), S("u")});
+        c.exec(sql, {S("部'A"), S("3"), S("u")});
+        c.exec(sql, {S(""), S("4"), S("u")});
+        reports::PrintDepartmentStatistics(&m_window);
+        QVERIFY(texts().isEmpty());
+        const QList<QStringList> t = tableTexts(reports::departmentStatisticsDocumentPath());
+        QCOMPARE(t.mid(2), (QList<QStringList>{{QString(), S("1")}, {S("部'A"), S("2")}, {S("部B"), S("1")}, {S("合计"), S("4")}}));
+        QCOMPARE(m_word.calls.size(), 1);
+        QVERIFY(m_word.calls[0].windowDisabled);
+    }
+};
+
+QTEST_MAIN(TestPrinting)
+#include "test_printing.moc"

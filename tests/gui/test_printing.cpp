@@ -1,5 +1,7 @@
 // The registration form and the report tables: what the documents hold, the
 // preview, and the refusals before it.
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -17,6 +19,9 @@
 #include "platform/paths/programfolder.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/messagebox.h"
+#include "project_form/projectwindow.h"
+#include "project_form/projectwindows.h"
+#include "project_form/services.h"
 #include "project_form/summary.h"
 #include "reports/registrationform.h"
 #include "reports/summarytables.h"
@@ -196,6 +201,42 @@ private Q_SLOTS:
         reports::PrintProjectSummary(&m_window);
         QCOMPARE(texts().size(), 3);
         QVERIFY(m_window.isEnabled());
+    }
+
+    // The edit window prints what it shows, unsaved changes included, with
+    // its own captions for the ticked boxes.
+    void formOfTheEditWindow()
+    {
+        insertFull(S("2020.09.05"));
+        gEditMode = QStringLiteral("0");
+        project_form::showEditWindow(project_form::EditOpener::MainWindow);
+        project_form::ProjectWindow *w = project_form::editWindow();
+        QVERIFY(w);
+        w->Text13->setText(S("0"));
+        w->Text5->setText(S("新地址"));
+        w->DTPicker1->setDate(QDate(2021, 11, 2));
+        w->Check1[0]->setChecked(true);
+        w->Check1[10]->setChecked(true);
+        project_form::previewEditWindow(*w);
+
+        QVERIFY2(texts().isEmpty(), qPrintable(texts().value(0)));
+        const QString out = reports::editWindowFormPath();
+        QCOMPARE(m_word.calls.size(), 1);
+        QCOMPARE(QFileInfo(m_word.calls[0].path).absoluteFilePath(), QFileInfo(out).absoluteFilePath());
+        QVERIFY(m_word.calls[0].windowDisabled);
+        QVERIFY(w->isEnabled() && w->Command2->isEnabled() && w->Command3->isEnabled());
+        QCOMPARE(gRegDate, QDate(2021, 11, 2));
+        const QList<QStringList> t = tableTexts(out);
+        QCOMPARE(t[0][3], S("2021年11月"));
+        QCOMPARE(t[1][1], kName);
+        QCOMPARE(t[3][1], S("新地址"));
+        QCOMPARE(t[15][2], S("0"));
+        QCOMPARE(t[6][1], S("张  三、李四五、") + QString(30, u'长'));
+        QCOMPARE(t[13][1], S("电子信息    先进制造    新材料    农业    "));
+        QCOMPARE(t[12][3], S("政策问题    "));
+        QVERIFY(tableTexts(out, 2)[1][0].contains(S("（主要技术内容、技术经济指标、应用推广及效益情况等）")));
+        ui::testing::setNextAnswer(ui::Answer::No);
+        project_form::closeProjectWindows();
     }
 
     void blankForm()

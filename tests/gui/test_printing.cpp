@@ -1,6 +1,8 @@
 // The registration form and the report tables: what the documents hold, the
 // preview, and the refusals before it.
+#include <QAction>
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QDateEdit>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,8 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/projectlist.h"
+#include "main/frm_zhu.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
@@ -237,6 +241,49 @@ private Q_SLOTS:
         QVERIFY(tableTexts(out, 2)[1][0].contains(S("（主要技术内容、技术经济指标、应用推广及效益情况等）")));
         ui::testing::setNextAnswer(ui::Answer::No);
         project_form::closeProjectWindows();
+    }
+
+    // The main window's commands: nothing on an empty list, a refusal for
+    // several highlighted rows, else the highlighted project's form.
+    void mainWindowCommands()
+    {
+        frm_zhu *w = mainWindow();
+        w->Form_Load();
+        w->show();
+        const auto trigger = [w](const char *name) { w->findChild<QAction *>(QString::fromLatin1(name))->trigger(); };
+        trigger("dj_dyxm");
+        trigger("dj_dyxmb");
+        QVERIFY(texts().isEmpty());
+        QVERIFY(m_word.calls.isEmpty());
+
+        insertFull(S("2020.09.05"));
+        test::insertProject(GetConnString(), S("另一项目"), S("单位"));
+        FillProjectList(w->ListView1);
+        ProjectListView *list = w->ListView1;
+        for (int r : {0, 1})
+            list->selectionModel()->select(list->listModel()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        trigger("dj_dyxm");
+        trigger("dj_dyxmb");
+        const QString several = S("不允许一次打印多条记录,请您逐条打印");
+        QCOMPARE(texts(), (QStringList{several, several}));
+        QCOMPARE(ui::testing::messages()[0].title, ui::kInfoTitle);
+        QCOMPARE(ui::testing::messages()[0].icon, ui::Icon::Information);
+        QCOMPARE(ui::testing::messages()[1].title, gAppTitle);
+        QCOMPARE(ui::testing::messages()[1].icon, ui::Icon::None);
+
+        ui::testing::clearMessages();
+        gSelName.clear();
+        const int row = list->listModel()->row(0).name == kName ? 0 : 1;
+        list->clearSelection();
+        list->selectionModel()->select(list->listModel()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        trigger("dj_dyxm");
+        QVERIFY2(texts().isEmpty(), qPrintable(texts().value(0)));
+        QCOMPARE(gSelName, kName);
+        QCOMPARE(m_word.calls.size(), 1);
+        QVERIFY(m_word.calls[0].windowDisabled);
+        QVERIFY(w->isEnabled());
+        w->close();
     }
 
     void blankForm()

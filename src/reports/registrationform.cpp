@@ -227,6 +227,11 @@ void PrintRegistrationForm(int mode, QWidget *window)
         }
     } else {
         // Preview only: the form is filled in a scratch copy that goes with the job.
+        if (!scratch.isValid()) {
+            ui::error(scratch.errorString());
+            restore();
+            return;
+        }
         out = scratch.filePath(S("项目登记表.docx"));
     }
 
@@ -253,6 +258,10 @@ void PrintRegistrationForm(int mode, QWidget *window)
 void PrintBlankForm(QWidget *window)
 {
     QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        ui::error(scratch.errorString());
+        return;
+    }
     const QString out = scratch.filePath(S("空白登记表.docx"));
     try {
         doc::Document::createFromTemplate(registrationTemplatePath(), out);

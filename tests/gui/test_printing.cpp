@@ -22,6 +22,7 @@
 #include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/clock.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "project_form/projectwindow.h"
 #include "project_form/projectwindows.h"
@@ -284,6 +285,39 @@ private Q_SLOTS:
         QVERIFY(m_word.calls[0].windowDisabled);
         QVERIFY(w->isEnabled());
         w->close();
+    }
+
+    // An existing output file: replaced only after the question (Yes by
+    // default on OK, No by default in the browse dialog); No keeps the dialog.
+    void outputFileDialog()
+    {
+        const QString existing = paths::root() + QStringLiteral("/old.docx");
+        QFile f(existing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QString question = S("文件『") + existing + S("』已经存在，覆盖吗？");
+
+        reports::frmDirSelect d;
+        d.filePathTxt->setText(existing);
+        ui::testing::setNextAnswer(ui::Answer::No);
+        d.Command1->click();
+        QVERIFY(!d.flag);
+        QVERIFY(QFileInfo::exists(existing));
+        QCOMPARE(texts(), QStringList{question});
+        QCOMPARE(ui::testing::messages()[0].defaultAnswer, ui::Answer::Yes);
+
+        ui::testing::clearMessages();
+        ui::testing::setDialogsScripted(true);
+        ui::testing::queueFileName(existing);
+        ui::testing::setNextAnswer(ui::Answer::Yes);
+        d.cmdBrowse->click();
+        QCOMPARE(texts(), QStringList{question});
+        QCOMPARE(ui::testing::messages()[0].defaultAnswer, ui::Answer::No);
+        QVERIFY(!QFileInfo::exists(existing));
+        QCOMPARE(d.wdFilePath, existing);
+        d.Command1->click();
+        QVERIFY(d.flag);
+        ui::testing::setDialogsScripted(false);
     }
 
     void blankForm()

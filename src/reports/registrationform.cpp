@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,7 +51,7 @@ struct CellText {
 struct FormCell {
     int row;
     int column;
-    const char *column_;   // JCSJB column
+    const char *source;   // JCSJB column
     bool amount;
 };
 const FormCell kFormCells[] = {
@@ -128,7 +129,7 @@ std::optional<StoredProject> readStoredProject(const QString &name, const QStrin
     p.name = text("MC_XMZ");
     p.date = text("DJ_RQXX");
     for (const FormCell &c : kFormCells) {
-        QString v = text(c.column_);
+        QString v = text(c.source);
         if (c.amount)
             v = amountText(v);
         else if (c.row == 1 && c.column == 4)
@@ -149,7 +150,7 @@ std::optional<StoredProject> readStoredProject(const QString &name, const QStrin
 // Asks for the output file; empty when the user cancelled.
 QString chooseOutputFile(const QString &regNo, QWidget *parent)
 {
-    const QString proposed = paths::root() + QStringLiteral("/temp/") + S("项目登记表") + regNo + QStringLiteral(".docx");
+    const QString proposed = paths::resolve(QStringLiteral("temp\\") + S("项目登记表") + regNo + QStringLiteral(".docx"));
     frmDirSelect dialog(parent);
     dialog.IniForm(QDir::toNativeSeparators(proposed));
     return dialog.flag ? dialog.wdFilePath : QString();
@@ -159,7 +160,7 @@ QString chooseOutputFile(const QString &regNo, QWidget *parent)
 
 QString registrationTemplatePath() { return paths::resolve(QStringLiteral("templete\\tempqolva\\djbmb.dotx")); }
 
-QString editWindowFormPath() { return paths::root() + QStringLiteral("/TEMP/djbmb999.docx"); }
+QString editWindowFormPath() { return paths::resolve(QStringLiteral("TEMP\\djbmb999.docx")); }
 
 QString FormatNameList(const QString &names)
 {

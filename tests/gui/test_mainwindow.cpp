@@ -574,7 +574,17 @@ private Q_SLOTS:
             QTRY_VERIFY(!queryWindow());
             QVERIFY(w->isEnabled());
         }
-        for (const char *n : {"dj_csh", "dj_scdjh", "dj_drdm", "dj_kjdc", "dj_dyxm"}) {
+        // The numbering opens the department chooser and keeps the window disabled meanwhile.
+        trigger("dj_scdjh");
+        QWidget *chooser = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->objectName() == QStringLiteral("frm_zgbmxz") && t->isVisible())
+                chooser = t;
+        QVERIFY(chooser);
+        QVERIFY(!w->isEnabled());
+        chooser->close();
+        QVERIFY(w->isEnabled());
+        for (const char *n : {"dj_csh", "dj_drdm", "dj_kjdc", "dj_dyxm"}) {
             msg::clearMessages();
             trigger(n);
             QCOMPARE(texts(msg::messages()), QStringList{QStringLiteral("该功能尚未提供。")});

@@ -590,7 +590,14 @@ void frm_zhu::dj_xmqx_Click()
 
 void frm_zhu::Command1_Click() { admin::openNumbering(this); }
 void frm_zhu::dj_dmwh_Click() { admin::openAdminLogin(this, 0); }
-void frm_zhu::dj_dcdm_Click() { admin::openAdminLogin(this, 1); }
+void frm_zhu::dj_dcdm_Click()
+{
+    if (!QFileInfo(paths::resolve(QStringLiteral("templete\\tempqolva\\djcode.run"))).isFile()) {
+        ui::warn(QStringLiteral("代码库模板文件“djcode.run”不存在，请确定系统模板路径下是否有该文件！"));
+        return;
+    }
+    admin::openAdminLogin(this, 1);
+}
 
 void frm_zhu::dj_bz_Click()
 {

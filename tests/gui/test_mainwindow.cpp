@@ -584,6 +584,25 @@ private Q_SLOTS:
         QVERIFY(!w->isEnabled());
         chooser->close();
         QVERIFY(w->isEnabled());
+        // Code maintenance and code-library export ask for the administrator password first.
+        for (const char *n : {"dj_dmwh", "dj_dcdm"}) {
+            trigger(n);
+            QWidget *login = nullptr;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (t->objectName() == QStringLiteral("frm_admin") && t->isVisible())
+                    login = t;
+            QVERIFY2(login, n);
+            QVERIFY(!w->isEnabled());
+            login->close();
+            QVERIFY(w->isEnabled());
+        }
+        QVERIFY(QFile::remove(folder->path(QStringLiteral("templete/tempqolva/djcode.run"))));
+        msg::clearMessages();
+        trigger("dj_dcdm");
+        QCOMPARE(texts(msg::messages()),
+                 QStringList{QStringLiteral("代码库模板文件“djcode.run”不存在，请确定系统模板路径下是否有该文件！")});
+        QCOMPARE(msg::messages().first().icon, ui::Icon::Exclamation);
+        QVERIFY(w->isEnabled());
         for (const char *n : {"dj_csh", "dj_drdm", "dj_kjdc", "dj_dyxm"}) {
             msg::clearMessages();
             trigger(n);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -177,6 +178,10 @@ private Q_SLOTS:
         QCOMPARE(numberOf(QStringLiteral("戊")), QString());
         QCOMPARE(gRegSerial, QStringLiteral("014"));
         QCOMPARE(list->ListView1->count(), 4);
+        // The list comes sorted by number; the first click on that header reverses it.
+        QCOMPARE(list->ListView1->listModel()->row(0).regNo, QStringLiteral("2020GFK001"));
+        Q_EMIT list->ListView1->header()->sectionClicked(0);
+        QCOMPARE(list->ListView1->listModel()->row(0).regNo, QStringLiteral("2020GFK013"));
 
         ui::testing::clearMessages();
         list->dj_scdjhcmd->click();

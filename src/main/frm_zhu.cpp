@@ -1,4 +1,6 @@
 #include "main/frm_zhu.h"
+#include "admin/numberingwindows.h"
+#include "admin/passwordwindows.h"
 #include "main/frm_djcx.h"
 
 #include "app/codelists.h"
@@ -87,8 +89,8 @@ const MenuEntry kMenuBar[] = {
     {Kind::Item, "dj_lnsjqb", "历年数据库备份", &frm_zhu::notAvailable},
     {Kind::Item, "dj_lnsjhf", "历年数据库恢复", &frm_zhu::notAvailable},
     {Kind::Submenu, "dmwh", "代码管理", nullptr},
-    {Kind::Item, "dj_dmwh", "代码维护", &frm_zhu::notAvailable},
-    {Kind::Item, "dj_dcdm", "导出代码", &frm_zhu::notAvailable},
+    {Kind::Item, "dj_dmwh", "代码维护", &frm_zhu::dj_dmwh_Click},
+    {Kind::Item, "dj_dcdm", "导出代码", &frm_zhu::dj_dcdm_Click},
     {Kind::Item, "dj_drdm", "导入代码", &frm_zhu::notAvailable},
     {Kind::BarItem, "dj_bz", "帮助(&H)", &frm_zhu::dj_bz_Click},
     {Kind::BarItem, "dj_tc", "退出", &frm_zhu::dj_tc_Click},
@@ -586,7 +588,16 @@ void frm_zhu::dj_xmqx_Click()
     ListView1->selectAllRows();
 }
 
-void frm_zhu::Command1_Click() { notAvailable(); }
+void frm_zhu::Command1_Click() { admin::openNumbering(this); }
+void frm_zhu::dj_dmwh_Click() { admin::openAdminLogin(this, 0); }
+void frm_zhu::dj_dcdm_Click()
+{
+    if (!QFileInfo(paths::resolve(QStringLiteral("templete\\tempqolva\\djcode.run"))).isFile()) {
+        ui::warn(QStringLiteral("代码库模板文件“djcode.run”不存在，请确定系统模板路径下是否有该文件！"));
+        return;
+    }
+    admin::openAdminLogin(this, 1);
+}
 
 void frm_zhu::dj_bz_Click()
 {

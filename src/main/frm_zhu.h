@@ -58,6 +58,8 @@ public:
     void dj_sccmd_Click();   // delete
     void dj_xmqx_Click();    // select all
     void Command1_Click();   // registration numbers
+    void dj_dmwh_Click();    // code maintenance, after the administrator login
+    void dj_dcdm_Click();    // code-library export, after the administrator login
     void dj_bz_Click();      // help
     void dj_tc_Click();      // exit
     void Combo1_Click();     // type filter chosen

@@ -574,7 +574,36 @@ private Q_SLOTS:
             QTRY_VERIFY(!queryWindow());
             QVERIFY(w->isEnabled());
         }
-        for (const char *n : {"dj_csh", "dj_scdjh", "dj_drdm", "dj_kjdc", "dj_djxmzg"}) {
+        // The numbering opens the department chooser and keeps the window disabled meanwhile.
+        trigger("dj_scdjh");
+        QWidget *chooser = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->objectName() == QStringLiteral("frm_zgbmxz") && t->isVisible())
+                chooser = t;
+        QVERIFY(chooser);
+        QVERIFY(!w->isEnabled());
+        chooser->close();
+        QVERIFY(w->isEnabled());
+        // Code maintenance and code-library export ask for the administrator password first.
+        for (const char *n : {"dj_dmwh", "dj_dcdm"}) {
+            trigger(n);
+            QWidget *login = nullptr;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (t->objectName() == QStringLiteral("frm_admin") && t->isVisible())
+                    login = t;
+            QVERIFY2(login, n);
+            QVERIFY(!w->isEnabled());
+            login->close();
+            QVERIFY(w->isEnabled());
+        }
+        QVERIFY(QFile::remove(folder->path(QStringLiteral("templete/tempqolva/djcode.run"))));
+        msg::clearMessages();
+        trigger("dj_dcdm");
+        QCOMPARE(texts(msg::messages()),
+                 QStringList{QStringLiteral("代码库模板文件“djcode.run”不存在，请确定系统模板路径下是否有该文件！")});
+        QCOMPARE(msg::messages().first().icon, ui::Icon::Exclamation);
+        QVERIFY(w->isEnabled());
+        for (const char *n : {"dj_csh", "dj_drdm", "dj_kjdc", "dj_djxmzg"}) {
             msg::clearMessages();
             trigger(n);
             QCOMPARE(texts(msg::messages()), QStringList{QStringLiteral("该功能尚未提供。")});

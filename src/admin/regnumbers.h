@@ -1,0 +1,57 @@
+#pragma once
+// Registration numbers issued per competent department: the department's
+// check and next serial, marking the highlighted projects and the issue run.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qolva::admin {
+
+// Numbering state, kept for the life of the program.
+inline QString gRegYear;      // the registration year, upper case
+inline QString gIndustryCode; // Code_Comment of the chosen department
+inline QString gRegSerial;    // the next serial, at least three digits
+inline QString gRegNoPrefix;  // gRegYear followed by gIndustryCode
+
+// A serial written with at least three digits: 7 gives "007", 1000 "1000".
+QString serialText(qint64 n);
+
+// The year proposed at the year prompt: this year, in January the previous one.
+QString defaultRegYear(const QDate &today);
+
+// The departments offered by the chooser, in code order.
+QStringList departmentChoices(const QString &dbPath);
+
+// Confirms department d: sets gSelName and the department's list query, checks
+// its industry identifier and stored numbers, and leaves in gRegSerial the
+// highest stored serial and in gIndustryCode the identifier. Shows the refusal
+// and answers false when numbering cannot start.
+bool confirmDepartment(const QString &dbPath, const QString &d);
+
+// True when the department has a project without a number.
+bool hasUnnumbered(const QString &dbPath, const QString &d);
+
+// Marks the given JCSJB rows (by row id) for numbering; answers how many.
+int markProjects(const QString &dbPath, const QList<qint64> &rowIds);
+// Clears every mark of JCSJB.
+void clearMarks(const QString &dbPath);
+
+// Which projects an issue run numbers.
+enum class IssueScope {
+    Marked,    // the marked projects, marks cleared afterwards
+    Department // every unnumbered project of the department, by applying unit
+};
+
+// Reads a start serial typed by the user: a whole number of zero or more.
+bool parseSerial(const QString &text, qint64 *value);
+
+// Gives each project of the scope a number gRegNoPrefix + serial from start
+// on, stepping over every number already stored in the database. All numbers
+// are written in one transaction; on failure nothing is written and DbError
+// is thrown. Answers the numbers issued, in order; gRegSerial then holds the
+// next serial.
+QStringList issueNumbers(const QString &dbPath, IssueScope scope, const QString &department, qint64 start);
+
+} // namespace qolva::admin

@@ -69,7 +69,7 @@ const MenuEntry kMenuBar[] = {
     {Kind::Item, "dj_xmdy", "空白登记表", &frm_zhu::dj_xmdy_Click},
     {Kind::Item, "dj_dyxmb", "成果登记表", &frm_zhu::dj_dyxmb_Click},
     {Kind::Item, "dj_tjxmhz", "登记项目汇总表（报送单位）", &frm_zhu::dj_tjxmhz_Click},
-    {Kind::Item, "dj_djxmzg", "登记项目汇总表（受理单位）", &frm_zhu::notAvailable},
+    {Kind::Item, "dj_djxmzg", "登记项目汇总表（受理单位）", &frm_zhu::dj_djxmzg_Click},
     {Kind::Item, "qktj", "登记项目情况统计", &frm_zhu::qktj_Click},
     {Kind::Item, "dj_qgb1", "全国科技成果统计表（空表）", &frm_zhu::notAvailable},
     {Kind::Item, "kjbtongjibiao", "全国科技成果统计表", &frm_zhu::notAvailable},

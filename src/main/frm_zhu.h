@@ -73,6 +73,7 @@ public:
     void dj_dyxmb_Click();   // registration form into a chosen file
     void dj_dyxm_Click();    // registration form, preview only (popup)
     void dj_tjxmhz_Click();  // summary table of every project
+    void dj_djxmzg_Click();  // summary table of one competent department
     void qktj_Click();       // department statistics
 
     // The commands whose windows are not part of the program yet.

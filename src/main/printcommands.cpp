@@ -7,6 +7,11 @@
 #include "platform/ui/messagebox.h"
 #include "reports/registrationform.h"
 #include "reports/summarytables.h"
+#include "admin/numberingwindows.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 
 namespace qolva {
 
@@ -54,6 +59,23 @@ void frm_zhu::dj_xmdy_Click()
     reports::PrintBlankForm(this);
     setEnabled(true);
     ListView1->setFocus();
+}
+
+// The competent-department chooser in its summary mode: its OK button fills
+// the summary table of the chosen department (of all when none is chosen).
+void frm_zhu::dj_djxmzg_Click()
+{
+    setEnabled(false);
+    auto *chooser = new admin::frm_zgbmxz(this);
+    chooser->dj_fdjhqdcmd->hide();
+    chooser->dj_fdjhqxcmd->hide();
+    chooser->Label2->clear();
+    connect(chooser->dj_zgbmqdcmd, &QPushButton::clicked, chooser, [chooser] {
+        reports::PrintDepartmentSummary(chooser->zgbmcom->currentText(), chooser->dj_zgbmqdcmd);
+        chooser->zgbmcom->setFocus();
+    });
+    connect(chooser->dj_zgbmqxcmd, &QPushButton::clicked, chooser, &QWidget::close);
+    chooser->show();
 }
 
 void frm_zhu::dj_tjxmhz_Click()

@@ -1,4 +1,5 @@
 // The main window driven by object name: layout, filter, record commands.
+#include "admin/numberingwindows.h"
 #include "app/codelists.h"
 #include "app/globals.h"
 #include "app/projectlist.h"
@@ -603,7 +604,18 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("代码库模板文件“djcode.run”不存在，请确定系统模板路径下是否有该文件！")});
         QCOMPARE(msg::messages().first().icon, ui::Icon::Exclamation);
         QVERIFY(w->isEnabled());
-        for (const char *n : {"dj_csh", "dj_drdm", "dj_kjdc", "dj_djxmzg"}) {
+        // The department summary table opens the chooser in its summary mode.
+        trigger("dj_djxmzg");
+        admin::frm_zgbmxz *summary = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->objectName() == QStringLiteral("frm_zgbmxz") && t->isVisible())
+                summary = qobject_cast<admin::frm_zgbmxz *>(t);
+        QVERIFY(summary);
+        QVERIFY(summary->dj_zgbmqdcmd->isVisible() && !summary->dj_fdjhqdcmd->isVisible());
+        QVERIFY(!w->isEnabled());
+        summary->dj_zgbmqxcmd->click();
+        QVERIFY(w->isEnabled());
+        for (const char *n : {"dj_csh", "dj_drdm", "dj_kjdc"}) {
             msg::clearMessages();
             trigger(n);
             QCOMPARE(texts(msg::messages()), QStringList{QStringLiteral("该功能尚未提供。")});

@@ -77,7 +77,7 @@ const MenuEntry kMenuBar[] = {
     {Kind::Item, "dj_xmdc", "数据导出", &frm_zhu::notAvailable},
     {Kind::Item, "dj_sjgd", "本年度项目归档", &frm_zhu::notAvailable},
     {Kind::Item, "dj_dcdsb", "导出到国防奖申报数据库", &frm_zhu::notAvailable},
-    {Kind::Item, "dj_sbgj", "生成上报国家统计数据", &frm_zhu::notAvailable},
+    {Kind::Item, "dj_sbgj", "生成上报国家统计数据", &frm_zhu::dj_sbgj_Click},
     {Kind::Item, "dj_scdjh", "生成成果登记号", &frm_zhu::Command1_Click},
     {Kind::Submenu, "dj_lnsjwh", "历年数据维护(&Y)", nullptr},
     {Kind::Item, "dj_lnsjcx", "历年数据查重", &frm_zhu::dj_lnsjcx_Click},

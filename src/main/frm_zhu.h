@@ -68,6 +68,7 @@ public:
 
     // The commands whose windows are not part of the program yet.
     void notAvailable();
+    void dj_sbgj_Click();    // national statistics data file (reports/natstatcommands.cpp)
 
 protected:
     void changeEvent(QEvent *e) override;

@@ -1,0 +1,18 @@
+#pragma once
+// Commands of the main window for the national statistics.
+
+#include <QString>
+
+class QWidget;
+
+namespace qolva::reports {
+
+// Writes both national statistics forms into a dBase data file that the user
+// chooses.
+void nationalDataFileCommand(QWidget *parent);
+
+// True when a path names one of the program's own data files (or lies in
+// their folder), which the statistics file must never replace.
+bool isProgramDataFile(const QString &path);
+
+} // namespace qolva::reports

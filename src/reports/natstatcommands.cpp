@@ -7,10 +7,15 @@
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "platform/doc/document.h"
+#include "platform/doc/wordprocessor.h"
 #include "reports/statdbf.h"
+#include "reports/stattables.h"
+#include "reports/stattally.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 
 namespace qolva::reports {
 
@@ -68,7 +73,54 @@ void nationalDataFileCommand(QWidget *parent)
     ui::info(QStringLiteral("上报国家统计数据文件生成成功！"));
 }
 
+void nationalTablesCommand(QLabel *status, QWidget *parent)
+{
+    status->setText(QStringLiteral("正在生成上报国家统计表,由于数据量较大，请耐心等待........."));
+    struct ClearStatus {
+        QLabel *label;
+        ~ClearStatus() { label->clear(); }
+    } clearStatus{status};
+
+    StatTable achievement;
+    StatTable applied;
+    const QString achievementDoc = paths::resolve(QStringLiteral("templete\\tempqolva\\chengguotongjibiao.docx"));
+    const QString appliedDoc = paths::resolve(QStringLiteral("templete\\tempqolva\\yingyongchengguotongjibiao.docx"));
+    try {
+        db::Connection conn(GetConnString());
+        TallyBasicTheoryProjects(conn, achievement);
+        TallyAppliedTechUse(conn, applied);
+        TallyAppliedTechProjects(conn, achievement);
+
+        const auto fill = [](const QString &templ, const QString &out, const StatTable &t,
+                             void (*write)(doc::Document &, const StatTable &)) {
+            doc::Document::createFromTemplate(paths::resolve(templ), out);
+            doc::Document d = doc::Document::open(out);
+            write(d, t);
+            d.save();
+        };
+        fill(QStringLiteral("templete\\tempqolva\\cgdjb_kjb3.dotx"), achievementDoc, achievement,
+             &writeAchievementTables);
+        fill(QStringLiteral("templete\\tempqolva\\yyjscgtjb_kjb4.dotx"), appliedDoc, applied, &writeAppliedTables);
+    } catch (const db::DbError &e) {
+        ui::error(e.message());
+        return;
+    } catch (const doc::DocError &e) {
+        ui::error(e.message());
+        return;
+    }
+
+    QString why;
+    if (!doc::wordProcessor().openForEditing(achievementDoc, &why) ||
+        !doc::wordProcessor().preview(appliedDoc, parent, &why))
+        ui::error(why.isEmpty() ? doc::wordProcessorMissingText() : why);
+}
+
 } // namespace qolva::reports
+
+void qolva::frm_zhu::kjbtongjibiao_Click()
+{
+    qolva::reports::nationalTablesCommand(Label5, this);
+}
 
 void qolva::frm_zhu::dj_sbgj_Click()
 {

@@ -3,9 +3,14 @@
 
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace qolva::reports {
+
+// Tallies the projects and writes the two achievement statistics documents,
+// showing the status text on the label while it runs.
+void nationalTablesCommand(QLabel *status, QWidget *parent);
 
 // Writes both national statistics forms into a dBase data file that the user
 // chooses.

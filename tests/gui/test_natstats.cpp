@@ -1,5 +1,8 @@
 #include "app/globals.h"
 #include "main/frm_zhu.h"
+#include "platform/db/database.h"
+#include "platform/doc/document.h"
+#include "platform/doc/wordprocessor.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "support/testsupport.h"
@@ -7,6 +10,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,7 +45,43 @@ private slots:
     {
         folder = std::make_unique<test::ProgramFolder>();
     }
-    void cleanup() { folder.reset(); }
+    void cleanup()
+    {
+        doc::testing::setWordProcessor(nullptr);
+        folder.reset();
+    }
+
+    void tablesCommandFillsBothDocuments()
+    {
+        doc::testing::FakeWordProcessor word;
+        doc::testing::setWordProcessor(&word);
+        test::insertProject(gConnString, QStringLiteral("项目"), QStringLiteral("单位"));
+        {
+            db::Connection c(gConnString);
+            c.exec(QStringLiteral("INSERT INTO zDetailInfo2 (MC_XMZ, MC_DW, danweishuxing1, jinglirun) VALUES (?,?,?,?)"),
+                   {QStringLiteral("项目"), QStringLiteral("单位"), QStringLiteral("大专院校"), QStringLiteral("12.5")});
+        }
+        frm_zhu *w = mainWindow();
+        w->Form_Load();
+        auto *a = w->findChild<QAction *>(QStringLiteral("kjbtongjibiao"));
+        QVERIFY(a);
+        msg::clearMessages();
+        a->trigger();
+        QVERIFY(msg::messages().isEmpty());
+        QCOMPARE(w->Label5->text(), QString());
+        const QString achievement = folder->path(QStringLiteral("templete/tempqolva/chengguotongjibiao.docx"));
+        const QString applied = folder->path(QStringLiteral("templete/tempqolva/yingyongchengguotongjibiao.docx"));
+        QCOMPARE(word.calls.size(), 2);
+        QCOMPARE(word.calls.at(0).kind, QStringLiteral("edit"));
+        QCOMPARE(QFileInfo(word.calls.at(0).path).fileName(), QFileInfo(achievement).fileName());
+        QCOMPARE(word.calls.at(1).kind, QStringLiteral("preview"));
+        doc::Document d = doc::Document::open(achievement);
+        QCOMPARE(d.table(1).cell(4, 4).text(), QStringLiteral("1"));   // one project, column 1
+        QCOMPARE(d.table(1).cell(4, 6).text(), QStringLiteral("1"));   // university
+        QCOMPARE(d.table(3).cell(29, 11).text(), QStringLiteral("0"));
+        doc::Document e = doc::Document::open(applied);
+        QCOMPARE(e.table(3).cell(22, 4).text(), QStringLiteral("12"));   // net profit, half to even
+    }
 
     void emptyDatabaseOnlyTellsSo()
     {

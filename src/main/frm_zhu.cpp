@@ -69,7 +69,7 @@ const MenuEntry kMenuBar[] = {
     {Kind::Item, "dj_tjxmhz", "登记项目汇总表（报送单位）", &frm_zhu::notAvailable},
     {Kind::Item, "dj_djxmzg", "登记项目汇总表（受理单位）", &frm_zhu::notAvailable},
     {Kind::Item, "qktj", "登记项目情况统计", &frm_zhu::notAvailable},
-    {Kind::Item, "dj_qgb1", "全国科技成果统计表（空表）", &frm_zhu::notAvailable},
+    {Kind::Item, "dj_qgb1", "全国科技成果统计表（空表）", &frm_zhu::dj_qgb1_Click},
     {Kind::Item, "kjbtongjibiao", "全国科技成果统计表", &frm_zhu::kjbtongjibiao_Click},
     {Kind::Submenu, "dj_sjkwh", "数据维护(&D)", nullptr},
     {Kind::Item, "dj_csh", "初始化数据库", &frm_zhu::notAvailable},

@@ -6,6 +6,7 @@
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/clock.h"
 #include "platform/ui/messagebox.h"
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
@@ -27,6 +28,18 @@ QString canonicalTarget(const QString &path)
     const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
     return folder.isEmpty() ? fi.absoluteFilePath() : QDir(folder).filePath(fi.fileName());
 }
+
+// A waiting text on the status label for as long as a command runs.
+class StatusText {
+public:
+    StatusText(QLabel *label, const QString &text) : m_label(label) { m_label->setText(text); }
+    ~StatusText() { m_label->clear(); }
+    StatusText(const StatusText &) = delete;
+    StatusText &operator=(const StatusText &) = delete;
+
+private:
+    QLabel *m_label;
+};
 
 } // namespace
 
@@ -75,11 +88,7 @@ void nationalDataFileCommand(QWidget *parent)
 
 void nationalTablesCommand(QLabel *status, QWidget *parent)
 {
-    status->setText(QStringLiteral("正在生成上报国家统计表,由于数据量较大，请耐心等待........."));
-    struct ClearStatus {
-        QLabel *label;
-        ~ClearStatus() { label->clear(); }
-    } clearStatus{status};
+    const StatusText shown(status, QStringLiteral("正在生成上报国家统计表,由于数据量较大，请耐心等待........."));
 
     StatTable achievement;
     StatTable applied;
@@ -115,7 +124,34 @@ void nationalTablesCommand(QLabel *status, QWidget *parent)
         ui::error(why.isEmpty() ? doc::wordProcessorMissingText() : why);
 }
 
+void blankNationalTablesCommand(QLabel *status, QWidget *window)
+{
+    const StatusText shown(status, QStringLiteral("正在生成上报国家统计表........."));
+
+    const QString out = paths::resolve(QStringLiteral("templete\\tempqolva\\1.docx"));
+    try {
+        doc::Document::createFromTemplate(paths::resolve(QStringLiteral("templete\\tempqolva\\DJ_QGKJCGQKB1.dotx")),
+                                          out);
+        doc::Document d = doc::Document::open(out);
+        const QString year = QString::number(thisYear());
+        d.table(1).cell(7, 2).setText(year);
+        d.table(2).cell(7, 2).setText(year);
+        d.save();
+    } catch (const doc::DocError &e) {
+        ui::error(e.message());
+        return;
+    }
+    QString why;
+    if (!doc::wordProcessor().preview(out, window, &why))
+        ui::error(why.isEmpty() ? doc::wordProcessorMissingText() : why);
+}
+
 } // namespace qolva::reports
+
+void qolva::frm_zhu::dj_qgb1_Click()
+{
+    qolva::reports::blankNationalTablesCommand(Label5, this);
+}
 
 void qolva::frm_zhu::kjbtongjibiao_Click()
 {

@@ -12,6 +12,10 @@ namespace qolva::reports {
 // showing the status text on the label while it runs.
 void nationalTablesCommand(QLabel *status, QWidget *parent);
 
+// Shows the blank national statistics form with this year filled in; the
+// window stays disabled while the preview is open.
+void blankNationalTablesCommand(QLabel *status, QWidget *window);
+
 // Writes both national statistics forms into a dBase data file that the user
 // chooses.
 void nationalDataFileCommand(QWidget *parent);

@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
+#include "platform/ui/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "support/testsupport.h"
@@ -81,6 +82,27 @@ private slots:
         QCOMPARE(d.table(3).cell(29, 11).text(), QStringLiteral("0"));
         doc::Document e = doc::Document::open(applied);
         QCOMPARE(e.table(3).cell(22, 4).text(), QStringLiteral("12"));   // net profit, half to even
+    }
+
+    void blankFormShowsThisYear()
+    {
+        doc::testing::FakeWordProcessor word;
+        doc::testing::setWordProcessor(&word);
+        setFixedToday(QDate(2031, 3, 4));
+        frm_zhu *w = mainWindow();
+        w->Form_Load();
+        msg::clearMessages();
+        w->findChild<QAction *>(QStringLiteral("dj_qgb1"))->trigger();
+        setFixedToday(QDate());
+        QVERIFY(msg::messages().isEmpty());
+        QCOMPARE(w->Label5->text(), QString());
+        QCOMPARE(word.calls.size(), 1);
+        QCOMPARE(word.calls.at(0).kind, QStringLiteral("preview"));
+        QVERIFY(word.calls.at(0).windowDisabled);
+        QVERIFY(w->isEnabled());
+        doc::Document d = doc::Document::open(word.calls.at(0).path);
+        QCOMPARE(d.table(1).cell(7, 2).text(), QStringLiteral("2031"));
+        QCOMPARE(d.table(2).cell(7, 2).text(), QStringLiteral("2031"));
     }
 
     void emptyDatabaseOnlyTellsSo()

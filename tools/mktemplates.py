@@ -299,6 +299,58 @@ def national_statistics():
     write_package('templete/tempqolva/DJ_QGKJCGQKB1.dotx', body, LANDSCAPE)
 
 
+def stat_table(rows, columns, label_columns, lines):
+    """A tally table: three heading rows, label columns, then one row per line."""
+    label_w = [2600, 900, 700, 700][:label_columns]
+    rest = 14570 - sum(label_w)
+    values = columns - label_columns
+    value_w = [rest // values] * values
+    value_w[-1] += rest - sum(value_w)
+    widths = label_w + value_w
+    heads = ['指标名称', '代码', '计量单位', ''][:label_columns] + ['合计'] + NATURES
+    heads = heads[:label_columns] + [''] * (values - 7) + heads[label_columns:]
+    out = [[C(14570, '', borders=True)]]
+    out.append([C(w, h, bold=True, align='center') for w, h in zip(widths, heads)])
+    out.append([C(w, '甲乙丙丁'[i] if i < label_columns else str(i - label_columns + 1), align='center')
+                for i, w in enumerate(widths)])
+    for k in range(rows - 3):
+        text = lines[k] if k < len(lines) else ''
+        out.append([C(widths[0], text)] + [C(w, align='center') for w in widths[1:]])
+    return table(out)
+
+
+def achievement_statistics():
+    evaluation = ['鉴定', '验收', '—', '行业准入', '—', '发明专利', '结题', '其他']
+    t1 = (['成果总数（项）'] + ['按评价方式：%s' % e for e in evaluation] + ['—'] +
+          ['知识产权：专利申请受理数', '发明专利', '实用新型专利', '外观设计专利', '软件著作权登记', '其他',
+           '专利授权数', '标准数', '国际标准', '国家标准', '行业标准', '地方标准', '企业标准'])
+    t2 = (['按成果类型：应用技术', '基础理论', '软科学', '国家科技计划'] + ['  其中：计划%d' % k for k in range(1, 23)] +
+          ['部门计划', '地方计划', '部门基金', '地方基金', '民间资金', '国际合作', '横向委托', '自选', '其他'])
+    t3 = (['经费投入合计（万元）', '国家投入', '部门投入', '地方投入', '基金投入', '自有资金', '银行贷款', '国外资金',
+           '其他资金'] + ['博士研究生', '硕士研究生', '本科', '大专', '中专', '其他', '35岁及以下', '36-45岁',
+                          '46-55岁', '56-65岁', '其他年龄', '院士', '正高', '副高', '中级', '初级', '其他职称'])
+    # The members' rows of the third table carry one label column more.
+    third = stat_table(12, 10, 3, t3[:9])
+    members = stat_table(20, 11, 4, t3[9:]).split('</w:tblGrid>', 1)[1]
+    members = members.split('</w:tr>', 3)[3]
+    third = third.replace('</w:tbl>', '') + members
+    body = (title('科技成果统计表', 32) + stat_table(26, 10, 3, t1) + para() + stat_table(38, 10, 3, t2) + para() +
+            third)
+    write_package('templete/tempqolva/cgdjb_kjb3.dotx', body, LANDSCAPE)
+
+    use = (['原始性创新', '国外引进消化吸收创新', '国内技术二次开发', '国际领先', '国际先进', '国内领先', '国内先进',
+            '国内一般', '未评价', '初期阶段', '中期阶段', '成熟应用阶段', '核', '航天', '航空', '船舶', '兵器',
+            '军用电子技术', '材料', '技术基础', '基础前沿技术', '先进制造技术', '—'])
+    industry = ['应用行业%d' % k for k in range(1, 21)]
+    status = (['产业化应用', '小批量或小范围应用', '试用', '应用后停用', '  资金问题', '  技术问题', '  市场问题',
+               '  管理问题', '  政策因素', '未应用', '  资金问题', '  技术问题', '  市场问题', '  管理问题', '  政策因素',
+               '已转化', '  其中自我转化', '转化效益总收入', '净利润', '实缴税金', '出口创汇', '节约资金',
+               '合作转化收入', '股权折价', '技术转让与许可收入', '知识产权转让收入'])
+    body = (title('应用技术成果统计表', 32) + stat_table(26, 10, 3, use) + para() + stat_table(23, 10, 3, industry) +
+            para() + stat_table(29, 10, 3, status))
+    write_package('templete/tempqolva/yyjscgtjb_kjb4.dotx', body, LANDSCAPE)
+
+
 def main():
     registration_form()
     summary_table_result_list()
@@ -307,6 +359,7 @@ def main():
     custom_report()
     blank_summary()
     national_statistics()
+    achievement_statistics()
     award_summary('sibling/NonceData/template')
     award_summary('sibling/PEXU/NonceData/template')
 

@@ -25,11 +25,16 @@ QString siblingProjectDbPath(bool noldri)
 
 bool isProgramDataFile(const QString &path)
 {
-    const QString target = QFileInfo(path).canonicalFilePath();
+    const QFileInfo info(path);
+    // Nothing in the folder of the program's databases may be replaced.
+    const QString dataFolder = QFileInfo(QFileInfo(currentYearDbPath()).absolutePath()).canonicalFilePath();
+    if (!dataFolder.isEmpty() && QFileInfo(info.absolutePath()).canonicalFilePath() == dataFolder)
+        return true;
+    const QString target = info.canonicalFilePath();
     if (target.isEmpty())
         return false; // not there yet, so none of ours
     for (const QString &own : {currentYearDbPath(), historyDbPath(), stagingDbPath(), blankExchangeDbPath(),
-                               blankCurrentDbPath()}) {
+                               blankCurrentDbPath(), GetConnString()}) {
         if (QFileInfo(own).canonicalFilePath() == target)
             return true;
     }

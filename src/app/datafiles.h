@@ -15,8 +15,8 @@ QString blankCurrentDbPath();  // qolvadata/bak.mdb
 QString siblingCodeDbPath(bool noldri = false);    // [PEXU/]NonceData/CODEdata.mdb
 QString siblingProjectDbPath(bool noldri = false); // [PEXU/]NonceData/plomvexdb.mdb
 
-// True when path names one of the program's own database files (a target
-// the user picks must never be one of them).
+// True when path names one of the program's own database files or lies in
+// their folder (a target the user picks must never be one of them).
 bool isProgramDataFile(const QString &path);
 
 // The connection string of the current step (a database file path).

@@ -78,6 +78,9 @@ public:
 
     // The commands whose windows are not part of the program yet.
     void notAvailable();
+    void dj_qgb1_Click();    // blank national statistics form (reports/natstatcommands.cpp)
+    void kjbtongjibiao_Click(); // national statistics tables (reports/natstatcommands.cpp)
+    void dj_sbgj_Click();    // national statistics data file (reports/natstatcommands.cpp)
 
 protected:
     void changeEvent(QEvent *e) override;

@@ -1,0 +1,147 @@
+#include "reports/natstatcommands.h"
+
+#include "app/datafiles.h"
+#include "app/globals.h"
+#include "main/frm_zhu.h"
+#include "platform/db/database.h"
+#include "platform/paths/programfolder.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/clock.h"
+#include "platform/ui/messagebox.h"
+#include "platform/doc/document.h"
+#include "platform/doc/wordprocessor.h"
+#include "reports/statdbf.h"
+#include "reports/stattables.h"
+#include "reports/stattally.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace qolva::reports {
+
+namespace {
+
+// A waiting text on the status label for as long as a command runs.
+class StatusText {
+public:
+    StatusText(QLabel *label, const QString &text) : m_label(label) { m_label->setText(text); }
+    ~StatusText() { m_label->clear(); }
+    StatusText(const StatusText &) = delete;
+    StatusText &operator=(const StatusText &) = delete;
+
+private:
+    QLabel *m_label;
+};
+
+} // namespace
+
+void nationalDataFileCommand(QWidget *parent)
+{
+    std::vector<StatRow> rows;
+    try {
+        db::Connection conn(GetConnString());
+        if (!conn.scalar(QStringLiteral("SELECT 1 FROM JCSJB LIMIT 1")).isValid()) {
+            ui::info(QStringLiteral("数据库中没有相应数据"));
+            return;
+        }
+        rows = nationalStatisticsRows(conn);
+    } catch (const db::DbError &e) {
+        ui::error(e.message());
+        return;
+    }
+
+    gFileName.clear();
+    const QString target = ui::saveFileName(QString(), QString(), QStringLiteral("data files (*.dbf)"), parent);
+    if (target.isEmpty())
+        return;
+    if (isProgramDataFile(target)) {
+        ui::warn(QStringLiteral("不能用本系统的数据文件保存上报数据，请另选文件。"));
+        return;
+    }
+    try {
+        writeStatisticsDbf(target, rows);
+    } catch (const db::DbError &e) {
+        ui::error(e.message());
+        return;
+    }
+    gFileName = target;
+    ui::info(QStringLiteral("上报国家统计数据文件生成成功！"));
+}
+
+void nationalTablesCommand(QLabel *status, QWidget *parent)
+{
+    const StatusText shown(status, QStringLiteral("正在生成上报国家统计表,由于数据量较大，请耐心等待........."));
+
+    StatTable achievement;
+    StatTable applied;
+    const QString achievementDoc = paths::resolve(QStringLiteral("templete\\tempqolva\\chengguotongjibiao.docx"));
+    const QString appliedDoc = paths::resolve(QStringLiteral("templete\\tempqolva\\yingyongchengguotongjibiao.docx"));
+    try {
+        db::Connection conn(GetConnString());
+        TallyBasicTheoryProjects(conn, achievement);
+        TallyAppliedTechUse(conn, applied);
+        TallyAppliedTechProjects(conn, achievement);
+
+        const auto fill = [](const QString &templ, const QString &out, const StatTable &t,
+                             void (*write)(doc::Document &, const StatTable &)) {
+            doc::Document::createFromTemplate(paths::resolve(templ), out);
+            doc::Document d = doc::Document::open(out);
+            write(d, t);
+            d.save();
+        };
+        fill(QStringLiteral("templete\\tempqolva\\cgdjb_kjb3.dotx"), achievementDoc, achievement,
+             &writeAchievementTables);
+        fill(QStringLiteral("templete\\tempqolva\\yyjscgtjb_kjb4.dotx"), appliedDoc, applied, &writeAppliedTables);
+    } catch (const db::DbError &e) {
+        ui::error(e.message());
+        return;
+    } catch (const doc::DocError &e) {
+        ui::error(e.message());
+        return;
+    }
+
+    QString why;
+    if (!doc::wordProcessor().openForEditing(achievementDoc, &why) ||
+        !doc::wordProcessor().preview(appliedDoc, parent, &why))
+        ui::error(why.isEmpty() ? doc::wordProcessorMissingText() : why);
+}
+
+void blankNationalTablesCommand(QLabel *status, QWidget *window)
+{
+    const StatusText shown(status, QStringLiteral("正在生成上报国家统计表........."));
+
+    const QString out = paths::resolve(QStringLiteral("templete\\tempqolva\\1.docx"));
+    try {
+        doc::Document::createFromTemplate(paths::resolve(QStringLiteral("templete\\tempqolva\\DJ_QGKJCGQKB1.dotx")),
+                                          out);
+        doc::Document d = doc::Document::open(out);
+        const QString year = QString::number(thisYear());
+        d.table(1).cell(7, 2).setText(year);
+        d.table(2).cell(7, 2).setText(year);
+        d.save();
+    } catch (const doc::DocError &e) {
+        ui::error(e.message());
+        return;
+    }
+    QString why;
+    if (!doc::wordProcessor().preview(out, window, &why))
+        ui::error(why.isEmpty() ? doc::wordProcessorMissingText() : why);
+}
+
+} // namespace qolva::reports
+
+void qolva::frm_zhu::dj_qgb1_Click()
+{
+    qolva::reports::blankNationalTablesCommand(Label5, this);
+}
+
+void qolva::frm_zhu::kjbtongjibiao_Click()
+{
+    qolva::reports::nationalTablesCommand(Label5, this);
+}
+
+void qolva::frm_zhu::dj_sbgj_Click()
+{
+    qolva::reports::nationalDataFileCommand(this);
+}

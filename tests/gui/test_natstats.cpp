@@ -1,0 +1,164 @@
+#include "app/globals.h"
+#include "main/frm_zhu.h"
+#include "platform/db/database.h"
+#include "platform/doc/document.h"
+#include "platform/doc/wordprocessor.h"
+#include "platform/ui/clock.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/messagebox.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace qolva;
+namespace msg = qolva::ui::testing;
+
+class TestNationalStatistics : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::ProgramFolder> folder;
+
+    // Through the menu item when it is enabled (a project in the list).
+    void run(bool throughMenu = false)
+    {
+        frm_zhu *w = mainWindow();
+        w->Form_Load();
+        auto *a = w->findChild<QAction *>(QStringLiteral("dj_sbgj"));
+        QVERIFY(a);
+        msg::clearMessages();
+        if (throughMenu) {
+            QVERIFY(a->isEnabled());
+            a->trigger();
+        } else {
+            w->dj_sbgj_Click();
+        }
+    }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<test::ProgramFolder>();
+    }
+    void cleanup()
+    {
+        doc::testing::setWordProcessor(nullptr);
+        folder.reset();
+    }
+
+    void tablesCommandFillsBothDocuments()
+    {
+        doc::testing::FakeWordProcessor word;
+        doc::testing::setWordProcessor(&word);
+        test::insertProject(gConnString, QStringLiteral("项目"), QStringLiteral("单位"));
+        {
+            db::Connection c(gConnString);
+            c.exec(QStringLiteral("INSERT INTO zDetailInfo2 (MC_XMZ, MC_DW, danweishuxing1, jinglirun) VALUES (?,?,?,?)"),
+                   {QStringLiteral("项目"), QStringLiteral("单位"), QStringLiteral("大专院校"), QStringLiteral("12.5")});
+        }
+        frm_zhu *w = mainWindow();
+        w->Form_Load();
+        auto *a = w->findChild<QAction *>(QStringLiteral("kjbtongjibiao"));
+        QVERIFY(a);
+        msg::clearMessages();
+        a->trigger();
+        QVERIFY(msg::messages().isEmpty());
+        QCOMPARE(w->Label5->text(), QString());
+        const QString achievement = folder->path(QStringLiteral("templete/tempqolva/chengguotongjibiao.docx"));
+        const QString applied = folder->path(QStringLiteral("templete/tempqolva/yingyongchengguotongjibiao.docx"));
+        QCOMPARE(word.calls.size(), 2);
+        QCOMPARE(word.calls.at(0).kind, QStringLiteral("edit"));
+        QCOMPARE(QFileInfo(word.calls.at(0).path).fileName(), QFileInfo(achievement).fileName());
+        QCOMPARE(word.calls.at(1).kind, QStringLiteral("preview"));
+        doc::Document d = doc::Document::open(achievement);
+        QCOMPARE(d.table(1).cell(4, 4).text(), QStringLiteral("1"));   // one project, column 1
+        QCOMPARE(d.table(1).cell(4, 6).text(), QStringLiteral("1"));   // university
+        QCOMPARE(d.table(3).cell(29, 11).text(), QStringLiteral("0"));
+        doc::Document e = doc::Document::open(applied);
+        QCOMPARE(e.table(3).cell(22, 4).text(), QStringLiteral("12"));   // net profit, half to even
+    }
+
+    void blankFormShowsThisYear()
+    {
+        doc::testing::FakeWordProcessor word;
+        doc::testing::setWordProcessor(&word);
+        setFixedToday(QDate(2031, 3, 4));
+        frm_zhu *w = mainWindow();
+        w->Form_Load();
+        msg::clearMessages();
+        w->findChild<QAction *>(QStringLiteral("dj_qgb1"))->trigger();
+        setFixedToday(QDate());
+        QVERIFY(msg::messages().isEmpty());
+        QCOMPARE(w->Label5->text(), QString());
+        QCOMPARE(word.calls.size(), 1);
+        QCOMPARE(word.calls.at(0).kind, QStringLiteral("preview"));
+        QVERIFY(word.calls.at(0).windowDisabled);
+        QVERIFY(w->isEnabled());
+        doc::Document d = doc::Document::open(word.calls.at(0).path);
+        QCOMPARE(d.table(1).cell(7, 2).text(), QStringLiteral("2031"));
+        QCOMPARE(d.table(2).cell(7, 2).text(), QStringLiteral("2031"));
+    }
+
+    void emptyDatabaseOnlyTellsSo()
+    {
+        run();
+        QCOMPARE(msg::messages().size(), 1);
+        QCOMPARE(msg::messages().first().text, QStringLiteral("数据库中没有相应数据"));
+        QCOMPARE(msg::messages().first().title, QStringLiteral("信息提示"));
+    }
+
+    void writesChosenFileAndReplacesExisting()
+    {
+        test::insertProject(gConnString, QStringLiteral("项目"), QStringLiteral("单位"));
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("上报"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        ui::testing::queueFileName(target);
+        run(true);
+        QCOMPARE(msg::messages().size(), 1);
+        QCOMPARE(msg::messages().first().text, QStringLiteral("上报国家统计数据文件生成成功！"));
+        QCOMPARE(gFileName, target);
+        QVERIFY(QFileInfo(target).size() > 100);
+    }
+
+    void cancelWritesNothing()
+    {
+        test::insertProject(gConnString, QStringLiteral("项目"), QStringLiteral("单位"));
+        gFileName = QStringLiteral("earlier");
+        ui::testing::queueFileName(QString());
+        const QStringList before = QDir(folder->root()).entryList(QDir::Files);
+        run();
+        QVERIFY(msg::messages().isEmpty());
+        QCOMPARE(gFileName, QString());
+        QCOMPARE(QDir(folder->root()).entryList(QDir::Files), before);
+    }
+
+    void refusesProgramDataFile()
+    {
+        test::insertProject(gConnString, QStringLiteral("项目"), QStringLiteral("单位"));
+        const QByteArray before = [] {
+            QFile f(gConnString);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        ui::testing::queueFileName(gConnString);
+        run();
+        QCOMPARE(msg::messages().size(), 1);
+        QCOMPARE(msg::messages().first().text, QStringLiteral("不能用本系统的数据文件保存上报数据，请另选文件。"));
+        QFile f(gConnString);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+};
+
+QTEST_MAIN(TestNationalStatistics)
+#include "test_natstats.moc"

@@ -225,4 +225,14 @@ void installDetailCascades(ProjectWindow &w)
     on(QStringLiteral("cbo2zhuanhuafangshi1"), cbo2zhuanhuafangshi1_Click);
 }
 
+void applyNonUseReasonRule(const QString &state, std::span<QCheckBox *const> boxes)
+{
+    const bool notApplied = state == QStringLiteral("未应用");
+    for (QCheckBox *b : boxes) {
+        if (!notApplied)
+            b->setChecked(false);
+        b->setEnabled(notApplied);
+    }
+}
+
 } // namespace qolva::project_form

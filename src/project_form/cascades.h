@@ -13,9 +13,17 @@
 
 #include <QStringList>
 
+#include <span>
+
+class QCheckBox;
+
 namespace qolva::project_form {
 
 class ProjectWindow;
+
+// The basic page's application state decides the five reason boxes: only
+// "未应用" leaves them usable; any other state unticks and disables them.
+void applyNonUseReasonRule(const QString &state, std::span<QCheckBox *const> boxes);
 
 // Connects the handlers below to their lists' choice changes.
 void installDetailCascades(ProjectWindow &w);

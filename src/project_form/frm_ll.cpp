@@ -1,5 +1,7 @@
 #include "project_form/frm_ll.h"
 
+#include "project_form/cascades.h"
+
 #include "app/codelists.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
@@ -359,15 +361,7 @@ bool frm_ll::Form_Load()
 
 void frm_ll::Form_Activate() { Combo7_Click(); }
 
-void frm_ll::Combo7_Click()
-{
-    const bool notApplied = Combo7->currentText() == QStringLiteral("未应用");
-    for (QCheckBox *box : Check2) {
-        if (!notApplied)
-            box->setChecked(false);
-        box->setEnabled(notApplied);
-    }
-}
+void frm_ll::Combo7_Click() { applyNonUseReasonRule(Combo7->currentText(), Check2); }
 
 void frm_ll::VScroll1_Change() { Frame1->move(Frame1->x(), -ui::twips(this, VScroll1->value(), Qt::Vertical)); }
 

@@ -1266,15 +1266,7 @@ void ProjectWindow::Combo8_Click()
     ui::chooseText(combo(QStringLiteral("cbo2Zhuanrangyixiangyufanwei")), Combo8->currentText());
 }
 
-void ProjectWindow::Combo7_Click()
-{
-    const bool notApplied = Combo7->currentText() == S("未应用");
-    for (QCheckBox *b : Check2) {
-        if (!notApplied)
-            b->setChecked(false);
-        b->setEnabled(notApplied);
-    }
-}
+void ProjectWindow::Combo7_Click() { applyNonUseReasonRule(Combo7->currentText(), Check2); }
 
 void ProjectWindow::Combo7_LostFocus()
 {

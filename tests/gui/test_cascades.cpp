@@ -43,19 +43,12 @@ const QStringList kIncome[3] = {
     {"txt2Jishuzhuanrangyuxukeshouru", "txt2Zhishichanquanjishuzhuanrangshouru", "txt2Yizhuanrangdanweishu"},
 };
 
-void closeAll()
-{
-    ui::testing::setNextAnswer(ui::Answer::No);
-    closeProjectWindows();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 } // namespace
 
 class TestCascades : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::ProgramFolder> pf;
+    std::unique_ptr<test::WindowFolder> pf;
 
     // The window of the row's kind, shown on the page of the row.
     ProjectWindow *open(bool entry, int page)
@@ -91,20 +84,13 @@ class TestCascades : public QObject {
 private slots:
     void init()
     {
-        pf = std::make_unique<test::ProgramFolder>();
-        setFixedToday(QDate(2020, 6, 15));
-        gSkipWordNotice = true;
-        gSummaryEdited = false;
-        gEditMode = QStringLiteral("0");
+        pf = std::make_unique<test::WindowFolder>();
         gSelName = S("项目");
         gSelUnit = S("单位");
-        ui::testing::clearMessages();
     }
 
     void cleanup()
     {
-        closeAll();
-        setFixedToday(QDate());
         pf.reset();
     }
 

@@ -28,13 +28,6 @@ namespace {
 
 QString S(const char *s) { return QString::fromUtf8(s); }
 
-void closeAll()
-{
-    msg::setNextAnswer(ui::Answer::No);
-    closeProjectWindows();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 QStringList texts()
 {
     QStringList out;
@@ -81,24 +74,16 @@ void leaveTo(QWidget *next) { next->setFocus(Qt::TabFocusReason); }
 class TestFieldRules : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::ProgramFolder> pf;
+    std::unique_ptr<test::WindowFolder> pf;
 
 private slots:
     void init()
     {
-        pf = std::make_unique<test::ProgramFolder>();
-        setFixedToday(QDate(2020, 6, 15));
-        gSkipWordNotice = true;
-        gEditMode = QStringLiteral("0");
-        msg::clearMessages();
+        pf = std::make_unique<test::WindowFolder>();
     }
 
     void cleanup()
     {
-        closeAll();
-        if (mainWindowExists())
-            delete mainWindow();
-        setFixedToday(QDate());
         pf.reset();
     }
 
@@ -326,7 +311,7 @@ private slots:
             leaveTo(w->edit(QString::fromLatin1(pages[page][1])));
             QCOMPARE(designBox->text(), design);
             QCOMPARE(texts(), messages);
-            closeAll();
+            test::closeProjectWindows();
         }
     }
 
@@ -385,7 +370,7 @@ private slots:
             QCOMPARE(texts(), (QStringList{S("不支持直接录入，请从基本情况2界面录入。"),
                                            S("分隔符不允许出现在名称开头或者结尾") + bang}));
             QCOMPARE(msg::messages().at(0).icon, edit ? ui::Icon::None : ui::Icon::Critical);
-            closeAll();
+            test::closeProjectWindows();
         }
     }
 
@@ -400,7 +385,7 @@ private slots:
         QLineEdit *coop = w->edit(QStringLiteral("txt2Hezuozhuanhuaxiaoyi"));
         QTest::keyClicks(coop, QStringLiteral("abc"));
         QCOMPARE(coop->text(), QString());
-        closeAll();
+        test::closeProjectWindows();
 
         test::insertProject(gConnString, S("项目"), S("单位"));
         gSelName = S("项目");

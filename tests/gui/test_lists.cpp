@@ -38,12 +38,11 @@ namespace {
 
 QString S(const char *s) { return QString::fromUtf8(s); }
 
+// Closes the project windows, with no list dialog answered by a test.
 void closeAll()
 {
     ListDialog::testHook = nullptr;
-    msg::setNextAnswer(ui::Answer::No);
-    closeProjectWindows();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::closeProjectWindows();
 }
 
 QStringList messageTexts()
@@ -162,24 +161,17 @@ void select(QTreeWidget *lv, int row)
 class TestLists : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::ProgramFolder> pf;
+    std::unique_ptr<test::WindowFolder> pf;
 
 private slots:
     void init()
     {
-        pf = std::make_unique<test::ProgramFolder>();
-        setFixedToday(QDate(2020, 6, 15));
-        gSkipWordNotice = true;
-        gEditMode = QStringLiteral("0");
-        msg::clearMessages();
+        pf = std::make_unique<test::WindowFolder>();
     }
 
     void cleanup()
     {
-        closeAll();
-        if (mainWindowExists())
-            delete mainWindow();
-        setFixedToday(QDate());
+        ListDialog::testHook = nullptr;
         pf.reset();
     }
 

@@ -44,36 +44,21 @@ QStringList headers(QTreeWidget *lv)
     return out;
 }
 
-// Closes the open project windows and lets their deferred deletion run.
-void closeAll()
-{
-    ui::testing::setNextAnswer(ui::Answer::No);
-    closeProjectWindows();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 } // namespace
 
 class TestProjectWindow : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::ProgramFolder> pf;
+    std::unique_ptr<test::WindowFolder> pf;
 
 private slots:
     void init()
     {
-        pf = std::make_unique<test::ProgramFolder>();
-        setFixedToday(QDate(2020, 6, 15));
-        gSkipWordNotice = true;
-        gSummaryEdited = false;
-        gEditMode = QStringLiteral("0");
-        msg::clearMessages();
+        pf = std::make_unique<test::WindowFolder>();
     }
 
     void cleanup()
     {
-        closeAll();
-        setFixedToday(QDate());
         pf.reset();
     }
 
@@ -443,7 +428,7 @@ private slots:
         QCOMPARE(values.value(QStringLiteral("Check1_4")), QStringLiteral("1"));
         QCOMPARE(values.value(QStringLiteral("DTPicker1")), QStringLiteral("2020.06.15"));
         QVERIFY(values.contains(QStringLiteral("txtZongji_1")));
-        closeAll();
+        test::closeProjectWindows();
 
         ProjectWindow *fresh = frm_tj();
         fresh->applyFieldValues(values);
@@ -468,7 +453,7 @@ private slots:
         w->VScroll3->setValue(w->VScroll3->maximum());
         QCoreApplication::processEvents();
         w->grab().save(QStringLiteral("%1/entry_tab2_bottom.png").arg(folder));
-        closeAll();
+        test::closeProjectWindows();
         showEntryWindow(S("软科学"));
         entryWindow()->SSTab1->setCurrentIndex(1);
         QCoreApplication::processEvents();

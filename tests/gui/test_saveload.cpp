@@ -90,14 +90,6 @@ void addRow(QTreeWidget *lv, const QStringList &fields)
     lv->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(lv->topLevelItemCount() + 1)} << fields));
 }
 
-// Closes the open project windows and lets their deferred deletion run.
-void closeAll()
-{
-    msg::setNextAnswer(ui::Answer::No);
-    closeProjectWindows();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Opens the edit window as the main window does, on the project under name and unit.
 ProjectWindow *openEdit(const QString &name, const QString &unit, const QString &mode = QStringLiteral("0"),
                         EditOpener opener = EditOpener::MainWindow)
@@ -186,7 +178,7 @@ QStringList boundValues(ProjectWindow *w, DetailKind kind)
 class TestSaveLoad : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::ProgramFolder> pf;
+    std::unique_ptr<test::WindowFolder> pf;
 
     frm_zhu *mainWin()
     {
@@ -198,22 +190,13 @@ class TestSaveLoad : public QObject {
 private slots:
     void init()
     {
-        pf = std::make_unique<test::ProgramFolder>();
-        setFixedToday(QDate(2020, 6, 15));
-        gSkipWordNotice = true;
-        gSummaryEdited = false;
-        gEditMode = QStringLiteral("0");
+        pf = std::make_unique<test::WindowFolder>();
         gSelIndex = 0;
         gSelYear.clear();
-        msg::clearMessages();
     }
 
     void cleanup()
     {
-        closeAll();
-        if (mainWindowExists())
-            delete mainWindow();
-        setFixedToday(QDate());
         pf.reset();
     }
 
@@ -373,7 +356,7 @@ private slots:
         QCOMPARE(w->Label36->text(), S("3、编辑完毕后请关闭word窗体。"));
         QVERIFY(!mainWindow()->isEnabled());
         QVERIFY(msg::messages().isEmpty());
-        closeAll();
+        test::closeProjectWindows();
 
         w = openEdit(S("A'B"), S("U'1"), QStringLiteral("1"));
         QVERIFY(w->Command1->isHidden());
@@ -383,7 +366,7 @@ private slots:
         QVERIFY(!w->Text1->isEnabled());
         QCOMPARE(w->EntrySnapshot.at(0), QStringLiteral("2020HTK001"));
         QCOMPARE(w->Label34->text(), S("1、编辑项目简介之前必须修改项目名称和申请登记单位。"));
-        closeAll();
+        test::closeProjectWindows();
 
         w = openEdit(S("其他"), S("U'1"), QStringLiteral("0"), EditOpener::CurrentYearResults);
         QVERIFY(w->SSTab1->isTabVisible(1) && !w->SSTab1->isTabVisible(2));
@@ -413,7 +396,7 @@ private slots:
         const QString secrecy = probe->Combo2->itemText(0);
         const QString scope = probe->Combo9->itemText(2);
         const QString level = probe->Combo5->itemText(2);
-        closeAll();
+        test::closeProjectWindows();
         const QString name = QString(150, QChar(0x540D));
         exec(QStringLiteral("UPDATE JCSJB SET XM_ZTZ='0', XM_NZZ='0', XM_NJY=NULL, XM_CK='12.5', BZHU2=' ', "
                             "JS_PJ=?, CG_MJ=?, YY_FW=?, CG_SP=?, DJ_RQXX='2020.10.29', CHECK1_3=1, MC_XMZ=?"),
@@ -524,7 +507,7 @@ private slots:
         showEntryWindow(type);
         enterProject(entryWindow(), S("项目'甲"), S("单位'乙"), kind);
         QCOMPARE(saveEntry(*entryWindow()), SaveResult::Saved);
-        closeAll();
+        test::closeProjectWindows();
         msg::clearMessages();
 
         const QStringList before = dumpTables(gConnString);
@@ -682,7 +665,7 @@ private slots:
         QCOMPARE(gEditYear, QStringLiteral("2019"));
         QVERIFY(!w->Command1->isEnabled());
         QVERIFY(w->Command2->isVisible());
-        closeAll();
+        test::closeProjectWindows();
         gConnString = current;
     }
 };

@@ -2,11 +2,15 @@
 
 #include "app/globals.h"
 #include "app/datafiles.h"
+#include "main/frm_zhu.h"
+#include "platform/ui/clock.h"
+#include "project_form/projectwindows.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -50,6 +54,30 @@ void ProgramFolder::addSiblings()
         QFile::copy(f, dst);
         QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner);
     }
+}
+
+void closeProjectWindows()
+{
+    ui::testing::setNextAnswer(ui::Answer::No);
+    project_form::closeProjectWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+WindowFolder::WindowFolder()
+{
+    setFixedToday(QDate(2020, 6, 15));
+    gSkipWordNotice = true;
+    gSummaryEdited = false;
+    gEditMode = QStringLiteral("0");
+    ui::testing::clearMessages();
+}
+
+WindowFolder::~WindowFolder()
+{
+    closeProjectWindows();
+    if (mainWindowExists())
+        delete mainWindow();
+    setFixedToday(QDate());
 }
 
 void insertProject(const QString &dbPath, const QString &name, const QString &unit, const QString &type,

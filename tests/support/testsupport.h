@@ -25,6 +25,19 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
+// Closes the open project windows (answering No to their questions) and
+// lets their deferred deletion run.
+void closeProjectWindows();
+
+// A program folder for window tests: today fixed at 2020-06-15, the summary
+// notice off, no summary being edited, edit mode "0", no message recorded.
+// When it goes, the project windows and the main window go first.
+class WindowFolder : public ProgramFolder {
+public:
+    WindowFolder();
+    ~WindowFolder();
+};
+
 // Inserts a bare main record (and its summary row) into a database.
 void insertProject(const QString &dbPath, const QString &name, const QString &unit,
                    const QString &type = QStringLiteral("应用技术"), const QString &year = QStringLiteral("当年"));

@@ -103,6 +103,8 @@ int markProjects(const QString &dbPath, const QList<qint64> &rowIds)
         return 0;
     db::Connection c(dbPath);
     db::Transaction t(c);
+    // Marks left by a run that never finished are not this run's choice.
+    c.exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 0 WHERE DC_BJ <> 0"));
     for (qint64 id : rowIds)
         c.exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 1 WHERE rowid = ?"), {id});
     t.commit();
@@ -112,7 +114,7 @@ int markProjects(const QString &dbPath, const QList<qint64> &rowIds)
 void clearMarks(const QString &dbPath)
 {
     db::Connection c(dbPath);
-    c.exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 0 WHERE DC_BJ = 1"));
+    c.exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 0 WHERE DC_BJ <> 0"));
 }
 
 bool parseSerial(const QString &text, qint64 *value)
@@ -132,7 +134,7 @@ QStringList issueNumbers(const QString &dbPath, IssueScope scope, const QString 
     QList<qint64> ids;
     {
         QSqlQuery q = scope == IssueScope::Marked
-                          ? c.exec(QStringLiteral("SELECT rowid FROM JCSJB WHERE DC_BJ = 1 ORDER BY rowid"))
+                          ? c.exec(QStringLiteral("SELECT rowid FROM JCSJB WHERE DC_BJ <> 0 ORDER BY rowid"))
                           : c.exec(QStringLiteral("SELECT rowid FROM JCSJB WHERE ZG_BM = ? AND ") + kUnnumbered
                                        + QStringLiteral(" ORDER BY MC_DW, rowid"),
                                    {department});
@@ -150,7 +152,7 @@ QStringList issueNumbers(const QString &dbPath, IssueScope scope, const QString 
         ++serial;
     }
     if (scope == IssueScope::Marked)
-        c.exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 0 WHERE DC_BJ = 1"));
+        c.exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 0 WHERE DC_BJ <> 0"));
     t.commit();
     gRegSerial = serialText(serial);
     return issued;

@@ -33,7 +33,8 @@ bool confirmDepartment(const QString &dbPath, const QString &d);
 // True when the department has a project without a number.
 bool hasUnnumbered(const QString &dbPath, const QString &d);
 
-// Marks the given JCSJB rows (by row id) for numbering; answers how many.
+// Marks exactly the given JCSJB rows (by row id) for numbering, clearing
+// every other mark first; answers how many.
 int markProjects(const QString &dbPath, const QList<qint64> &rowIds);
 // Clears every mark of JCSJB.
 void clearMarks(const QString &dbPath);

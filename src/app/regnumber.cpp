@@ -1,6 +1,7 @@
 #include "app/regnumber.h"
 
 #include "app/datafiles.h"
+#include "app/text.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 
@@ -34,8 +35,8 @@ bool CheckRegistrationNumber(const QString &number)
     long long count = 0;
     try {
         db::Connection conn(currentYearDbPath(), db::OpenFlags::ReadOnly);
-        count = conn.scalar(QStringLiteral("SELECT count(*) FROM DJCG_CODE_ZD_14 WHERE Code_Comment LIKE ?"),
-                            {number.mid(4, 3)})
+        count = conn.scalar(QStringLiteral("SELECT count(*) FROM DJCG_CODE_ZD_14 WHERE Code_Comment LIKE ?") + kLikeEscape,
+                            {likeEscaped(number.mid(4, 3))})
                     .toLongLong();
     } catch (const db::DbError &e) {
         ui::error(e.message());

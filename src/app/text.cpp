@@ -35,4 +35,18 @@ long long wholeOrZero(const QString &s)
     return static_cast<long long>(std::llround(v));
 }
 
+QString likeEscaped(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (QChar c : value) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+QString likeContains(const QString &value) { return QLatin1Char('%') + likeEscaped(value) + QLatin1Char('%'); }
+
 } // namespace qolva

@@ -15,4 +15,11 @@ QString TextOrZero(const QString &s);
 double numberOrZero(const QString &s);
 long long wholeOrZero(const QString &s);
 
+// LIKE patterns built from a value: the value's "%", "_" and "\\" match
+// only themselves. Use with kLikeEscape after the pattern's placeholder.
+inline const QString kLikeEscape = QStringLiteral(" ESCAPE '\\'");
+QString likeEscaped(const QString &value);
+// The pattern of "contains value".
+QString likeContains(const QString &value);
+
 } // namespace qolva

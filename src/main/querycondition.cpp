@@ -130,7 +130,8 @@ QString QueryCondition::connectorText() const
 
 QString QueryCondition::piece() const
 {
-    return connectorText() + queryFields().at(field).column + queryOperators().at(op).sql + QLatin1Char('?');
+    return connectorText() + queryFields().at(field).column + queryOperators().at(op).sql + QLatin1Char('?')
+           + (isLike() ? kLikeEscape : QString());
 }
 
 QVariant QueryCondition::bindValue() const
@@ -141,7 +142,7 @@ QVariant QueryCondition::bindValue() const
         return v;
     }
     if (isLike())
-        return QString(QLatin1Char('%') + value + QLatin1Char('%'));
+        return likeContains(value);
     return value;
 }
 

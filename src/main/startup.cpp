@@ -2,6 +2,7 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/ownfiles.h"
 #include "main/frm_zhu.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
@@ -28,16 +29,25 @@ QString programFolderFromArgs(const QStringList &args)
     return paths::defaultRoot();
 }
 
+QString programFolderNotWritableText(const QString &folder)
+{
+    return QStringLiteral("程序文件夹“%1”无法写入（只读或磁盘已满），请检查后再运行本程序").arg(QDir::toNativeSeparators(folder));
+}
+
 int Main(QApplication &app)
 {
     paths::setRoot(programFolderFromArgs(app.arguments()));
 
     paths::SingleInstance instance;
     if (!instance.acquired()) {
-        ui::msgBox(QStringLiteral("QOLVA的一个副本正在运行中，请从任务管理器中结束进程后再运行本程序"),
-                   ui::kInfoTitle, ui::Icon::Critical);
+        if (instance.heldByAnotherCopy())
+            ui::msgBox(QStringLiteral("QOLVA的一个副本正在运行中，请从任务管理器中结束进程后再运行本程序"),
+                       ui::kInfoTitle, ui::Icon::Critical);
+        else
+            ui::msgBox(programFolderNotWritableText(paths::root()), ui::kInfoTitle, ui::Icon::Critical);
         return 1;
     }
+    installOwnFileCheck();
 
     const paths::PopulateReport report = paths::populate();
 
@@ -55,12 +65,19 @@ int Main(QApplication &app)
 
     // A missing or unreadable current-year database is named once; nothing
     // is replaced, so the user's data are never overwritten by a blank file.
+    // A damaged or foreign one (the check of the first open) likewise.
     const db::FileKind kind = db::fileKind(gConnString);
     if (kind != db::FileKind::Sqlite) {
         const QString name = QDir::toNativeSeparators(gConnString);
         ui::error(kind == db::FileKind::Missing
                       ? QStringLiteral("找不到当前年度数据库文件“%1”，请恢复该文件后再使用本程序。").arg(name)
                       : QStringLiteral("当前年度数据库文件“%1”无法读取，请恢复该文件后再使用本程序。").arg(name));
+    } else {
+        try {
+            db::Connection check(gConnString);
+        } catch (const db::DbError &e) {
+            ui::error(e.message());
+        }
     }
     Q_UNUSED(report);
 

@@ -8,6 +8,9 @@ namespace qolva {
 // Chooses the program folder: --home DIR, else $QOLVA_HOME, else the default.
 QString programFolderFromArgs(const QStringList &args);
 
+// The refusal of a program folder that cannot be written.
+QString programFolderNotWritableText(const QString &folder);
+
 // Start-up: program folder, second-copy refusal, shared state, main window.
 // Returns the process exit code.
 int Main(QApplication &app);

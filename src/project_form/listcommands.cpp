@@ -234,10 +234,18 @@ void deleteListRows(ProjectWindow &w, ListKind kind, int page)
     QTreeWidget *lv = listView(w, kind, page);
     if (!lv)
         return;
-    for (int i = lv->topLevelItemCount() - 1; i >= 0; --i) {
+    // The rows highlighted when the command starts, and only those: removing
+    // a row moves the list's current row, which may highlight the next one.
+    QList<int> highlighted;
+    for (int i = 0; i < lv->topLevelItemCount(); ++i) {
         if (lv->topLevelItem(i)->isSelected())
-            delete lv->takeTopLevelItem(i);
+            highlighted.prepend(i);
     }
+    const bool wasBlocked = lv->blockSignals(true);
+    for (int i : highlighted)
+        delete lv->takeTopLevelItem(i);
+    lv->clearSelection();
+    lv->blockSignals(wasBlocked);
     renumber(lv);
     refresh(w, kind, page);
 }
@@ -277,8 +285,10 @@ void MoveListRow(QTreeWidget *lv, MoveDirection direction, bool reselect)
     delete lv->takeTopLevelItem(i);
     auto *moved = new QTreeWidgetItem(texts);
     lv->insertTopLevelItem(target, moved);
+    // A menu move leaves no row highlighted (the list's current row may have
+    // highlighted another one while the rows were taken and put back).
+    lv->clearSelection();
     lv->blockSignals(wasBlocked);
-    moved->setSelected(false);
     // Every row is numbered by its place, whatever numbers it carried.
     renumber(lv);
     if (reselect) {

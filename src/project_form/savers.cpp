@@ -3,8 +3,10 @@
 #include "app/datafiles.h"
 #include "app/text.h"
 #include "platform/db/database.h"
+#include "platform/doc/package.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/clock.h"
+#include "project_form/summary.h"
 #include "project_form/writers.h"
 
 #include <QFile>
@@ -145,15 +147,19 @@ SavePlaces::SavePlaces()
 
 QByteArray blankSummaryBytes(const QString &path)
 {
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        return f.readAll();
     // A template removed from the program folder while the program runs is
     // taken from the installed blank files, as the next start restores it.
-    QFile installed(paths::blankDir() + QStringLiteral("/templete/tempqolva/") + QFileInfo(path).fileName());
-    if (installed.open(QIODevice::ReadOnly))
-        return installed.readAll();
-    return {};
+    QString file = path;
+    if (!QFileInfo::exists(file))
+        file = paths::blankDir() + QStringLiteral("/templete/tempqolva/") + QFileInfo(path).fileName();
+    if (!QFileInfo::exists(file))
+        return {};
+    // Stored as a document: the template's bytes would be typed as a template.
+    try {
+        return blankSummaryDocument(file);
+    } catch (const doc::DocError &) {
+        return {};
+    }
 }
 
 QString registrationYear(const ProjectRecord &record)

@@ -55,7 +55,8 @@ struct SavePlaces {
     QString blankSummary;  // the blank summary document
 };
 
-// The bytes of the blank summary; empty when the file is not there.
+// The blank summary template at path (or as installed) made a document, as
+// bytes; empty when the template is not there or cannot be read.
 QByteArray blankSummaryBytes(const QString &path);
 
 enum class SaveOutcome { Saved, Refused };

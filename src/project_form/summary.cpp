@@ -166,13 +166,15 @@ QByteArray readSummaryDocument(const QString &path)
     return bytes;
 }
 
-QByteArray blankSummaryDocument()
+QByteArray blankSummaryDocument() { return blankSummaryDocument(summaryTemplatePath()); }
+
+QByteArray blankSummaryDocument(const QString &templatePath)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
         throw doc::DocError(S("无法建立临时文件夹：%1").arg(dir.errorString()));
     const QString path = dir.filePath(QStringLiteral("sample.docx"));
-    doc::Document::createFromTemplate(summaryTemplatePath(), path);
+    doc::Document::createFromTemplate(templatePath, path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw doc::DocError(f.errorString());
@@ -209,6 +211,8 @@ bool LoadSummaryFile(const QString &name, const QString &unit, const QString &pa
         QFile f(tmp);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(document) != document.size() || !f.flush())
             throw db::DbError(S("无法写入项目简介文档“%1”：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        f.close();
+        typeAsDocument(tmp);
     });
     return true;
 }

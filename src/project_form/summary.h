@@ -38,6 +38,7 @@ QByteArray readSummaryDocument(const QString &path);
 // as a document, not a template). Throws doc::DocError when the template
 // cannot be read.
 QByteArray blankSummaryDocument();
+QByteArray blankSummaryDocument(const QString &templatePath);
 
 // Stores the document at path as the project's summary: reads the file first,
 // then replaces the project's row in one transaction (DJ_RQ the trimmed
@@ -47,7 +48,8 @@ QByteArray blankSummaryDocument();
 bool StoreSummaryFile(const QString &name, const QString &unit, const QString &path);
 
 // Writes the project's stored summary into the file at path, replacing the
-// file as a whole (it ends with exactly the stored bytes). False, with the
+// file as a whole (it ends with the stored document; one stored with a
+// template's type is typed as a document). False, with the
 // file untouched, when the project has no stored summary (no row or an
 // empty document). Throws db::DbError on a database or file failure; the file
 // is then untouched.

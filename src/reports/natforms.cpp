@@ -16,15 +16,25 @@ namespace {
 constexpr const char *NatureColumnNames[6] = {"DLKYJG", "DZYX", "QY", "KYZZQY", "YLJG", "QT"};
 
 // A sum as the forms show it: nearest whole number, a half to the even one;
-// no value counts as 0.
+// no value counts as 0. A sum beyond 64 bits cannot be shown and is refused.
 long long wholeSum(const QVariant &v)
 {
     if (v.isNull())
         return 0;
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return v.toLongLong();
     const double d = std::nearbyint(v.toDouble());
-    if (d > 2147483647.0 || d < -2147483648.0)
-        return 0;
+    if (!std::isfinite(d) || d >= 9223372036854775807.0 || d <= -9223372036854775807.0)
+        throw db::DbError(kSumOutOfRangeText);
     return static_cast<long long>(d);
+}
+
+long long addSums(long long a, long long b)
+{
+    long long out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        throw db::DbError(kSumOutOfRangeText);
+    return out;
 }
 
 class FormBuilder {
@@ -65,7 +75,7 @@ public:
                 QStringLiteral("SELECT %1 FROM JCSJB WHERE XZ_DW = ? COLLATE BINARY%2").arg(select, condition),
                 binds);
             values[size_t(i)] = sum ? wholeSum(v) : v.toLongLong();
-            total += values[size_t(i)];
+            total = addSums(total, values[size_t(i)]);
         }
         write(code, total, values);
     }

@@ -12,6 +12,9 @@ class Connection;
 
 namespace qolva::reports {
 
+// The refusal of a sum that cannot be represented.
+inline const QString kSumOutOfRangeText = QStringLiteral("统计数值超出了可以表示的范围，没有生成任何文件。");
+
 // The six unit natures in column order (code table 02 by ID).
 QStringList UnitNatures(db::Connection &conn);
 

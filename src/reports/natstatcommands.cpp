@@ -52,12 +52,14 @@ void nationalDataFileCommand(QWidget *parent)
     }
 
     gFileName.clear();
-    const QString target = ui::saveFileName(QString(), QString(), QStringLiteral("data files (*.dbf)"), parent);
-    if (target.isEmpty())
-        return;
-    if (isProgramOwnFile(target)) {
-        ui::warn(QStringLiteral("不能用本系统的数据文件保存上报数据，请另选文件。"));
-        return;
+    QString target;
+    for (;;) {
+        target = ui::saveFileName(QString(), QString(), QStringLiteral("data files (*.dbf)"), parent);
+        if (target.isEmpty())
+            return;
+        if (!isProgramOwnFile(target))
+            break;
+        ui::error(ownFileRefusalText(target));
     }
     try {
         writeStatisticsDbf(target, rows);

@@ -95,6 +95,17 @@ void fillForm(doc::Document &form, const std::vector<CellText> &cells, const QSt
     form.table(1).cell(13, 4).setText(reasons);
 }
 
+// Fills the form in memory and writes it to out in one step: an existing
+// file there stays as it was until the new form replaces it.
+void writeFilledForm(const QString &out, const std::vector<CellText> &cells, const QString &marks,
+                     const QString &reasons)
+{
+    doc::Document form = doc::Document::open(registrationTemplatePath());
+    form.convertToDocument();
+    fillForm(form, cells, marks, reasons);
+    form.saveAs(out);
+}
+
 // The refusal of a document the word processor holds open; true when the
 // path is free to be written.
 bool notOpenElsewhere(const QString &path)
@@ -242,10 +253,7 @@ void PrintRegistrationForm(int mode, QWidget *window)
     }
 
     try {
-        doc::Document::createFromTemplate(registrationTemplatePath(), out);
-        doc::Document form = doc::Document::open(out);
-        fillForm(form, p->cells, p->marks, p->reasons);
-        form.save();
+        writeFilledForm(out, p->cells, p->marks, p->reasons);
     } catch (const doc::DocError &e) {
         ui::error(e.message());
         restore();
@@ -325,8 +333,9 @@ void frmDirSelect::IniForm(const QString &temp)
 }
 
 namespace {
-// Asks before an existing file is replaced and deletes it on Yes; false when
-// the user declined or it could not be deleted (the reason shown).
+// Asks before an existing file is replaced; false when the user declined or
+// the file is open in the word processor. The file itself stays until the
+// finished form replaces it.
 bool replaceExisting(const QString &path, ui::Answer defaultAnswer)
 {
     if (!QFileInfo::exists(path))
@@ -338,23 +347,23 @@ bool replaceExisting(const QString &path, ui::Answer defaultAnswer)
         ui::info(S("文件“%1”处于打开中，请先关闭该文件！").arg(path));
         return false;
     }
-    QFile f(path);
-    if (!f.remove()) {
-        ui::error(S("无法删除文件“%1”：%2").arg(path, f.errorString()));
-        return false;
-    }
     return true;
 }
 } // namespace
 
 void frmDirSelect::cmdBrowse_Click()
 {
-    const QString path = ui::saveFileName(S("Word文件的保存位置"), paths::root() + QStringLiteral("/Temp/") +
-                                                                      QFileInfo(wdFilePath).fileName(),
+    const QString path = ui::saveFileName(S("Word文件的保存位置"),
+                                          paths::resolve(QStringLiteral("Temp")) + QLatin1Char('/') +
+                                              QFileInfo(wdFilePath).fileName(),
                                           QString(), this);
     if (path.isEmpty())
         return;
     const QString shown = QDir::toNativeSeparators(path);
+    if (isProgramOwnFile(shown)) {
+        ui::error(ownFileRefusalText(shown));
+        return;
+    }
     if (!replaceExisting(shown, ui::Answer::No))
         return;
     filePathTxt->setText(shown);
@@ -366,6 +375,10 @@ void frmDirSelect::Command1_Click()
     const QString path = filePathTxt->text();
     if (path.isEmpty() || QFileInfo(path).isDir()) {
         ui::error(S("设置的文件名非法：") + path);
+        return;
+    }
+    if (isProgramOwnFile(path)) {
+        ui::error(ownFileRefusalText(path));
         return;
     }
     if (!replaceExisting(path, ui::Answer::Yes))
@@ -436,10 +449,7 @@ void previewEditWindow(ProjectWindow &w)
     }
     try {
         QDir().mkpath(QFileInfo(out).absolutePath());
-        doc::Document::createFromTemplate(reports::registrationTemplatePath(), out);
-        doc::Document form = doc::Document::open(out);
-        reports::fillForm(form, cells, marks, reasons);
-        form.save();
+        reports::writeFilledForm(out, cells, marks, reasons);
     } catch (const doc::DocError &e) {
         ui::error(e.message());
         restore();

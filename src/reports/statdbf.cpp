@@ -81,6 +81,18 @@ std::vector<StatRow> nationalStatisticsRows(db::Connection &conn)
     return rows;
 }
 
+namespace {
+// A whole number in plain digits; one wider than the field is refused.
+bool writeWholeNumber(DBFHandle h, int record, int field, long long value)
+{
+    if (QByteArray::number(value).size() > NumberWidth)
+        throw db::DbError(kSumOutOfRangeText);
+    // Whole numbers of up to 12 digits are exact as a double; the library
+    // writes them without a fraction or an exponent.
+    return DBFWriteDoubleAttribute(h, record, field, double(value));
+}
+} // namespace
+
 void writeStatisticsDbf(const QString &target, const std::vector<StatRow> &rows)
 {
     // The library names its file itself, so it writes into a private folder
@@ -105,7 +117,7 @@ void writeStatisticsDbf(const QString &target, const std::vector<StatRow> &rows)
         for (const StatRow &r : rows) {
             for (int i = 0; i < fields.size() && i < r.size(); ++i) {
                 const bool ok = i == 0 ? DBFWriteStringAttribute(h.get(), record, i, toGbk(r.at(i).toString()).constData())
-                                       : DBFWriteIntegerAttribute(h.get(), record, i, r.at(i).toInt());
+                                       : writeWholeNumber(h.get(), record, i, r.at(i).toLongLong());
                 if (!ok)
                     throw db::DbError(QStringLiteral("数据文件的第%1行写入失败。").arg(record + 1));
             }

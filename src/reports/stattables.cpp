@@ -3,6 +3,7 @@
 #include "platform/doc/document.h"
 #include "reports/stattally.h"
 
+#include <cmath>
 #include <initializer_list>
 
 namespace qolva::reports {
@@ -34,7 +35,21 @@ QString statCellText(double value)
 {
     if (value == 0)
         return QStringLiteral("0");   // also a negative zero
-    return QString::number(value, 'g', 15);
+    if (!std::isfinite(value))
+        return QString::number(value);
+    // Plain digits, never an exponent: whole values as they are, others
+    // with at most 15 significant digits.
+    if (value == std::trunc(value))
+        return QString::number(value, 'f', 0);
+    const int before = std::abs(value) < 1 ? 1 : int(std::floor(std::log10(std::abs(value)))) + 1;
+    QString text = QString::number(value, 'f', qMax(0, 15 - before));
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
 }
 
 void writeAchievementTables(doc::Document &d, const StatTable &t)

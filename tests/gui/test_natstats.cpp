@@ -1,3 +1,4 @@
+#include "app/datafiles.h"
 #include "app/globals.h"
 #include "main/frm_zhu.h"
 #include "platform/db/database.h"
@@ -153,7 +154,7 @@ private slots:
         ui::testing::queueFileName(gConnString);
         run();
         QCOMPARE(msg::messages().size(), 1);
-        QCOMPARE(msg::messages().first().text, QStringLiteral("不能用本系统的数据文件保存上报数据，请另选文件。"));
+        QCOMPARE(msg::messages().first().text, ownFileRefusalText(gConnString));
         QFile f(gConnString);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);

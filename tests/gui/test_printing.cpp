@@ -39,6 +39,19 @@ namespace {
 QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 const QString kName = S("O'Brien的项目");
+const QByteArray kUserFile("the user's own document");
+
+bool writeUserFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(kUserFile) == kUserFile.size();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 const QString kUnit = S("某某'所");
 
 // A project with every column the form prints.
@@ -292,9 +305,8 @@ private Q_SLOTS:
     void outputFileDialog()
     {
         const QString existing = paths::root() + QStringLiteral("/old.docx");
-        QFile f(existing);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
+        QVERIFY(writeUserFile(existing));
+        const auto unchanged = [&] { return fileBytes(existing) == kUserFile; };
         const QString question = S("文件『") + existing + S("』已经存在，覆盖吗？");
 
         reports::frmDirSelect d;
@@ -313,11 +325,47 @@ private Q_SLOTS:
         d.cmdBrowse->click();
         QCOMPARE(texts(), QStringList{question});
         QCOMPARE(ui::testing::messages()[0].defaultAnswer, ui::Answer::No);
-        QVERIFY(!QFileInfo::exists(existing));
+        // The browse dialog starts in the program folder's temp/.
+        QCOMPARE(QFileInfo(ui::testing::dialogCalls().last().dir).absolutePath(),
+                 QFileInfo(paths::root() + QStringLiteral("/temp/x")).absolutePath());
+        // "是" replaces nothing yet: the file stays until a new form replaces it.
+        QVERIFY(unchanged());
         QCOMPARE(d.wdFilePath, existing);
         d.Command1->click();
         QVERIFY(d.flag);
+        QVERIFY(unchanged());
         ui::testing::setDialogsScripted(false);
+    }
+
+    // "是" in the browse dialog, then "取消": the existing file is untouched
+    // and no form is written; "确定" then replaces it with the filled form.
+    void cancelAfterYesKeepsTheExistingFile()
+    {
+        insertFull(S("2020.09.05"));
+        const QString existing = paths::root() + QStringLiteral("/temp/mine.docx");
+        QVERIFY(writeUserFile(existing));
+        ui::testing::setDialogsScripted(true);
+        ui::testing::queueFileName(existing);
+        ui::testing::setNextAnswer(ui::Answer::Yes);
+        reports::testing::setDirSelectScript([](reports::frmDirSelect &d) {
+            d.cmdBrowse->click();
+            d.Command2->click();
+        });
+        reports::PrintRegistrationForm(1, &m_window);
+        QCOMPARE(fileBytes(existing), kUserFile);
+        QVERIFY(m_word.calls.isEmpty());
+
+        ui::testing::queueFileName(existing);
+        ui::testing::setNextAnswer(ui::Answer::Yes);
+        ui::testing::setNextAnswer(ui::Answer::Yes);
+        reports::testing::setDirSelectScript([](reports::frmDirSelect &d) {
+            d.cmdBrowse->click();
+            d.Command1->click();
+        });
+        reports::PrintRegistrationForm(1, &m_window);
+        ui::testing::setDialogsScripted(false);
+        QCOMPARE(tableTexts(existing)[1][1], kName);
+        QVERIFY(!doc::Document::open(existing).isTemplate());
     }
 
     void blankForm()

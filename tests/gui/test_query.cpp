@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(!w->isEnabled());
         list->dj_dncxbackcmd->click();
         QVERIFY(w->isEnabled());
-        QCOMPARE(gReportWhere, QStringLiteral(" where XM_ZTZ=? or XM_ZTZ LIKE ?"));
+        QCOMPARE(gReportWhere, QStringLiteral(" where XM_ZTZ=? or XM_ZTZ LIKE ? ESCAPE '\\'"));
 
         // AND binds tighter than OR, as the lines read: (abc AND >100) OR =导航 → only 导航.
         w->cmdCleanUp->click();

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/datafiles.h"
+#include "app/ownfiles.h"
 #include "main/frm_zhu.h"
 #include "platform/ui/clock.h"
 #include "project_form/projectwindows.h"
@@ -26,6 +27,7 @@ ProgramFolder::ProgramFolder() : m_dir(std::make_unique<QTemporaryDir>())
         throw std::runtime_error("cannot create a temporary folder");
     paths::setRoot(m_dir->path());
     paths::populate();
+    installOwnFileCheck();
     gConnString = currentYearDbPath();
     gAppTitle = QStringLiteral("QOLVA2020版");
     gListSql = ProjectListQuery::all();

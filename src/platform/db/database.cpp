@@ -1,6 +1,8 @@
 #include "platform/db/database.h"
 
 #include <QAtomicInt>
+#include <QMutex>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -18,6 +20,39 @@ namespace qolva::db {
 
 namespace {
 QAtomicInt g_counter;
+
+std::function<void(Connection &, const QString &)> g_ownFileCheck;
+std::function<void(const char *)> g_pointHook;
+
+void atPoint(const char *point)
+{
+    if (g_pointHook)
+        g_pointHook(point);
+}
+QSet<QString> g_checkedFiles;
+QMutex g_checkedMutex;
+
+QString checkKey(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+}
+
+// Runs the own-file check once per file and run; a failing file stays unchecked.
+void checkOwnFile(Connection &c, const QString &path, const QString &schema)
+{
+    if (!g_ownFileCheck)
+        return;
+    const QString key = checkKey(path);
+    {
+        QMutexLocker lock(&g_checkedMutex);
+        if (g_checkedFiles.contains(key))
+            return;
+    }
+    g_ownFileCheck(c, schema);
+    QMutexLocker lock(&g_checkedMutex);
+    g_checkedFiles.insert(key);
+}
 
 QString describe(const QSqlError &e)
 {
@@ -81,10 +116,14 @@ Connection::Connection(const QString &path, OpenFlags flags)
     : m_path(path), m_name(QStringLiteral("qolva-job-%1").arg(g_counter.fetchAndAddRelaxed(1)))
 {
     checkOpenable(path);
+    const bool outside = flags & OpenFlags::Outside;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(path);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
-    if (flags & OpenFlags::ReadOnly)
+    // The program's own files are always opened for writing: a read-only
+    // connection cannot roll back the journal that a crash left behind, and
+    // every later step on the file would fail.
+    if ((flags & OpenFlags::ReadOnly) && outside)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
     if (!db.open()) {
@@ -93,8 +132,22 @@ Connection::Connection(const QString &path, OpenFlags flags)
         QSqlDatabase::removeDatabase(m_name);
         throw DbError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(QDir::toNativeSeparators(path), err));
     }
-    if (flags & OpenFlags::Outside)
-        tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+    db = QSqlDatabase();
+    try {
+        if (outside)
+            tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+        else
+            checkOwnFile(*this, path, QStringLiteral("main"));
+        if (flags & OpenFlags::ReadOnly)
+            exec(QStringLiteral("PRAGMA query_only=ON"));
+    } catch (...) {
+        {
+            QSqlDatabase open = QSqlDatabase::database(m_name, false);
+            open.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+        throw;
+    }
 }
 
 Connection::~Connection()
@@ -116,12 +169,16 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q(handle());
     q.setForwardOnly(true);
+    const auto failed = [this, &q] {
+        return DbError(QStringLiteral("数据库文件“%1”操作失败：%2").arg(QDir::toNativeSeparators(m_path), describe(q.lastError())),
+                       isFull(q.lastError()));
+    };
     if (!q.prepare(sql))
-        throw DbError(QStringLiteral("数据库操作失败：%1").arg(describe(q.lastError())));
+        throw failed();
     for (const QVariant &v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        throw DbError(QStringLiteral("数据库操作失败：%1").arg(describe(q.lastError())), isFull(q.lastError()));
+        throw failed();
     return q;
 }
 
@@ -160,6 +217,12 @@ void Connection::attach(const QString &path, const QString &alias)
 {
     checkOpenable(path);
     exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(alias), {path});
+    try {
+        checkOwnFile(*this, path, alias);
+    } catch (...) {
+        detach(alias);
+        throw;
+    }
 }
 
 void Connection::detach(const QString &alias)
@@ -167,9 +230,10 @@ void Connection::detach(const QString &alias)
     tryExec(QStringLiteral("DETACH DATABASE %1").arg(alias));
 }
 
-void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables, const QString &schema)
+void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables, const QString &schema,
+                                const QString &fileName)
 {
-    const QString file = QDir::toNativeSeparators(m_path);
+    const QString file = QDir::toNativeSeparators(fileName.isEmpty() ? m_path : fileName);
     try {
         const QString check = scalar(QStringLiteral("PRAGMA %1.quick_check").arg(schema)).toString();
         if (check != QLatin1String("ok"))
@@ -198,12 +262,15 @@ Transaction::Transaction(Connection &c) : m_conn(c)
 
 Transaction::~Transaction()
 {
-    if (!m_done)
+    if (!m_done) {
+        atPoint("rollback");
         m_conn.tryExec(QStringLiteral("ROLLBACK"));
+    }
 }
 
 void Transaction::commit()
 {
+    atPoint("commit");
     m_conn.exec(QStringLiteral("COMMIT"));
     m_done = true;
 }
@@ -211,6 +278,13 @@ void Transaction::commit()
 void replaceFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
 {
     const QFileInfo ti(target);
+    // Temporary files (and their journals) that a killed run left beside the
+    // target go first; only this process writes the program's targets.
+    const QDir folder(ti.absolutePath());
+    const QString leftovers = QStringLiteral(".") + ti.fileName() + QStringLiteral(".*.tmp");
+    for (const QString &name : folder.entryList({leftovers, leftovers + QStringLiteral("-journal")},
+                                                QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(folder.filePath(name));
     const QString tmp = ti.absolutePath() + QStringLiteral("/.") + ti.fileName()
                         + QStringLiteral(".%1.tmp").arg(g_counter.fetchAndAddRelaxed(1));
     QFile::remove(tmp);
@@ -220,6 +294,7 @@ void replaceFile(const QString &target, const std::function<void(const QString &
         QFile::remove(tmp);
         throw;
     }
+    atPoint("rename");
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(tmp);
         throw DbError(QStringLiteral("无法写入文件“%1”，请检查该文件是否为只读或磁盘空间是否已满。")
@@ -359,6 +434,7 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
         QFile::remove(tmp + QStringLiteral("-journal"));
         throw;
     }
+    atPoint("rename");
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
         const int err = errno;
         QFile::remove(tmp);
@@ -374,5 +450,21 @@ void copyWholeFileOver(const QString &source, const QString &target)
         throw DbError(QStringLiteral("找不到文件“%1”。").arg(native(source)));
     replaceWholeFile(target, [&](const QString &tmp) { copyFileBytes(source, tmp); });
 }
+
+void setOwnFileCheck(std::function<void(Connection &, const QString &schema)> check)
+{
+    g_ownFileCheck = std::move(check);
+    forgetCheckedFiles();
+}
+
+void forgetCheckedFiles()
+{
+    QMutexLocker lock(&g_checkedMutex);
+    g_checkedFiles.clear();
+}
+
+namespace testing {
+void setPointHook(std::function<void(const char *)> hook) { g_pointHook = std::move(hook); }
+} // namespace testing
 
 } // namespace qolva::db

@@ -38,6 +38,9 @@ bool isJetFile(const QString &path);
 enum class OpenFlags {
     Own = 0,        // one of the program's own files
     Outside = 1,    // a file from outside: untrusted schema, checked before use
+    // Only reads. A file from outside is opened read-only; one of the
+    // program's own files is still opened for writing, so that SQLite can roll
+    // back a journal left by a crash, and refuses writes of this connection.
     ReadOnly = 2,
 };
 inline OpenFlags operator|(OpenFlags a, OpenFlags b) { return OpenFlags(int(a) | int(b)); }
@@ -72,14 +75,24 @@ public:
     void detach(const QString &alias);
 
     // Checks a file from outside: it must pass quick_check and hold each named
-    // table as a plain table with at least the given columns. Throws DbError.
+    // table as a plain table with at least the given columns, and no trigger
+    // or view. Throws DbError naming the file (file, else the connection's).
     void validateTables(const QList<QPair<QString, QStringList>> &tables,
-                        const QString &schema = QStringLiteral("main"));
+                        const QString &schema = QStringLiteral("main"), const QString &file = {});
 
 private:
     QString m_path;
     QString m_name;
 };
+
+// The check of the program's own database files: run by the first
+// Connection (or attach) of a run that opens a file without OpenFlags::Outside,
+// keyed by the file's canonical path. It throws DbError naming the file when
+// the file is not fit for use; the file is then checked again on its next
+// open. Without a check installed nothing is checked.
+void setOwnFileCheck(std::function<void(Connection &, const QString &schema)> check);
+// Forgets which files were checked in this run (a replaced file is new).
+void forgetCheckedFiles();
 
 // A transaction over one connection: rolled back unless committed.
 class Transaction {
@@ -118,5 +131,13 @@ void copyWholeFileOver(const QString &source, const QString &target);
 // Copies a file byte for byte, flushed to disk; throws DbError (diskFull()
 // on ENOSPC) and removes what it wrote.
 void copyFileBytes(const QString &source, const QString &target);
+
+namespace testing {
+// Called at fixed points of every job, so that a test can end the process
+// there as a crash would: "commit" before a transaction's COMMIT, "rollback"
+// before the ROLLBACK of one that was not committed, "rename" before a
+// replaced file's temporary file is renamed over it.
+void setPointHook(std::function<void(const char *point)> hook);
+} // namespace testing
 
 } // namespace qolva::db

@@ -77,31 +77,42 @@ static void textNodes(xml_node n, std::vector<xml_node> &out)
     }
 }
 
+// Removes characters that XML 1.0 cannot carry: controls other than tab,
+// line feed and carriage return, U+FFFE, U+FFFF and unpaired surrogates.
+static QString xmlSafe(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        const ushort u = c.unicode();
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+            continue;
+        if (u == 0xFFFE || u == 0xFFFF)
+            continue;
+        if (c.isHighSurrogate()) {
+            if (i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+                out += c;
+                out += s.at(++i);
+            }
+            continue;
+        }
+        if (c.isLowSurrogate())
+            continue;
+        out += c;
+    }
+    return out;
+}
+
 void setNodeText(xml_node t, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = xmlSafe(text).toUtf8();
     if (xml_node pc = t.first_child())
         pc.set_value(utf8.constData());
     else
         t.append_child(pugi::node_pcdata).set_value(utf8.constData());
     if (!t.attribute("xml:space"))
         t.append_attribute("xml:space") = "preserve";
-}
-
-// Removes characters that XML 1.0 cannot carry.
-static QString xmlSafe(const QString &s)
-{
-    QString out;
-    out.reserve(s.size());
-    for (QChar c : s) {
-        const ushort u = c.unicode();
-        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
-            continue;
-        if (u == 0xFFFE || u == 0xFFFF)
-            continue;
-        out += c;
-    }
-    return out;
 }
 
 // Fills a run with text: "\r\n", "\r" and "\n" become line breaks, "\t" tabs.

@@ -13,4 +13,9 @@ SingleInstance::SingleInstance()
     m_acquired = m_lock->tryLock(0);
 }
 
+bool SingleInstance::heldByAnotherCopy() const
+{
+    return !m_acquired && m_lock->error() == QLockFile::LockFailedError;
+}
+
 } // namespace qolva::paths

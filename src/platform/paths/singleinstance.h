@@ -10,6 +10,9 @@ class SingleInstance {
 public:
     SingleInstance();
     bool acquired() const { return m_acquired; }
+    // When not acquired: true when another copy holds the lock, false when
+    // the lock could not be written (a read-only folder or a full disk).
+    bool heldByAnotherCopy() const;
 
 private:
     std::unique_ptr<QLockFile> m_lock;

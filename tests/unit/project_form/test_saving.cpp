@@ -5,12 +5,14 @@
 #include "app/datafiles.h"
 #include "app/schema.h"
 #include "platform/db/database.h"
+#include "platform/doc/document.h"
 #include "platform/ui/messagebox.h"
 #include "project_form/loader.h"
 #include "project_form/savers.h"
 #include "project_form/writers.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -19,18 +21,26 @@ using namespace qolva::project_form;
 
 namespace {
 
-const QByteArray kBlankDoc("PK-blank-summary");
+// True when the bytes are a word-processor document whose main part is typed
+// as a document (not as a template).
+bool isDocumentBytes(const QByteArray &bytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("summary.docx"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    try {
+        return !doc::Document::open(path).isTemplate();
+    } catch (const doc::DocError &) {
+        return false;
+    }
+}
 
 class Saving : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ui::testing::clearMessages();
-        places.blankSummary = folder.root() + QStringLiteral("/blank.dotx");
-        QFile f(places.blankSummary);
-        f.open(QIODevice::WriteOnly);
-        f.write(kBlankDoc);
-    }
+    void SetUp() override { ui::testing::clearMessages(); }
 
     static ProjectRecord record(const QString &name, const QString &unit, const QString &type = kTypeApplied)
     {
@@ -123,7 +133,7 @@ TEST_F(Saving, FirstEntrySaveStoresTrimmedKeyAndValueForms)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), kKey.name);
     EXPECT_EQ(q.value(2).toString(), QStringLiteral("当年"));
-    EXPECT_EQ(q.value(3).toByteArray(), kBlankDoc);
+    EXPECT_TRUE(isDocumentBytes(q.value(3).toByteArray())) << "the blank summary is stored as a document";
     // an empty type takes the basic-theory record, as the entry window does
     EXPECT_EQ(rowsOf(kKey), (QList<int>{1, 1, 1, 0, 0, 0, 0}));
 }
@@ -334,8 +344,9 @@ TEST_F(Saving, CopyIsANewProjectOfItsRegistrationYear)
     EXPECT_EQ(mainValue(copyKey, QStringLiteral("XH_CGDJH")).toString(), QString());
     EXPECT_EQ(rowsOf(copyKey), (QList<int>{1, 1, 0, 1, 1, 1, 0}));
     db::Connection c(db());
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT DJ_RQ || ':' || JS_SM FROM XMJJ WHERE MC_XMZ=?"), {copyKey.name}).toString(),
-              QStringLiteral("2021:") + QString::fromLatin1(kBlankDoc));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT DJ_RQ FROM XMJJ WHERE MC_XMZ=?"), {copyKey.name}).toString(),
+              QStringLiteral("2021"));
+    EXPECT_TRUE(isDocumentBytes(c.scalar(QStringLiteral("SELECT JS_SM FROM XMJJ WHERE MC_XMZ=?"), {copyKey.name}).toByteArray()));
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT pingjiadanwei FROM zDetailInfo2 WHERE MC_XMZ=?"), {copyKey.name}).toString(),
               QStringLiteral("评价单位甲"));
 
@@ -540,5 +551,5 @@ TEST_F(Saving, BlankSummaryRemovedFromTheFolderIsTakenFromTheInstalledFiles)
     f.close();
     ASSERT_FALSE(installed.isEmpty());
     ASSERT_TRUE(QFile::remove(inFolder));
-    EXPECT_EQ(blankSummaryBytes(inFolder), installed);
+    EXPECT_TRUE(isDocumentBytes(blankSummaryBytes(inFolder)));
 }

@@ -33,7 +33,10 @@ QByteArray tablesXml(std::initializer_list<std::pair<int, int>> shapes)
 TEST(StatTables, CellText)
 {
     const std::pair<double, const char *> cases[] = {
-        {0, "0"}, {-0.0, "0"}, {7, "7"}, {-3, "-3"}, {12.5, "12.5"}, {1234567, "1234567"}, {0.1 + 0.2, "0.3"}};
+        {0, "0"}, {-0.0, "0"}, {7, "7"}, {-3, "-3"}, {12.5, "12.5"}, {1234567, "1234567"}, {0.1 + 0.2, "0.3"},
+        // sums beyond 32 bits and from 1e15 on stay in plain digits
+        {7000000000.0, "7000000000"}, {1e15, "1000000000000000"}, {-2.5e16, "-25000000000000000"},
+        {1234567890123.5, "1234567890123.5"}};
     for (const auto &[v, text] : cases)
         EXPECT_EQ(reports::statCellText(v), QString::fromLatin1(text)) << v;
 }

@@ -1,0 +1,70 @@
+#include "app/ownfiles.h"
+
+#include "app/datafiles.h"
+#include "app/schema.h"
+#include "platform/db/database.h"
+
+#include <QFileInfo>
+
+namespace qolva {
+
+namespace {
+
+QStringList codeTables()
+{
+    QStringList t;
+    for (int i = 1; i <= 14; ++i)
+        t << QStringLiteral("DJCG_CODE_ZD_%1").arg(i, 2, 10, QLatin1Char('0'));
+    return t;
+}
+
+QString canonical(const QString &path) { return QFileInfo(path).canonicalFilePath(); }
+
+} // namespace
+
+QStringList expectedTablesOf(const QString &path)
+{
+    const QString file = canonical(path);
+    if (file.isEmpty())
+        return {};
+    const QStringList project = schema::projectTables();
+    const QStringList work = {QStringLiteral("DJ_GFKJB1"), QStringLiteral("DJ_GFKJB2"), QStringLiteral("DCWCR"),
+                              QStringLiteral("DCDWS")};
+    const auto is = [&file](const QString &own) { return canonical(own) == file; };
+    if (is(currentYearDbPath()) || is(blankCurrentDbPath()))
+        return project + codeTables() + work;
+    if (is(historyDbPath()) || is(stagingDbPath()))
+        return project + codeTables();
+    if (is(blankExchangeDbPath()))
+        return project;
+    for (bool noldri : {false, true}) {
+        if (is(siblingCodeDbPath(noldri)))
+            return {QStringLiteral("KJCG_CODE_ZD_04"), QStringLiteral("KJCG_CODE_ZD_26"), QStringLiteral("CodeLimit")};
+        if (is(siblingProjectDbPath(noldri)))
+            return {QStringLiteral("KJCG_DATA_XMJB"), QStringLiteral("KJCG_DATA_WCR"), QStringLiteral("KJCG_DATA_WCDW"),
+                    QStringLiteral("RELATION_XM_WCDW")};
+    }
+    return {};
+}
+
+void installOwnFileCheck()
+{
+    db::setOwnFileCheck([](db::Connection &conn, const QString &schemaName) {
+        // The attached file's path, or the connection's own.
+        QString path = conn.path();
+        if (schemaName != QLatin1String("main")) {
+            const QVariant file = conn.scalar(QStringLiteral("SELECT file FROM pragma_database_list WHERE name = ?"),
+                                              {schemaName});
+            path = file.toString();
+        }
+        const QStringList tables = expectedTablesOf(path);
+        if (tables.isEmpty())
+            return;
+        QList<QPair<QString, QStringList>> expected;
+        for (const QString &t : tables)
+            expected.append({t, schema::columnsOf(t)});
+        conn.validateTables(expected, schemaName, path);
+    });
+}
+
+} // namespace qolva

@@ -1,0 +1,19 @@
+#pragma once
+// The check of the program's own database files when a run first opens them:
+// they must pass SQLite's quick check and hold their tables, as plain tables
+// with every defined column, and no trigger or view. A file that fails is
+// refused with one message naming it, before any statement runs on it.
+
+#include <QString>
+#include <QStringList>
+
+namespace qolva {
+
+// The tables a file of the program folder (or of a sibling program) must hold;
+// empty when the path is none of those files.
+QStringList expectedTablesOf(const QString &path);
+
+// Installs the check into the database layer (once per process).
+void installOwnFileCheck();
+
+} // namespace qolva

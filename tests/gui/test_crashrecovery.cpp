@@ -1,0 +1,219 @@
+// A process killed (SIGKILL) in the middle of a job, then a new run on the
+// same program folder: nothing of the job is half there, every database
+// passes its integrity check, and the ordinary work goes on.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include "admin/regnumbers.h"
+#include "app/datafiles.h"
+#include "app/globals.h"
+#include "app/projectlist.h"
+#include "app/schema.h"
+#include "main/earlieryearsexport.h"
+#include "main/projectrecords.h"
+#include "platform/db/database.h"
+#include "platform/paths/programfolder.h"
+#include "project_form/columns.h"
+#include "project_form/savers.h"
+#include "reports/statdbf.h"
+#include "support/testsupport.h"
+
+using namespace qolva;
+
+namespace {
+
+const QByteArray kOldTarget("the target as it was before the job");
+
+// Kills a job at the n-th time it reaches point; true when it died there.
+bool killJobAt(const QString &job, const char *point, int n, const QString &target = {})
+{
+    QProcess p;
+    QStringList args{paths::root(), job, QString::fromLatin1(point), QString::number(n)};
+    if (!target.isEmpty())
+        args << target;
+    p.start(QStringLiteral(QOLVA_CRASHJOB), args);
+    if (!p.waitForFinished(60000))
+        return false;
+    const QByteArray out = p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::CrashExit || !out.contains("CRASH"))
+        qWarning("%s", (out + p.readAllStandardError()).constData());
+    return p.exitStatus() == QProcess::CrashExit && out.contains("CRASH");
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A project with one row in each of the seven tables.
+void insertWholeProject(const QString &dbPath, const QString &name, const QString &year)
+{
+    test::insertProject(dbPath, name, QStringLiteral("U"), QStringLiteral("应用技术"), year);
+    db::Connection c(dbPath);
+    for (const QString &t : schema::projectTables()) {
+        if (t == QLatin1String("JCSJB") || t == QLatin1String("XMJJ"))
+            continue;
+        const auto [n, u] = schema::keyColumns(t);
+        c.exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(t, n, u), {name, QStringLiteral("U")});
+    }
+}
+
+// Rows of the project in each of the seven tables.
+QList<int> rowsOf(const QString &dbPath, const QString &name)
+{
+    QList<int> out;
+    for (const QString &t : schema::projectTables()) {
+        const auto [n, u] = schema::keyColumns(t);
+        out << test::countRows(dbPath, QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND %3='U'").arg(t, n, u), {name});
+    }
+    return out;
+}
+
+QStringList leftoversBeside(const QString &target)
+{
+    const QFileInfo ti(target);
+    return QDir(ti.absolutePath())
+        .entryList({QStringLiteral(".") + ti.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class TestCrashRecovery : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::ProgramFolder> m_folder;
+    int m_restarts = 0;
+
+    // What every restart must allow, whatever job was killed.
+    void restartWorks()
+    {
+        db::forgetCheckedFiles();
+        // The earlier-years query runs.
+        try {
+            readProjectRows(historyDbPath(), ProjectListQuery::all());
+        } catch (const db::DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        // A new project saves.
+        project_form::ProjectRecord r;
+        r.main.set(QStringLiteral("MC_XMZ"), QStringLiteral("新项目%1").arg(++m_restarts));
+        r.main.set(QStringLiteral("MC_DW"), QStringLiteral("新单位"));
+        r.main.set(QStringLiteral("CG_LX"), project_form::kTypeApplied);
+        r.main.set(QStringLiteral("DJ_RQXX"), QStringLiteral("2020.10.29"));
+        project_form::EntrySaveState state;
+        try {
+            QCOMPARE(project_form::saveFromEntry(state, r).outcome, project_form::SaveOutcome::Saved);
+        } catch (const db::DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        // Every database file is sound.
+        QDirIterator it(paths::resolve(QStringLiteral("qolvadata")), {QStringLiteral("*.mdb")}, QDir::Files);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            db::Connection c(f);
+            QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<test::ProgramFolder>();
+        insertWholeProject(currentYearDbPath(), QStringLiteral("P1"), QStringLiteral("当年"));
+        insertWholeProject(currentYearDbPath(), QStringLiteral("Q1"), QStringLiteral("当年"));
+        insertWholeProject(historyDbPath(), QStringLiteral("P1"), QStringLiteral("2019"));
+        db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE JCSJB SET XM_ZTZ = 5"));
+    }
+    void cleanup() { m_folder.reset(); }
+
+    void killedEarlierYearsExport()
+    {
+        const QString target = m_folder->root() + QStringLiteral("/out.mdb");
+        writeFile(target, kOldTarget);
+        QVERIFY(killJobAt(QStringLiteral("export"), "commit", 1, target));
+        QVERIFY(QFileInfo::exists(historyDbPath() + QStringLiteral("-journal")));
+
+        restartWorks();
+        QCOMPARE(contents(target), kOldTarget);
+        QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ<>0")), 0);
+        QCOMPARE(rowsOf(historyDbPath(), QStringLiteral("P1")), (QList<int>{1, 1, 1, 1, 1, 1, 1}));
+
+        // The next export of the same target leaves nothing of the killed one.
+        QVERIFY(!leftoversBeside(target).isEmpty());
+        exportEarlierYearProjects(historyDbPath(), {{QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("2019")}},
+                                  target);
+        QCOMPARE(leftoversBeside(target), QStringList());
+        QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM JCSJB")), 1);
+    }
+
+    void killedDelete()
+    {
+        QVERIFY(killJobAt(QStringLiteral("delete"), "commit", 1));
+        restartWorks();
+        QCOMPARE(rowsOf(currentYearDbPath(), QStringLiteral("P1")), (QList<int>{1, 1, 1, 1, 1, 1, 1}));
+    }
+
+    // Killed while numbering P1 after its mark was set: the next run numbers
+    // only the project it is given.
+    void killedNumbering()
+    {
+        QVERIFY(killJobAt(QStringLiteral("number"), "commit", 2));
+        restartWorks();
+        const QString numbers = QStringLiteral("SELECT 1 FROM JCSJB WHERE IFNULL(XH_CGDJH,'')<>''");
+        QCOMPARE(test::countRows(currentYearDbPath(), numbers), 0);
+        QCOMPARE(test::countRows(currentYearDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE MC_XMZ='P1' AND DC_BJ<>0")),
+                 1);
+
+        db::Connection c(currentYearDbPath());
+        const qint64 q = c.scalar(QStringLiteral("SELECT rowid FROM JCSJB WHERE MC_XMZ='Q1'")).toLongLong();
+        admin::gRegNoPrefix = QStringLiteral("2020ABC");
+        admin::markProjects(currentYearDbPath(), {q});
+        QCOMPARE(admin::issueNumbers(currentYearDbPath(), admin::IssueScope::Marked, QString(), 1),
+                 QStringList{QStringLiteral("2020ABC001")});
+        QCOMPARE(c.scalar(QStringLiteral("SELECT IFNULL(XH_CGDJH,'') || ':' || DC_BJ FROM JCSJB WHERE MC_XMZ='P1'")).toString(),
+                 QStringLiteral(":0"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT XH_CGDJH FROM JCSJB WHERE MC_XMZ='Q1'")).toString(),
+                 QStringLiteral("2020ABC001"));
+    }
+
+    // Killed while the statistics scratch table is in the database, and
+    // while the finished file waits to be renamed over the target.
+    void killedStatisticsDataFile()
+    {
+        const QString target = m_folder->root() + QStringLiteral("/stat.dbf");
+        writeFile(target, kOldTarget);
+        QVERIFY(killJobAt(QStringLiteral("statfile"), "rollback", 1, target));
+        QVERIFY(QFileInfo::exists(currentYearDbPath() + QStringLiteral("-journal")));
+        restartWorks();
+        QVERIFY(!db::Connection(currentYearDbPath()).tableExists(QStringLiteral("temp")));
+        QCOMPARE(contents(target), kOldTarget);
+
+        QVERIFY(killJobAt(QStringLiteral("statfile"), "rename", 1, target));
+        restartWorks();
+        QCOMPARE(contents(target), kOldTarget);
+        QVERIFY(!leftoversBeside(target).isEmpty());
+        std::vector<reports::StatRow> rows;
+        {
+            db::Connection c(currentYearDbPath());
+            rows = reports::nationalStatisticsRows(c);
+        }
+        reports::writeStatisticsDbf(target, rows);
+        QCOMPARE(leftoversBeside(target), QStringList());
+        QVERIFY(contents(target) != kOldTarget);
+    }
+};
+
+QTEST_MAIN(TestCrashRecovery)
+#include "test_crashrecovery.moc"

@@ -5,6 +5,7 @@
 
 #include "app/globals.h"
 #include "main/frm_zhu.h"
+#include "platform/db/database.h"
 #include "platform/ui/choicelist.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/focusrules.h"
@@ -665,6 +666,105 @@ private slots:
         QVERIFY(e);
         QCOMPARE(rows(e->lvHezuowanchengqingkuang[1]), units);
         QCOMPARE(rows(e->lvWanchengrenqingkuang[1]), persons);
+    }
+
+    // Deleting the last, the first, the only or a middle row of each list,
+    // in the entry and in the edit window: exactly the other rows stay,
+    // numbered 1..n, in the window and after a save. After a menu move no row
+    // is highlighted, so a following delete removes nothing.
+    void deleteRemovesExactlyTheHighlightedRow_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<int>("list");    // 0 units, 1 persons, 2 IP items
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("row");
+        const char *lists[] = {"units", "persons", "IP items"};
+        for (bool edit : {false, true}) {
+            for (int list = 0; list < 3; ++list) {
+                const QByteArray name = QByteArray(edit ? "edit " : "entry ") + lists[list];
+                QTest::newRow(name + " last") << edit << list << 4 << 3;
+                QTest::newRow(name + " first") << edit << list << 4 << 0;
+                QTest::newRow(name + " only") << edit << list << 1 << 0;
+                QTest::newRow(name + " middle") << edit << list << 4 << 1;
+            }
+        }
+    }
+
+    void deleteRemovesExactlyTheHighlightedRow()
+    {
+        QFETCH(bool, edit);
+        QFETCH(int, list);
+        QFETCH(int, count);
+        QFETCH(int, row);
+        struct ListSpec {
+            const char *table, *del, *menu;
+            int nameColumn;
+        };
+        const ListSpec specs[3] = {{"zCompany", "cmd2DelCom", "menu_top1", 1},
+                                   {"zGroupMember", "cmd2DelMem", "menu_top2", 1},
+                                   {"zZhishichanquan", "cmdDelZhishichanquanqingkuang", "menu_top3", 4}};
+        const ListSpec &spec = specs[list];
+        const auto listOf = [list](ProjectWindow *w) {
+            return list == 0 ? w->lvHezuowanchengqingkuang[1]
+                             : list == 1 ? w->lvWanchengrenqingkuang[1] : w->lvZhishichanquanqingkuang;
+        };
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << QString(QChar(u'A' + i));
+
+        showEntryWindow(S("应用技术"));
+        ProjectWindow *w = entryWindow();
+        w->Text3->setText(S("项目"));
+        w->Text4->setText(S("单位"));
+        for (const QString &n : names) {
+            const QStringList fields = list == 0 ? unit(n) : list == 1 ? person(n)
+                                                                       : QStringList{S("已授权"), S("发明专利"), S("ZL1"), n};
+            putRow(listOf(w), QString::number(listOf(w)->topLevelItemCount() + 1), fields);
+        }
+        if (edit) {
+            QCOMPARE(saveEntry(*w), SaveResult::Saved);
+            closeAll();
+            gSelName = S("项目");
+            gSelUnit = S("单位");
+            gEditMode = QStringLiteral("0");
+            showEditWindow(EditOpener::MainWindow);
+            w = editWindow();
+            QVERIFY(w);
+            QCOMPARE(column(listOf(w), spec.nameColumn), names);
+        }
+        QTreeWidget *lv = listOf(w);
+
+        if (count > 1) {
+            select(lv, 2 % count);
+            w->findChild<QAction *>(QString::fromLatin1(spec.menu))->trigger();
+            QVERIFY(lv->selectedItems().isEmpty());
+            click(w, QString::fromLatin1(spec.del));
+            QCOMPARE(lv->topLevelItemCount(), count);
+            names = column(lv, spec.nameColumn);
+        }
+
+        select(lv, row);
+        click(w, QString::fromLatin1(spec.del));
+        QStringList expected = names;
+        expected.removeAt(row);
+        QStringList numbers;
+        for (int i = 1; i <= expected.size(); ++i)
+            numbers << QString::number(i);
+        QCOMPARE(column(lv, spec.nameColumn), expected);
+        QCOMPARE(column(lv, 0), numbers);
+        if (list == 0)
+            QCOMPARE(w->Text9->text(), expected.join(S("、")));
+
+        QCOMPARE(edit ? saveEdit(*w) : saveEntry(*w), SaveResult::Saved);
+        db::Connection c(gConnString);
+        QSqlQuery stored = c.exec(QStringLiteral("SELECT name, xuhao FROM %1 ORDER BY xuhao").arg(QLatin1String(spec.table)));
+        QStringList storedNames, storedNumbers;
+        while (stored.next()) {
+            storedNames << stored.value(0).toString();
+            storedNumbers << stored.value(1).toString();
+        }
+        QCOMPARE(storedNames, expected);
+        QCOMPARE(storedNumbers, numbers);
     }
 
 private:

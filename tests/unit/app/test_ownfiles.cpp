@@ -1,0 +1,130 @@
+// The program's own databases are checked when a run first opens them: a
+// damaged, foreign or planted file is refused with one message naming it,
+// before any statement of a job runs on it.
+#include <gtest/gtest.h>
+
+#include "support/testsupport.h"
+
+#include "app/datafiles.h"
+#include "app/globals.h"
+#include "main/earlieryearsexport.h"
+#include "platform/db/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+using namespace qolva;
+
+namespace {
+
+// Runs statements on a file directly, past the program's checks.
+void plant(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plant"));
+        raw.setDatabaseName(path);
+        ASSERT_TRUE(raw.open());
+        for (const QString &sql : statements) {
+            QSqlQuery q(raw);
+            ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+        }
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plant"));
+}
+
+// The refusal of opening a file, or an empty text when it opened.
+QString refusal(const QString &path)
+{
+    try {
+        db::Connection c(path);
+        return {};
+    } catch (const db::DbError &e) {
+        return e.message();
+    }
+}
+
+} // namespace
+
+TEST(OwnFiles, DamagedOrForeignFilesAreRefusedNamingTheFile)
+{
+    struct Case {
+        const char *what;
+        QStringList statements;
+        bool truncate = false;
+    };
+    const Case cases[] = {
+        {"foreign schema", {QStringLiteral("DROP TABLE JCSJB"), QStringLiteral("CREATE TABLE JCSJB (a, b)")}},
+        {"missing column", {QStringLiteral("ALTER TABLE JCSJB DROP COLUMN BZHU2")}},
+        {"missing table", {QStringLiteral("DROP TABLE zCompany")}},
+        {"trigger", {QStringLiteral("CREATE TRIGGER t AFTER UPDATE ON JCSJB BEGIN DELETE FROM zCompany; END")}},
+        {"recursive view",
+         {QStringLiteral("CREATE VIEW endless AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n")}},
+        {"truncated", {}, true},
+    };
+    for (const Case &c : cases) {
+        test::ProgramFolder folder;
+        const QString file = currentYearDbPath();
+        test::insertProject(file, QStringLiteral("P"), QStringLiteral("U"));
+        db::forgetCheckedFiles();
+        plant(file, c.statements);
+        if (c.truncate) {
+            QFile f(file);
+            ASSERT_TRUE(f.resize(f.size() / 2));
+        }
+        QFile before(file);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        const QString message = refusal(file);
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(file))) << c.what << ": " << message.toStdString();
+        // Refused again on the next open, and the file is left as it is.
+        EXPECT_FALSE(refusal(file).isEmpty()) << c.what;
+        QFile after(file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes) << c.what;
+    }
+}
+
+TEST(OwnFiles, SoundFilesOpenAndOthersAreNotChecked)
+{
+    test::ProgramFolder folder;
+    folder.addSiblings();
+    for (const QString &f : {currentYearDbPath(), historyDbPath(), stagingDbPath(), blankExchangeDbPath(),
+                             blankCurrentDbPath(), siblingCodeDbPath(), siblingProjectDbPath(true)})
+        EXPECT_EQ(refusal(f), QString()) << f.toStdString();
+    // A file of the user's is no file of the program's: nothing to check.
+    QTemporaryDir dir;
+    const QString mine = dir.filePath(QStringLiteral("mine.mdb"));
+    plant(mine, {QStringLiteral("CREATE TABLE x (a)")});
+    EXPECT_EQ(refusal(mine), QString());
+}
+
+// A trigger planted in the history database never runs: the export is
+// refused before it marks anything, and no file is written.
+TEST(OwnFiles, PlantedTriggerOfTheHistoryDatabaseNeverRuns)
+{
+    test::ProgramFolder folder;
+    const QString history = historyDbPath();
+    test::insertProject(history, QStringLiteral("P"), QStringLiteral("U"), QStringLiteral("应用技术"), QStringLiteral("2019"));
+    test::insertProject(history, QStringLiteral("Q"), QStringLiteral("U"), QStringLiteral("应用技术"), QStringLiteral("2019"));
+    db::forgetCheckedFiles();
+    plant(history, {QStringLiteral("CREATE TRIGGER wipe AFTER UPDATE ON JCSJB BEGIN DELETE FROM XMJJ; END")});
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.mdb"));
+    try {
+        exportEarlierYearProjects(history, {{QStringLiteral("P"), QStringLiteral("U"), QStringLiteral("2019")}}, target);
+        ADD_FAILURE() << "the export must be refused";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(history))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(target));
+    plant(history, {QStringLiteral("DROP TRIGGER wipe")});
+    db::forgetCheckedFiles();
+    EXPECT_EQ(test::countRows(history, QStringLiteral("SELECT 1 FROM XMJJ")), 2);
+    EXPECT_EQ(test::countRows(history, QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ<>0")), 0);
+}

@@ -3,8 +3,6 @@
 #include "app/datafiles.h"
 #include "platform/db/database.h"
 
-#include <QDir>
-#include <QFile>
 
 namespace qolva {
 
@@ -50,11 +48,9 @@ void exportEarlierYearProjects(const QString &historyDb, const QList<ProjectYear
 {
     const QString mainCols = exportedMainColumns().join(QLatin1Char(','));
     const QString summaryCols = QStringLiteral("MC_XMZ,MC_DW,DJ_RQ,JS_SM");
-    db::replaceFile(target, [&](const QString &tmp) {
-        const QString blank = blankExchangeDbPath();
-        if (!QFile::copy(blank, tmp))
-            throw db::DbError(QStringLiteral("无法复制空白交换文件“%1”。").arg(QDir::toNativeSeparators(blank)));
-        QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    db::replaceWholeFile(target, [&](const QString &tmp) {
+        // A full disk is reported as such (diskFull()), naming the target.
+        db::copyFileBytes(blankExchangeDbPath(), tmp);
         db::Connection conn(historyDb);
         conn.attach(tmp, QStringLiteral("dc"));
         {

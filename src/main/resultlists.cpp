@@ -295,7 +295,7 @@ void frm_lsll::Desfile1(const QList<ProjectYearKey> &projects)
         ui::info(QStringLiteral("导出完成！    "));
     } catch (const db::DbError &e) {
         if (e.diskFull())
-            ui::warn(QStringLiteral("磁盘空间不足，请检查！    "));
+            ui::warn(QStringLiteral("磁盘空间不足，无法写入“%1”，请检查！    ").arg(QDir::toNativeSeparators(gFileName)));
         else
             ui::error(QStringLiteral("导出失败：") + e.message());
     }

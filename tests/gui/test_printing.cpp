@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 #include <QWidget>
 
@@ -19,6 +23,7 @@
 #include "main/frm_zhu.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
+#include "platform/doc/package.h"
 #include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/clock.h"
@@ -366,6 +371,42 @@ private Q_SLOTS:
         ui::testing::setDialogsScripted(false);
         QCOMPARE(tableTexts(existing)[1][1], kName);
         QVERIFY(!doc::Document::open(existing).isTemplate());
+    }
+
+    // A project name holding U+0001 (which XML 1.0 cannot carry) still gives a
+    // form that is a valid document: the word processor converts it.
+    void controlCharacterInANameGivesAValidForm()
+    {
+        insertFull(S("2020.09.05"));
+        const QString name = S("控制") + QChar(0x01) + S("字符");
+        db::Connection c(GetConnString());
+        c.exec(S("UPDATE JCSJB SET MC_XMZ = ?"), {name});
+        c.exec(S("UPDATE XMJJ SET MC_XMZ = ?"), {name});
+        gSelName = name;
+        const QString out = paths::root() + S("/temp/ctl.docx");
+        reports::testing::setDirSelectScript([&](reports::frmDirSelect &d) {
+            d.filePathTxt->setText(out);
+            d.Command1->click();
+        });
+        reports::PrintRegistrationForm(1, &m_window);
+        QVERIFY2(texts().isEmpty(), qPrintable(texts().join(QLatin1Char('|'))));
+        QCOMPARE(tableTexts(out)[1][1], S("控制字符"));
+        {
+            doc::Package pkg(out);
+            for (const QString &part : pkg.partNames())
+                QVERIFY2(!pkg.bytes(part).contains('\x01'), qPrintable(part));
+        }
+
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice is not installed");
+        QTemporaryDir work;
+        QProcess lo;
+        lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(QUrl::FullyEncoded),
+                           QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                           QStringLiteral("pdf"), QStringLiteral("--outdir"), work.path(), out});
+        QVERIFY(lo.waitForFinished(180000));
+        QVERIFY2(QFileInfo(work.filePath(QStringLiteral("ctl.pdf"))).size() > 0, lo.readAllStandardError().constData());
     }
 
     void blankForm()

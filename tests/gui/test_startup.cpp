@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <csignal>
 
@@ -66,6 +68,54 @@ private Q_SLOTS:
         QVERIFY(again->state() == QProcess::Running);
         QVERIFY2(!QFileInfo::exists(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")),
                  "a missing database is never replaced by a blank one");
+        again->kill();
+        again->waitForFinished(20000);
+    }
+
+    // A program folder that cannot be written is named as such, not taken
+    // for a second copy.
+    void unwritableProgramFolderIsNamed()
+    {
+        const QString folder = QStringLiteral("/sys/kernel");
+        QFile probe(folder + QStringLiteral("/.qolva-probe"));
+        if (!QFileInfo(folder).isDir() || probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QSKIP("no folder that cannot be written");
+        }
+        QProcess *p = start(folder, this);
+        QVERIFY(p->waitForFinished(20000));
+        QCOMPARE(p->exitCode(), 1);
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("MESSAGE 3 信息提示|程序文件夹“/sys/kernel”无法写入")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("副本正在运行")), qPrintable(err));
+    }
+
+    // A current-year database with a planted trigger is named at start, and
+    // the trigger never runs.
+    void damagedCurrentYearDatabaseIsNamedAtStart()
+    {
+        QTemporaryDir home;
+        QProcess *first = start(home.path(), this);
+        const QString db = home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(db), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")), 20000);
+        first->kill();
+        first->waitForFinished(20000);
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plant"));
+            raw.setDatabaseName(db);
+            QVERIFY(raw.open());
+            QSqlQuery(raw).exec(QStringLiteral("CREATE TRIGGER t AFTER INSERT ON DJ_GFKJB1 BEGIN DELETE FROM JCSJB; END"));
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("plant"));
+
+        QProcess *again = start(home.path(), this);
+        QVERIFY(again->waitForStarted());
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += again->readAllStandardError()).contains("QOLVA1.mdb"), 20000);
+        QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("MESSAGE")), err.constData());
+        QVERIFY(again->state() == QProcess::Running);
         again->kill();
         again->waitForFinished(20000);
     }

@@ -81,6 +81,14 @@ QList<int> rowsOf(const QString &dbPath, const QString &name)
     return out;
 }
 
+// A journal that SQLite must roll back before the file can be read: a kill
+// after the transaction spilled pages into the database file leaves one.
+bool hotJournal(const QString &dbPath)
+{
+    QFile j(dbPath + QStringLiteral("-journal"));
+    return j.open(QIODevice::ReadOnly) && j.read(8) == QByteArray::fromHex("d9d505f920a163d7");
+}
+
 QStringList leftoversBeside(const QString &target)
 {
     const QFileInfo ti(target);
@@ -135,6 +143,14 @@ private Q_SLOTS:
         insertWholeProject(currentYearDbPath(), QStringLiteral("Q1"), QStringLiteral("当年"));
         insertWholeProject(historyDbPath(), QStringLiteral("P1"), QStringLiteral("2019"));
         db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE JCSJB SET XM_ZTZ = 5"));
+        // P1 is larger than SQLite's page cache, so that a job changing its
+        // rows writes into the database file before it commits.
+        const QString large(3 * 1024 * 1024, QLatin1Char('x'));
+        db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE JCSJB SET JS_SM = ? WHERE MC_XMZ = 'P1'"), {large});
+        // Its tick in the earlier-years list is stored as 2 (any value but 0
+        // ticks), so that the export's mark rewrites the whole record.
+        db::Connection(historyDbPath()).exec(QStringLiteral("UPDATE JCSJB SET JS_SM = ?, DC_BJ = 2 WHERE MC_XMZ = 'P1'"),
+                                             {large});
     }
     void cleanup() { m_folder.reset(); }
 
@@ -143,11 +159,11 @@ private Q_SLOTS:
         const QString target = m_folder->root() + QStringLiteral("/out.mdb");
         writeFile(target, kOldTarget);
         QVERIFY(killJobAt(QStringLiteral("export"), "commit", 1, target));
-        QVERIFY(QFileInfo::exists(historyDbPath() + QStringLiteral("-journal")));
+        QVERIFY(hotJournal(historyDbPath()));
 
         restartWorks();
         QCOMPARE(contents(target), kOldTarget);
-        QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ<>0")), 0);
+        QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ=2")), 1);
         QCOMPARE(rowsOf(historyDbPath(), QStringLiteral("P1")), (QList<int>{1, 1, 1, 1, 1, 1, 1}));
 
         // The next export of the same target leaves nothing of the killed one.
@@ -156,6 +172,7 @@ private Q_SLOTS:
                                   target);
         QCOMPARE(leftoversBeside(target), QStringList());
         QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM JCSJB")), 1);
+        QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ<>0")), 0);
     }
 
     void killedDelete()
@@ -170,6 +187,7 @@ private Q_SLOTS:
     void killedNumbering()
     {
         QVERIFY(killJobAt(QStringLiteral("number"), "commit", 2));
+        QVERIFY(hotJournal(currentYearDbPath()));
         restartWorks();
         const QString numbers = QStringLiteral("SELECT 1 FROM JCSJB WHERE IFNULL(XH_CGDJH,'')<>''");
         QCOMPARE(test::countRows(currentYearDbPath(), numbers), 0);

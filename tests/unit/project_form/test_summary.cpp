@@ -166,6 +166,18 @@ TEST_F(Summary, BlankSummaryIsADocument)
     EXPECT_FALSE(doc::Document::open(file(QStringLiteral("blank.docx"))).isTemplate());
 }
 
+// A summary stored with a template's type (the bytes of sample.dotx, as an
+// earlier first save stored them) is typed as a document when it is read.
+TEST_F(Summary, StoredTemplateIsReadAsADocument)
+{
+    QFile t(summaryTemplatePath());
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    writeFile(file(QStringLiteral("stored.dotx")), t.readAll());
+    StoreSummaryFile(S("项目"), S("单位"), file(QStringLiteral("stored.dotx")));
+    ASSERT_TRUE(LoadSummaryFile(S("项目"), S("单位"), file(QStringLiteral("read.docx"))));
+    EXPECT_FALSE(doc::Document::open(file(QStringLiteral("read.docx"))).isTemplate());
+}
+
 // ---- printing ----
 
 // A form whose second table has the summary cell (2,1), and a summary with its heading.

@@ -63,6 +63,7 @@ public:
     void Command1_Click();   // registration numbers
     void dj_dmwh_Click();    // code maintenance, after the administrator login
     void dj_dcdm_Click();    // code-library export, after the administrator login
+    void dj_drdm_Click();    // code-library import
     void dj_bz_Click();      // help
     void dj_tc_Click();      // exit
     void Combo1_Click();     // type filter chosen

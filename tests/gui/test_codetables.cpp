@@ -417,6 +417,21 @@ private Q_SLOTS:
             QCOMPARE(bytesOf(own), before);
         }
 
+        // An empty code table: the failure message, an existing target untouched.
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier file");
+        }
+        run(currentYearDbPath(), QStringLiteral("CREATE TABLE keep AS SELECT * FROM DJCG_CODE_ZD_12"));
+        run(currentYearDbPath(), QStringLiteral("DELETE FROM DJCG_CODE_ZD_12"));
+        msg::clearMessages();
+        msg::queueFileName(target);
+        exportCodeLibraryCommand();
+        QCOMPARE(texts(), QStringList{QStringLiteral("代码库导出被取消或发生错误！")});
+        QCOMPARE(bytesOf(target), QByteArray("earlier file"));
+        run(currentYearDbPath(), QStringLiteral("INSERT INTO DJCG_CODE_ZD_12 SELECT * FROM keep"));
+
         msg::clearMessages();
         msg::queueFileName(target);
         exportCodeLibraryCommand();

@@ -130,9 +130,10 @@ void runJob(benchmark::State &state, Job job)
         state.SkipWithError("run bench_history --prepare first");
         return;
     }
+    // The copies live until the end, so removing them is not timed.
+    QTemporaryDir work(src + QStringLiteral("/work-XXXXXX"));
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir work(src + QStringLiteral("/work-XXXXXX"));
         const QString cur = work.filePath(QStringLiteral("QOLVA1.mdb"));
         const QString hist = work.filePath(QStringLiteral("lssj.mdb"));
         const QString staging = work.filePath(QStringLiteral("temp1.mdb"));
@@ -158,7 +159,6 @@ void runJob(benchmark::State &state, Job job)
             exchange::backupHistory(hist, work.filePath(QStringLiteral("backup.mdb")));
             break;
         }
-        state.PauseTiming();
     }
     state.counters["maxrss_MB"] = maxRssMb();
 }
@@ -192,7 +192,7 @@ int main(int argc, char **argv)
             std::printf("archive %d: %s\n", n, qPrintable(cp + QStringLiteral("cp %1/current.mdb QOLVA1.mdb && cp %1/history.mdb lssj.mdb && sqlite3 QOLVA1.mdb < %1/archive.sql").arg(d)));
             std::printf("again %d: %s\n", n, qPrintable(cp + QStringLiteral("cp %1/archived/current.mdb QOLVA1.mdb && cp %1/archived/history.mdb lssj.mdb && sqlite3 QOLVA1.mdb < %1/again.sql").arg(d)));
             std::printf("load %d: %s\n", n, qPrintable(cp + QStringLiteral("cp %1/history.mdb lssj.mdb && cp %1/load.mdb temp1.mdb && sqlite3 lssj.mdb < %1/load.sql").arg(d)));
-            std::printf("backup %d: %s\n", n, qPrintable(cp + QStringLiteral("cp %1/archived/history.mdb lssj.mdb && sqlite3 lssj.mdb '.backup backup.mdb'").arg(d)));
+            std::printf("backup %d: %s\n", n, qPrintable(cp + QStringLiteral("cp %1/archived/history.mdb lssj.mdb && sqlite3 lssj.mdb \".backup backup.mdb\"").arg(d)));
         }
         return 0;
     }

@@ -185,11 +185,21 @@ void clearYear(const QString &historyDb, const QString &year)
 void backupHistory(const QString &historyDb, const QString &target)
 {
     db::replaceWholeFile(target, [&](const QString &tmp) {
-        // A copy made through SQLite: a hot journal of the history database
-        // has been rolled back and the copy is one consistent state.
         db::Connection conn(historyDb);
-        step(QStringLiteral("备份到文件“%1”").arg(QDir::toNativeSeparators(target)),
-             [&] { conn.exec(QStringLiteral("VACUUM INTO ?"), {tmp}); });
+        step(QStringLiteral("备份到文件“%1”").arg(QDir::toNativeSeparators(target)), [&] {
+            if (conn.scalar(QStringLiteral("PRAGMA journal_mode")).toString() == QLatin1String("wal")) {
+                // The file alone is not the whole database: let SQLite write the copy.
+                conn.exec(QStringLiteral("VACUUM INTO ?"), {tmp});
+                return;
+            }
+            // A read transaction: a hot journal has been rolled back, and
+            // nobody writes the file while its bytes are copied, so the copy
+            // is one consistent state.
+            conn.exec(QStringLiteral("BEGIN"));
+            conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            db::copyFileBytes(historyDb, tmp);
+            conn.exec(QStringLiteral("COMMIT"));
+        });
     });
 }
 

@@ -377,9 +377,10 @@ private Q_SLOTS:
     void backupRefusesOwnFilesAndWritesACopy()
     {
         main();
+        const int noCalls = msg::dialogCalls().size();
         trigger("dj_lnsjqb");
         expectMessages({info(QStringLiteral("数据库中没有相应数据"))});
-        QVERIFY(msg::dialogCalls().isEmpty() || msg::dialogCalls().last().kind != QStringLiteral("save"));
+        QCOMPARE(msg::dialogCalls().size(), noCalls);
 
         addFullProject(historyDbPath(), QStringLiteral("甲"), QStringLiteral("一所"), QStringLiteral("2018"));
         const QByteArray hist = fileBytes(historyDbPath());

@@ -199,6 +199,33 @@ TEST(HistoryLoad, StaleJournalOfTheStagingFileIsNotApplied)
     EXPECT_EQ(dumpOf(staging), dumpOf(source));
 }
 
+TEST(HistoryLoad, StaleWriteAheadLogOfTheStagingFileIsNotApplied)
+{
+    ProgramFolder pf;
+    const QString staging = stagingDbPath();
+    // A killed run left the staging copy of a WAL-mode file open: its log stays.
+    const QString earlier = yearsFile(pf);
+    {
+        db::Connection c(earlier);
+        c.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    db::copyWholeFileOver(earlier, staging);
+    {
+        db::Connection c(staging);
+        c.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        c.exec(QStringLiteral("UPDATE JCSJB SET DJ_RQ = '1999'"));
+        QFile::remove(pf.root() + QStringLiteral("/stale-wal"));
+        ASSERT_TRUE(QFile::copy(staging + QStringLiteral("-wal"), pf.root() + QStringLiteral("/stale-wal")));
+    }
+    ASSERT_TRUE(QFile::copy(pf.root() + QStringLiteral("/stale-wal"), staging + QStringLiteral("-wal")));
+
+    const QString chosen = pf.root() + QStringLiteral("/chosen.mdb");
+    ASSERT_TRUE(QFile::rename(earlier, chosen));
+    db::copyWholeFileOver(chosen, staging);
+    EXPECT_EQ(stagedYears(staging), (QStringList{k2018, k2019}));
+    EXPECT_EQ(dumpOf(staging), dumpOf(chosen));
+}
+
 TEST(HistoryClear, RemovesOneYearFromAllSevenTables)
 {
     ProgramFolder pf;

@@ -80,6 +80,14 @@ public:
     void dj_djxmzg_Click();  // summary table of one competent department
     void qktj_Click();       // department statistics
 
+    // The history database and the year's end (exchange/historycommands.cpp).
+    void dj_sjgd_Click();    // archive the year
+    void dj_csh_Click();     // initialise the current-year database
+    void dr_lssjk_Click();   // load a year into the history database
+    void qc_lnsjk_Click();   // clear a year of the history database
+    void dj_lnsjqb_Click();  // back the history database up
+    void dj_lnsjhf_Click();  // restore the history database
+
     // The commands whose windows are not part of the program yet.
     void notAvailable();
     void dj_qgb1_Click();    // blank national statistics form (reports/natstatcommands.cpp)

@@ -38,6 +38,13 @@ QString checkKey(const QString &path)
     return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
 }
 
+// A file replaced as a whole is checked again when next opened.
+void forgetCheckedFile(const QString &path)
+{
+    QMutexLocker lock(&g_checkedMutex);
+    g_checkedFiles.remove(checkKey(path));
+}
+
 // Runs the own-file check once per file and run; a failing file stays unchecked.
 void checkOwnFile(Connection &c, const QString &path, const QString &schema)
 {
@@ -300,6 +307,7 @@ void replaceFile(const QString &target, const std::function<void(const QString &
         throw DbError(QStringLiteral("无法写入文件“%1”，请检查该文件是否为只读或磁盘空间是否已满。")
                           .arg(QDir::toNativeSeparators(target)));
     }
+    forgetCheckedFile(target);
 }
 
 void copyFileOver(const QString &source, const QString &target)
@@ -457,6 +465,7 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
                       err == ENOSPC);
     }
     syncFolder(folder);
+    forgetCheckedFile(target);
 }
 
 void copyWholeFileOver(const QString &source, const QString &target)

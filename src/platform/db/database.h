@@ -89,7 +89,8 @@ private:
 // Connection (or attach) of a run that opens a file without OpenFlags::Outside,
 // keyed by the file's canonical path. It throws DbError naming the file when
 // the file is not fit for use; the file is then checked again on its next
-// open. Without a check installed nothing is checked.
+// open, as is a file replaced by replaceFile() or replaceWholeFile(). Without
+// a check installed nothing is checked.
 void setOwnFileCheck(std::function<void(Connection &, const QString &schema)> check);
 // Forgets which files were checked in this run (a replaced file is new).
 void forgetCheckedFiles();

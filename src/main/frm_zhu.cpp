@@ -1,4 +1,6 @@
 #include "main/frm_zhu.h"
+#include "admin/codelibrary.h"
+#include "admin/codetablewindows.h"
 #include "admin/numberingwindows.h"
 #include "admin/passwordwindows.h"
 #include "main/frm_djcx.h"
@@ -7,6 +9,7 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/projectlist.h"
+#include "exchange/mustest.h"
 #include "main/frm_cglx.h"
 #include "main/projectrecords.h"
 #include "platform/db/database.h"
@@ -91,7 +94,7 @@ const MenuEntry kMenuBar[] = {
     {Kind::Submenu, "dmwh", "代码管理", nullptr},
     {Kind::Item, "dj_dmwh", "代码维护", &frm_zhu::dj_dmwh_Click},
     {Kind::Item, "dj_dcdm", "导出代码", &frm_zhu::dj_dcdm_Click},
-    {Kind::Item, "dj_drdm", "导入代码", &frm_zhu::notAvailable},
+    {Kind::Item, "dj_drdm", "导入代码", &frm_zhu::dj_drdm_Click},
     {Kind::BarItem, "dj_bz", "帮助(&H)", &frm_zhu::dj_bz_Click},
     {Kind::BarItem, "dj_tc", "退出", &frm_zhu::dj_tc_Click},
 };
@@ -251,6 +254,10 @@ frm_zhu::frm_zhu(QWidget *parent) : QMainWindow(parent)
 
     resize(tw(15000), tw(9600, true));
     setMainProjectList(ListView1, Label4);
+
+    // What the administrator login opens.
+    admin::gOpenCodeMaintenance = [w = QPointer<frm_zhu>(this)] { admin::openCodeMaintenance(w); };
+    admin::gExportCodeLibrary = [w = QPointer<frm_zhu>(this)] { admin::exportCodeLibraryCommand(w); };
 }
 
 void frm_zhu::buildMenus()
@@ -590,6 +597,7 @@ void frm_zhu::dj_xmqx_Click()
 
 void frm_zhu::Command1_Click() { admin::openNumbering(this); }
 void frm_zhu::dj_dmwh_Click() { admin::openAdminLogin(this, 0); }
+void frm_zhu::dj_drdm_Click() { admin::importCodeLibraryCommand(this); }
 void frm_zhu::dj_dcdm_Click()
 {
     if (!QFileInfo(paths::resolve(QStringLiteral("templete\\tempqolva\\djcode.run"))).isFile()) {
@@ -635,6 +643,13 @@ void frm_zhu::closeEvent(QCloseEvent *e)
     closeTypeChooser();
     e->accept();
     QCoreApplication::quit();
+}
+
+void frm_zhu::mustest(bool &mus, bool allProjects)
+{
+    mus = false;
+    db::Connection conn(GetConnString());
+    mus = exchange::mustest(conn, allProjects ? exchange::CheckScope::All : exchange::CheckScope::Marked);
 }
 
 } // namespace qolva

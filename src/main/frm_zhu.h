@@ -36,6 +36,9 @@ public:
     bool SelectAllFlag = false;
     // The completeness check's answer, for the export.
     bool IncompleteFlag = false;
+    // The required-field check over the current-year database (the marked
+    // projects, or every project); mus receives its result. Throws DbError.
+    void mustest(bool &mus, bool allProjects);
 
     // Runs the window's load: scratch tables dropped, filter and list filled,
     // input-check services loaded. Errors on the way are passed over.
@@ -60,6 +63,7 @@ public:
     void Command1_Click();   // registration numbers
     void dj_dmwh_Click();    // code maintenance, after the administrator login
     void dj_dcdm_Click();    // code-library export, after the administrator login
+    void dj_drdm_Click();    // code-library import
     void dj_bz_Click();      // help
     void dj_tc_Click();      // exit
     void Combo1_Click();     // type filter chosen

@@ -19,10 +19,12 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace qolva::reports {
 
@@ -39,36 +41,37 @@ QPushButton *moveButton(QWidget *parent, const char *name, QStyle::StandardPixma
 }
 
 // Copies a file over the target through a temporary file beside it and a
-// rename, so a failed or interrupted copy leaves the old target whole.
+// rename, so a failed or interrupted copy leaves the old target whole. The
+// temporary file has a fixed name: one left by a killed run is replaced.
 bool copyThroughTemporary(const QString &source, const QString &target, QString *error)
 {
+    const QFileInfo info(target);
+    const QString tmp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
+    QFile::remove(tmp);
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
+    QFile out(tmp);
+    const auto fail = [&](const QString &why) {
+        *error = why;
+        out.close();
+        QFile::remove(tmp);
         return false;
-    }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
-        return false;
-    }
+    };
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            *error = in.errorString();
-            out.cancelWriting();
-            return false;
-        }
-        if (out.write(chunk) != chunk.size()) {
-            *error = out.errorString();
-            out.cancelWriting();
-            return false;
-        }
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            return fail(in.errorString());
+        if (out.write(chunk) != chunk.size())
+            return fail(out.errorString());
     }
-    if (!out.commit()) {
-        *error = out.errorString();
-        return false;
-    }
+    if (!out.flush())
+        return fail(out.errorString());
+    out.close();
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     return true;
 }
 

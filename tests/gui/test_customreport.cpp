@@ -517,7 +517,9 @@ private Q_SLOTS:
         QVERIFY(w);
         const QString report = customReportDocumentPath();
         m_word.setOpen(report, stillOpen);
-        // An earlier copy is replaced; a folder in its place cannot be.
+        // An earlier copy is replaced; a folder in its place cannot be. The
+        // temporary file of a killed copy does not stay behind.
+        QVERIFY(QFile(m_home->filePath(QStringLiteral(".QOLVA查询信息自动报表输出.docx.tmp"))).open(QIODevice::WriteOnly));
         if (targetIsFolder)
             QVERIFY(QDir().mkpath(copyPath() + QStringLiteral("/x")));
         else
@@ -542,7 +544,6 @@ private Q_SLOTS:
             QCOMPARE(ms[1].buttons, ui::Buttons::Ok);
             QCOMPARE(tableTexts(copyPath()).value(3),
                      QStringList({QStringLiteral("2"), QStringLiteral("O'Neil's 项目"), QString()}));
-            QCOMPARE(QDir(m_home->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
         } else if (message == QLatin1String("failed")) {
             QVERIFY2(ms[1].text.contains(target), qPrintable(ms[1].text));
             QCOMPARE(ms[1].icon, ui::Icon::Critical);
@@ -552,6 +553,8 @@ private Q_SLOTS:
         }
         if (!(yes && message == QLatin1String("copied")) && !targetIsFolder)
             QCOMPARE(QFileInfo(copyPath()).size(), 0); // the earlier copy stays as it was
+        if (yes && !stillOpen)
+            QCOMPARE(QDir(m_home->path()).entryList(QDir::Files | QDir::Hidden).size(), targetIsFolder ? 0 : 1);
         QCOMPARE(!w->isVisible(), closes);
         QCOMPARE(QFileInfo::exists(report), !closes);
     }

@@ -32,9 +32,10 @@ namespace {
 
 QPointer<zdybb> g_window;
 
-QPushButton *moveButton(QWidget *parent, const char *name, QStyle::StandardPixmap icon, const QString &tip, int top)
+QPushButton *moveButton(QWidget *parent, const char *name, QStyle::StandardPixmap icon, const QString &tip, int left,
+                        int top)
 {
-    auto *b = ui::newControl<QPushButton>(parent, name, 3720, top, 735, 495);
+    auto *b = ui::newControl<QPushButton>(parent, name, left, top, 735, 495);
     b->setIcon(parent->style()->standardIcon(icon));
     b->setToolTip(tip);
     return b;
@@ -94,17 +95,16 @@ zdybb::zdybb(QWidget *listWindow) : QWidget(listWindow, Qt::Window)
         l->setSelectionMode(QAbstractItemView::SingleSelection);
 
     CmdMoveRight = moveButton(Frame2, "CmdMoveRight", QStyle::SP_ArrowRight,
-                              QStringLiteral("将当前字段加入到『选定字段』列表中"), 900);
+                              QStringLiteral("将当前字段加入到『选定字段』列表中"), 3720, 900);
     CmdMoveAllRight = moveButton(Frame2, "CmdMoveAllRight", QStyle::SP_MediaSeekForward,
-                                 QStringLiteral("将所有字段加入到『选定字段』列表中"), 1500);
+                                 QStringLiteral("将所有字段加入到『选定字段』列表中"), 3720, 1500);
     CmdMoveLeft = moveButton(Frame2, "CmdMoveLeft", QStyle::SP_ArrowLeft,
-                             QStringLiteral("把当前字段从『选定字段』列表中移出"), 2100);
+                             QStringLiteral("把当前字段从『选定字段』列表中移出"), 3720, 2100);
     CmdMoveAllLeft = moveButton(Frame2, "CmdMoveAllLeft", QStyle::SP_MediaSeekBackward,
-                                QStringLiteral("把所有字段从『选定字段』列表中移出"), 2700);
-    CmdMoveUp = moveButton(Frame2, "CmdMoveUp", QStyle::SP_ArrowUp, QStringLiteral("将当前选定字段的位置前移"), 1500);
-    CmdMoveDown = moveButton(Frame2, "CmdMoveDown", QStyle::SP_ArrowDown, QStringLiteral("将当前选定字段的位置后移"), 2100);
-    ui::placeTwips(CmdMoveUp, 8040, 1500, 735, 495);
-    ui::placeTwips(CmdMoveDown, 8040, 2100, 735, 495);
+                                QStringLiteral("把所有字段从『选定字段』列表中移出"), 3720, 2700);
+    CmdMoveUp = moveButton(Frame2, "CmdMoveUp", QStyle::SP_ArrowUp, QStringLiteral("将当前选定字段的位置前移"), 8040, 1500);
+    CmdMoveDown =
+        moveButton(Frame2, "CmdMoveDown", QStyle::SP_ArrowDown, QStringLiteral("将当前选定字段的位置后移"), 8040, 2100);
 
     wc2 = ui::newControl<QPushButton>(this, "wc2", 5520, 4260, 1455, 435);
     wc2->setText(QStringLiteral("确定"));

@@ -70,19 +70,7 @@ void storeSummary(const QString &body)
     c.exec(S("UPDATE XMJJ SET JS_SM = ? WHERE MC_XMZ = ?"), {f.readAll(), kName});
 }
 
-QList<QStringList> tableTexts(const QString &path, int n = 1)
-{
-    doc::Document d = doc::Document::open(path);
-    doc::Table &t = d.table(n);
-    QList<QStringList> rows;
-    for (int r = 1; r <= t.rowCount(); ++r) {
-        QStringList row;
-        for (int c = 1; c <= t.cellCount(r); ++c)
-            row << t.cell(r, c).text();
-        rows << row;
-    }
-    return rows;
-}
+using test::tableTexts;
 
 QStringList texts()
 {

@@ -29,11 +29,11 @@ namespace {
 
 QString S(const char *s) { return QString::fromUtf8(s); }
 
-void screenshot(QWidget *w, const char *name)
+void screenshot(QWidget *w, const char *name, bool wholeWindow = true)
 {
     const QString dir = qEnvironmentVariable("QOLVA_SCREENSHOT_DIR");
     if (!dir.isEmpty())
-        w->window()->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+        (wholeWindow ? w->window() : w)->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 // Every header and every cell of the list shows whole.
@@ -93,7 +93,8 @@ private slots:
         for (QTreeWidget *lv : {w->lvWanchengrenqingkuang[0], w->lvHezuowanchengqingkuang[0],
                                 w->lvWanchengrenqingkuang[1], w->lvHezuowanchengqingkuang[1]})
             expectWholeColumns(lv);
-        screenshot(w, "person-list");
+        screenshot(w->lvWanchengrenqingkuang[0], "person-list", false);
+        screenshot(w->lvHezuowanchengqingkuang[0], "unit-list", false);
     }
 
     void unitDialogBoxesShowTypicalTextAndWiden()

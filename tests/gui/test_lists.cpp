@@ -461,7 +461,7 @@ private slots:
     }
 
     // Tab and Backtab move through every box of each dialog, past the key
-    // rules and without a message; Esc presses neither button.
+    // rules and without a message; Enter and Esc press neither button.
     void tabMovesThroughEveryBoxAndEscKeepsTheDialog()
     {
         frmzwanchengdanweiqingkuang unit(S("添加合作完成单位信息"));
@@ -494,6 +494,7 @@ private slots:
             QVERIFY(box);
             box->setFocus();
             QTest::keyClicks(box, QStringLiteral("12"));
+            QTest::keyClick(box, Qt::Key_Return);
             QTest::keyClick(box, Qt::Key_Escape);
             QVERIFY(d->isVisible());
             QCOMPARE(box->text(), QStringLiteral("12"));

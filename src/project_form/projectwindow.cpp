@@ -433,6 +433,8 @@ void ProjectWindow::addTopicRows(int page, FormGrid &form)
     const QString t = page == 1 ? QStringLiteral("txt") : QStringLiteral("txt2");
     auto *src1 = mkCombo(f, c + QStringLiteral("Ketilaiyuan1"));
     auto *src2 = mkCombo(f, c + QStringLiteral("Ketilaiyuan2"));
+    // The programme names are long: the box grows to show the longest whole.
+    src2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto *src3 = mkEdit(f, t + QStringLiteral("Ketilaiyuan3"));
     form.wide(caption(f, S("课题来源"), src1),
               form.strip({src1, mkLine(f, page == 1 ? 60 : 62), mkLine(f, page == 1 ? 102 : 98), src2, src3}));

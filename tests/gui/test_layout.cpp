@@ -144,6 +144,13 @@ private slots:
         programmes->showPopup();
         screenshot(programmes->view(), "topic-source-list");
         programmes->hidePopup();
+        // The box itself shows the longest programme whole.
+        w->resize(1366, 700);
+        programmes->setCurrentIndex(programmes->findText(S("国际热核聚变实验堆（ITER）计划专项")));
+        QCoreApplication::processEvents();
+        screenshot(programmes->parentWidget(), "topic-source-box", false);
+        QVERIFY2(programmes->width() > fm.horizontalAdvance(programmes->currentText()),
+                 qPrintable(QString::number(programmes->width())));
     }
 };
 

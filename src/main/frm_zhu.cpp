@@ -7,6 +7,7 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/projectlist.h"
+#include "exchange/mustest.h"
 #include "main/frm_cglx.h"
 #include "main/projectrecords.h"
 #include "platform/db/database.h"
@@ -635,6 +636,13 @@ void frm_zhu::closeEvent(QCloseEvent *e)
     closeTypeChooser();
     e->accept();
     QCoreApplication::quit();
+}
+
+void frm_zhu::mustest(bool &mus, bool allProjects)
+{
+    mus = false;
+    db::Connection conn(GetConnString());
+    mus = exchange::mustest(conn, allProjects ? exchange::CheckScope::All : exchange::CheckScope::Marked);
 }
 
 } // namespace qolva

@@ -60,10 +60,12 @@ protected:
                 c = QLatin1Char('\r');
             else if (k->key() == Qt::Key_Backspace)
                 c = QLatin1Char('\b');
-            else if (k->text().size() == 1 && k->text().at(0).unicode() >= 0x20)
+            else if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+                return false;   // moves the focus, as in every window; never typed
+            else if (k->text().size() == 1)
                 c = k->text().at(0);
             else
-                return false;   // Tab, Backtab, Esc and keys without text: not typing
+                return false;
             const std::optional<QString> out = m_rule(c);
             if (!out)
                 return true;

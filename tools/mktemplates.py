@@ -304,12 +304,12 @@ def stat_table(caption, label_columns, lines):
     then one row per line. A line gives its label cells (the label, the
     tally row it shows as its code, the unit; the members' rows lead with
     their group) and is followed by the seven value cells."""
-    label_w = {3: [3400, 700, 900], 4: [1100, 2300, 700, 900]}[label_columns]
+    label_w = {3: [3300, 600, 1100], 4: [1600, 1700, 600, 1100]}[label_columns]
     rest = 14570 - sum(label_w)
     value_w = [rest // 7] * 7
     value_w[-1] += rest - sum(value_w)
     widths = label_w + value_w
-    heads = {3: ['指标名称', '代码', '计量单位'], 4: ['分组', '指标名称', '代码', '计量单位']}[label_columns]
+    heads = {3: ['指标名称', '代码', '计量单位'], 4: ['完成人', '指标名称', '代码', '计量单位']}[label_columns]
     out = [[C(14570, caption, bold=True)]]
     out.append([C(w, h, bold=True, align='center') for w, h in zip(widths, heads + ['合计'] + NATURES)])
     out.append([C(w, '甲乙丙丁'[i] if i < label_columns else str(i - label_columns + 1), align='center')
@@ -359,10 +359,10 @@ def achievement_statistics():
     funds = numbered(60, '万元', ['经费投入合计', '  其中：国家投入', '        部门投入', '        地方投入',
                                   '        基金投入', '        自有资金', '        银行贷款', '        国外资金',
                                   '        其他资金'])
-    members = (numbered(69, '人', ['博士研究生', '硕士研究生', '本科', '大专', '中专', '其他学历'], group='完成人文化程度') +
-               numbered(75, '人', ['35岁及以下', '36至45岁', '46至55岁', '56至65岁', '66岁及以上或出生年不详'],
-                        group='完成人年龄') +
-               numbered(80, '人', ['院士', '正高', '副高', '中级', '初级', '其他职称'], group='完成人技术职称'))
+    members = (numbered(69, '人', ['博士研究生', '硕士研究生', '本科', '大专', '中专', '其他学历'], group='文化程度') +
+               numbered(75, '人', ['35岁及以下', '36至45岁', '46至55岁', '56至65岁', '66岁及以上或不详'],
+                        group='年龄') +
+               numbered(80, '人', ['院士', '正高', '副高', '中级', '初级', '其他职称'], group='技术职称'))
     assert len(t1) == 23 and len(t2) == 35 and len(funds) == 9 and len(members) == 17
     # The members' rows of the third table carry one label column more.
     third = stat_table('三、经费投入与完成人', 3, funds)

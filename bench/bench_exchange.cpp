@@ -35,10 +35,12 @@ QString g_dir;
 
 QString file(const QString &name) { return g_dir + QLatin1Char('/') + name; }
 
+// A plain copy, as cp makes it (the jobs' own copies are flushed to disk).
 void copy(const QString &from, const QString &to)
 {
     QFile::remove(to);
-    db::copyFileBytes(from, to);
+    QFile::copy(from, to);
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 double peakMb()

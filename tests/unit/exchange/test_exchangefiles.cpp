@@ -570,6 +570,17 @@ TEST(ImportExchange, AppendBringsAllSevenTablesWithoutMarks)
                                       {{kOneil, kOneilUnit}, {QStringLiteral("旧年"), QStringLiteral("B"), QStringLiteral("2018")}}, 2);
     ASSERT_TRUE(stageImportFile(file));
     EXPECT_TRUE(findDuplicates(db, stagingDbPath()).isEmpty());
+
+    // A failing table leaves every table as it was.
+    addTrigger(db, QStringLiteral("zGroupMember"));
+    const QStringList before = dump(db);
+    EXPECT_THROW(appendImport(db, stagingDbPath()), db::DbError);
+    EXPECT_EQ(dump(db), before);
+    {
+        db::Connection c(db);
+        c.exec(QStringLiteral("DROP TRIGGER fail_zGroupMember"));
+    }
+
     appendImport(db, stagingDbPath());
     EXPECT_EQ(count(db, QStringLiteral("JCSJB")), 3);
     EXPECT_EQ(count(db, QStringLiteral("zGroupMember")), 5);

@@ -3,6 +3,7 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "exchange/exchangeexport.h"
+#include "exchange/historydb.h"
 #include "exchange/targetloop.h"
 #include "platform/db/database.h"
 #include "platform/ui/choicelist.h"
@@ -15,17 +16,6 @@ namespace qolva::exchange {
 
 namespace {
 QPointer<frm_lnndbf> g_window;
-}
-
-QStringList historyYears(const QString &historyDb)
-{
-    db::Connection conn(historyDb);
-    QSqlQuery q = conn.exec(
-        QStringLiteral("SELECT DJ_RQ FROM JCSJB WHERE IFNULL(DJ_RQ,'')<>'' GROUP BY DJ_RQ ORDER BY DJ_RQ"));
-    QStringList years;
-    while (q.next())
-        years << q.value(0).toString();
-    return years;
 }
 
 void exportHistoryYear(const QString &historyDb, const QString &year, const QString &target)

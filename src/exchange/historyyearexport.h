@@ -9,10 +9,6 @@
 
 namespace qolva::exchange {
 
-// The years the history database's main table holds, ascending (empty and
-// Null years left out). Throws DbError.
-QStringList historyYears(const QString &historyDb);
-
 // Writes every row of the seven tables whose own DJ_RQ is year into a new
 // exchange file at target. Throws DbError; the target is then unchanged.
 void exportHistoryYear(const QString &historyDb, const QString &year, const QString &target);

@@ -3,6 +3,7 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/projectlist.h"
+#include "exchange/childwindow.h"
 #include "exchange/importexchange.h"
 #include "platform/db/database.h"
 #include "platform/ui/choicelist.h"
@@ -22,27 +23,10 @@ namespace qolva::exchange {
 
 namespace {
 
-void refillMainList()
-{
-    if (ProjectListView *list = mainProjectList()) {
-        try {
-            FillProjectList(list);
-        } catch (const db::DbError &e) {
-            ui::error(e.message());
-        }
-    }
-}
-
 void disable(QWidget *owner)
 {
     if (owner)
         owner->setEnabled(false);
-}
-
-void enable(QWidget *owner)
-{
-    if (owner)
-        owner->setEnabled(true);
 }
 
 } // namespace
@@ -168,7 +152,7 @@ void frm_drxm::dr_qd_Click()
 
 void frm_drxm::closeEvent(QCloseEvent *e)
 {
-    enable(m_owner);
+    releaseOwner(m_owner);
     e->accept();
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/yearchooser.h"
 
 #include "app/globals.h"
+#include "exchange/childwindow.h"
 #include "platform/ui/twips.h"
 
 #include <QCloseEvent>
@@ -32,8 +33,7 @@ YearChooserWindow::YearChooserWindow(const char *objectName, const QString &prom
 
 void YearChooserWindow::closeEvent(QCloseEvent *e)
 {
-    if (m_owner)
-        m_owner->setEnabled(true);
+    releaseOwner(m_owner);
     e->accept();
 }
 

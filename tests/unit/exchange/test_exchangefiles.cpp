@@ -394,7 +394,6 @@ TEST(HistoryYearExport, WritesEachTablesRowsOfThatYearOnly)
     test::ProgramFolder pf;
     QTemporaryDir out;
     const QString hist = historyDbPath();
-    EXPECT_TRUE(historyYears(hist).isEmpty());
     addProject(hist, QStringLiteral("旧项目"), QStringLiteral("单位A"), QStringLiteral("2019"), 2);
     addProject(hist, QStringLiteral("更旧"), QStringLiteral("单位B"), QStringLiteral("2018"));
     addProject(hist, QStringLiteral("又一个"), QStringLiteral("单位'C"), QStringLiteral("2019"));
@@ -402,7 +401,6 @@ TEST(HistoryYearExport, WritesEachTablesRowsOfThatYearOnly)
         db::Connection c(hist);
         c.exec(QStringLiteral("UPDATE zGroupMember SET DJ_RQ='2018' WHERE xiangmumingcheng='旧项目' AND xuhao=2"));
     }
-    EXPECT_EQ(historyYears(hist), (QStringList{QStringLiteral("2018"), QStringLiteral("2019")}));
     const QString target = out.filePath(QStringLiteral("2019.mdb"));
     exportHistoryYear(hist, QStringLiteral("2019"), target);
     for (const QString &t : schema::projectTables())

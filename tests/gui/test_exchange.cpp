@@ -246,7 +246,30 @@ private slots:
         const QString file = exchangeFile(out->filePath(QStringLiteral("in.mdb")),
                                           {{QStringLiteral("同一"), QStringLiteral("A")}, {QStringLiteral("同二"), QStringLiteral("B")},
                                            {QStringLiteral("新的"), QStringLiteral("C")}});
+        // A failure after the deletions: the message, nothing changed.
+        {
+            db::Connection c(gConnString);
+            c.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON zGroupMember BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        }
+        const QByteArray before = bytes(gConnString);
         frm_drxm *d = import(file);
+        QVERIFY(d);
+        d->dj_quanx->click();
+        d->dr_qd->click();
+        settle();
+        QCOMPARE(msg::messages().size(), 1);
+        QCOMPARE(msg::messages()[0].text, QStringLiteral("导入数据库错误，请检查并重新选择！      "));
+        QCOMPARE(msg::messages()[0].icon, ui::Icon::Information);
+        QVERIFY(!topLevel<frm_drxm>(QStringLiteral("frm_drxm")));
+        QVERIFY(w->isEnabled());
+        QCOMPARE(bytes(gConnString), before);
+        {
+            db::Connection c(gConnString);
+            c.exec(QStringLiteral("DROP TRIGGER refuse"));
+        }
+
+        msg::clearMessages();
+        d = import(file);
         QVERIFY(d);
         QVERIFY(msg::messages().isEmpty());
         QVERIFY(!w->isEnabled());

@@ -365,6 +365,10 @@ void frmDirSelect::cmdBrowse_Click()
     if (path.isEmpty())
         return;
     const QString shown = QDir::toNativeSeparators(path);
+    if (isProgramOwnFile(path)) {
+        ui::error(ownFileRefusalText(path));
+        return;
+    }
     if (!replaceExisting(shown, ui::Answer::No))
         return;
     filePathTxt->setText(shown);
@@ -376,6 +380,10 @@ void frmDirSelect::Command1_Click()
     const QString path = filePathTxt->text();
     if (path.isEmpty() || QFileInfo(path).isDir()) {
         ui::error(S("设置的文件名非法：") + path);
+        return;
+    }
+    if (isProgramOwnFile(path)) {
+        ui::error(ownFileRefusalText(path));
         return;
     }
     if (!replaceExisting(path, ui::Answer::Yes))

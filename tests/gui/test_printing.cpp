@@ -360,6 +360,24 @@ private Q_SLOTS:
         ui::testing::setDialogsScripted(false);
     }
 
+    // A template, like every file of the program's own, is refused as the
+    // output file and stays as it was.
+    void outputFileRefusesATemplate()
+    {
+        const QString own = paths::resolve(QStringLiteral("templete/tempqolva/sample.dotx"));
+        QFile f(own);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        reports::frmDirSelect d;
+        d.filePathTxt->setText(own);
+        d.Command1->click();
+        QVERIFY(!d.flag);
+        QCOMPARE(texts(), QStringList{ownFileRefusalText(own)});
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
     void blankForm()
     {
         reports::PrintBlankForm(&m_window);

@@ -15,4 +15,19 @@ struct ProjectShape {
 // Appends n projects (numbered from first) to the database at dbPath.
 void generateProjects(const QString &dbPath, int n, ProjectShape shape = {}, int first = 0);
 
+// The folder for generated databases: QOLVA_BENCH_DIR when set (kept between
+// runs, so that a whole-process timing does not include the generation),
+// else a temporary folder removed at exit.
+QString benchFolder();
+
+// A copy of the blank database named (relative to the blank folder, e.g.
+// "qolvadata/QOLVA1.mdb") under dir holding n generated projects, made once
+// per process and reused. Under QOLVA_BENCH_DIR (see benchFolder) a file
+// made by an earlier run is reused as it is.
+QString generatedDatabase(const QString &dir, int n, const QString &blank = QStringLiteral("qolvadata/QOLVA1.mdb"));
+
+// Runs the sqlite3 tool on a database with one SQL text, its output thrown
+// away: the yardstick the benchmarks are read against. False when it fails.
+bool runSqliteTool(const QString &dbPath, const QString &sql);
+
 } // namespace qolva::bench

@@ -8,7 +8,6 @@
 
 #include <zip.h>
 
-#include <sstream>
 #include <vector>
 
 namespace qolva::doc {
@@ -32,12 +31,27 @@ DocError::DocError(const QString &message) : std::runtime_error(message.toStdStr
 
 QString qs(const char *utf8) { return QString::fromUtf8(utf8); }
 
+namespace {
+// Collects pugixml's output straight into one growing byte array.
+class ByteArrayWriter : public pugi::xml_writer {
+public:
+    explicit ByteArrayWriter(QByteArray &out) : m_out(out) {}
+    void write(const void *data, size_t size) override
+    {
+        m_out.append(static_cast<const char *>(data), qsizetype(size));
+    }
+
+private:
+    QByteArray &m_out;
+};
+} // namespace
+
 QByteArray serialize(const pugi::xml_document &doc)
 {
-    std::ostringstream out;
-    doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-    const std::string s = out.str();
-    return QByteArray(s.data(), qsizetype(s.size()));
+    QByteArray out;
+    ByteArrayWriter writer(out);
+    doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    return out;
 }
 
 Package::Package(const QString &path)

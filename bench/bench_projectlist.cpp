@@ -11,7 +11,6 @@
 #include "app/globals.h"
 #include "app/projectlist.h"
 #include "main/querycondition.h"
-#include "platform/heap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,13 +133,4 @@ BENCHMARK(BM_Sqlite3Tool_EarlierYearsList)->LIST_SIZES;
 BENCHMARK(BM_SortByHeaderClick)->LIST_SIZES;
 BENCHMARK(BM_Sqlite3Tool_SortByName)->LIST_SIZES;
 
-int main(int argc, char **argv)
-{
-    platform::growHeapInLargeSteps(); // as the program does
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::runBenchmarks(argc, argv); }

@@ -2,8 +2,12 @@
 
 #include "app/schema.h"
 #include "platform/db/database.h"
+#include "platform/heap.h"
 #include "platform/paths/programfolder.h"
 
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -135,6 +139,17 @@ QString generatedDatabase(const QString &dir, int n, const QString &blank)
     if (qEnvironmentVariableIsSet("QOLVA_BENCH_KEEP"))
         qInfo("database with %d projects: %s", n, qPrintable(path));
     return path;
+}
+
+int runBenchmarks(int argc, char **argv)
+{
+    platform::growHeapInLargeSteps();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 bool runSqliteTool(const QString &dbPath, const QString &sql)

@@ -26,6 +26,10 @@ QString benchFolder();
 // made by an earlier run is reused as it is.
 QString generatedDatabase(const QString &dir, int n, const QString &blank = QStringLiteral("qolvadata/QOLVA1.mdb"));
 
+// The main of a benchmark program: the heap set up as the program sets it,
+// an offscreen application, then the benchmarks.
+int runBenchmarks(int argc, char **argv);
+
 // Runs the sqlite3 tool on a database with one SQL text, its output thrown
 // away: the yardstick the benchmarks are read against. False when it fails.
 bool runSqliteTool(const QString &dbPath, const QString &sql);

@@ -232,6 +232,7 @@ QVector<ProjectListRow> readProjectRows(const QString &dbPath, const ProjectList
     // The rows go into a list of the exact size, reserved once: a list grown
     // row by row is reallocated over and over, and on a large list the freed
     // blocks fragment the heap that the row texts are allocated from.
+    const db::ReadSnapshot snapshot(conn); // the count and the rows from one state of the file
     QVector<ProjectListRow> rows;
     {
         QString count = QStringLiteral("SELECT count(*) FROM JCSJB");

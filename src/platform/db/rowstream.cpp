@@ -128,6 +128,18 @@ QByteArrayView RowStream::utf8(int column) const
     return t ? QByteArrayView(t, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
 }
 
+ReadSnapshot::ReadSnapshot(Connection &conn) : m_conn(conn)
+{
+    if (sqlite3_get_autocommit(sqliteHandle(conn)) != 0)
+        m_began = conn.tryExec(QStringLiteral("BEGIN DEFERRED"));
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    if (m_began && sqlite3_get_autocommit(sqliteHandle(m_conn)) == 0)
+        m_conn.tryExec(QStringLiteral("COMMIT"));
+}
+
 QString SharedTexts::text(const RowStream &row, int column)
 {
     if (!row.isTextual(column))

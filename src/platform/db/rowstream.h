@@ -47,6 +47,22 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
+// Many reads as one: while it lives, the connection holds one read
+// transaction (when none is open yet), so that each statement neither takes
+// the file lock again nor re-reads the file's pages, and every read sees the
+// same state of the file.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Connection &conn);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    Connection &m_conn;
+    bool m_began = false;
+};
+
 // Texts that repeat down a column (years, types, departments) read as one
 // shared string instead of a new copy per row.
 class SharedTexts {

@@ -123,7 +123,8 @@ static void BM_Sqlite3Tool_SortByName(benchmark::State &state)
 }
 
 #define LIST_SIZES Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
-BENCHMARK(BM_MainList)->LIST_SIZES;
+// BM_MainList/0 is the empty start that whole-process timings subtract.
+BENCHMARK(BM_MainList)->Arg(0)->LIST_SIZES;
 BENCHMARK(BM_Sqlite3Tool_MainList)->LIST_SIZES;
 BENCHMARK(BM_ReadMainListRows)->LIST_SIZES;
 BENCHMARK(BM_CurrentYearResultList)->LIST_SIZES;

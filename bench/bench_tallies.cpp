@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 using namespace qolva;
 
 namespace {
@@ -119,4 +121,13 @@ BENCHMARK(BM_Sqlite3Tool_NationalStatisticsTallies)->TALLY_SIZES;
 BENCHMARK(BM_DepartmentStatistics)->TALLY_SIZES;
 BENCHMARK(BM_Sqlite3Tool_DepartmentStatistics)->TALLY_SIZES;
 
-int main(int argc, char **argv) { return bench::runBenchmarks(argc, argv); }
+// --print-sql prints the aggregates the sqlite3 tool runs, for timing it alone:
+//   sqlite3 -readonly FILE "$(bench_tallies --print-sql)"
+int main(int argc, char **argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], "--print-sql") == 0) {
+        std::fputs(nationalStatisticsSql().toUtf8().constData(), stdout);
+        return 0;
+    }
+    return bench::runBenchmarks(argc, argv);
+}

@@ -3,10 +3,11 @@
 
 namespace qolva::platform {
 
-// Lets the heap grow in large steps. A list of many thousand projects
-// allocates several hundred thousand small texts; grown in the allocator's
-// default steps of 128 KiB, the heap is extended thousands of times while the
-// list is read, and that, not the reading, dominates the time.
+// Prepares the heap for large lists and documents. A list of many thousand
+// projects allocates several hundred thousand small texts; on a heap grown in
+// the allocator's default steps of 128 KiB, one 4 KiB page at a time, the
+// growth and its page faults, not the reading, dominate the time. The heap
+// takes its address space in one piece on large pages instead.
 void growHeapInLargeSteps();
 
 } // namespace qolva::platform

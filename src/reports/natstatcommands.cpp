@@ -90,8 +90,7 @@ void nationalTablesCommand(QLabel *status)
 
         const auto fill = [](const QString &templ, const QString &out, const StatTable &t,
                              void (*write)(doc::Document &, const StatTable &)) {
-            doc::Document::createFromTemplate(paths::resolve(templ), out);
-            doc::Document d = doc::Document::open(out);
+            doc::Document d = doc::Document::fromTemplate(paths::resolve(templ), out);
             write(d, t);
             d.save();
         };

@@ -48,8 +48,7 @@ bool writeTable(const char *templateName, const QString &out, const Filler &fill
     if (!reportDocumentIsFree(out))
         return false;
     try {
-        doc::Document::createFromTemplate(templatePath(templateName), out);
-        doc::Document d = doc::Document::open(out);
+        doc::Document d = doc::Document::fromTemplate(templatePath(templateName), out);
         fill(d.table(1));
         d.save();
     } catch (const doc::DocError &e) {

@@ -1,73 +1,137 @@
-// Fills the main project list from a current-year database of 1,000, 10,000
-// and 100,000 projects. Compare with the sqlite3 tool selecting the same
-// columns:  sqlite3 FILE "SELECT XH_CGDJH,BZHU2,MC_XMZ,MC_DW,DJ_RQ,CG_LX,RYS,ZG_BM FROM JCSJB" >/dev/null
+// The project lists over 1,000, 10,000 and 100,000 generated projects: the
+// main list (every project of the current year), the current-year result
+// list of a query, the earlier-years list over the history database, and a
+// header click sorting the filled list by project name. Each list is read
+// beside the sqlite3 tool selecting the same columns of the same rows in the
+// same run (BM_Sqlite3Tool_*: the whole tool process, its start included).
+//
+// QOLVA_BENCH_DIR=<folder> keeps the generated databases for later runs.
 #include "benchdata.h"
 
 #include "app/globals.h"
 #include "app/projectlist.h"
-#include "platform/paths/programfolder.h"
-#include "app/datafiles.h"
+#include "main/querycondition.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <map>
+#include <QHeaderView>
 
 using namespace qolva;
 
 namespace {
-QTemporaryDir *g_dir = nullptr;
+const QString kListColumns = QStringLiteral("XH_CGDJH,BZHU2,MC_XMZ,MC_DW,DJ_RQ,CG_LX,RYS,ZG_BM,DC_BJ,JCSJB.rowid");
 
-QString databaseWith(int n)
+QString currentYear(int n) { return bench::generatedDatabase(bench::benchFolder(), n); }
+QString history(int n) { return bench::generatedDatabase(bench::benchFolder(), n, QStringLiteral("qolvadata/lssj.mdb")); }
+
+// What the query window builds for 年度 等于(=) 当年.
+ProjectListQuery yearQuery()
 {
-    static std::map<int, QString> made;
-    auto it = made.find(n);
-    if (it != made.end())
-        return it->second;
-    const QString path = g_dir->path() + QStringLiteral("/list%1.mdb").arg(n);
-    QFile::copy(paths::blankDir() + QStringLiteral("/qolvadata/QOLVA1.mdb"), path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    bench::generateProjects(path, n);
-    made[n] = path;
-    if (qEnvironmentVariableIsSet("QOLVA_BENCH_KEEP"))
-        qInfo("database with %d projects: %s", n, qPrintable(path));
-    return path;
+    QueryCondition c;
+    c.field = queryFieldIndex(QStringLiteral("年度"));
+    c.op = queryOperatorIndex(kEqualsLabel);
+    c.value = QStringLiteral("当年");
+    return buildListQuery({c});
+}
+
+struct ListWindow {
+    ProjectListView list;
+    ListWindow()
+    {
+        list.setColumns({QStringLiteral("成果登记号"), QStringLiteral("奖项"), QStringLiteral("项目名称"),
+                         QStringLiteral("申报登记单位"), QStringLiteral("年度"), QStringLiteral("成果类型"),
+                         QStringLiteral("主要完成人"), QStringLiteral("主管部门")},
+                        {1400, 1000, 3500, 4000, 1000, 1200, 4500, 4500});
+        list.resize(1000, 600);
+        list.show();
+        setMainProjectList(&list, nullptr);
+    }
+    ~ListWindow() { setMainProjectList(nullptr, nullptr); }
+};
+
+void fillList(benchmark::State &state, const QString &db, const ProjectListQuery &query)
+{
+    gConnString = db;
+    gListSql = query;
+    ListWindow w;
+    for (auto _ : state) {
+        FillProjectList(&w.list);
+        QApplication::processEvents();   // the list is laid out and painted
+        benchmark::DoNotOptimize(w.list.count());
+    }
+    state.counters["rows"] = w.list.count();
+}
+
+void sqliteList(benchmark::State &state, const QString &db, const ProjectListQuery &query)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM JCSJB").arg(kListColumns);
+    if (!query.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + QString(query.where).replace(QStringLiteral("?"), QStringLiteral("'当年'"));
+    for (auto _ : state)
+        if (!bench::runSqliteTool(db, sql))
+            state.SkipWithError("sqlite3 failed");
 }
 } // namespace
 
-static void BM_FillProjectList(benchmark::State &state)
+static void BM_MainList(benchmark::State &state) { fillList(state, currentYear(int(state.range(0))), ProjectListQuery::all()); }
+static void BM_Sqlite3Tool_MainList(benchmark::State &state)
 {
-    const int n = int(state.range(0));
-    gConnString = databaseWith(n);
-    gListSql = ProjectListQuery::all();
-    ProjectListView list;
-    list.setColumns({QStringLiteral("成果登记号"), QStringLiteral("奖项"), QStringLiteral("项目名称"),
-                     QStringLiteral("申报登记单位"), QStringLiteral("年度"), QStringLiteral("成果类型"),
-                     QStringLiteral("主要完成人"), QStringLiteral("主管部门")},
-                    {1400, 1000, 3500, 4000, 1000, 1200, 4500, 4500});
-    setMainProjectList(&list, nullptr);
-    for (auto _ : state) {
-        FillProjectList(&list);
-        benchmark::DoNotOptimize(list.count());
-    }
-    state.counters["rows"] = list.count();
-    setMainProjectList(nullptr, nullptr);
+    sqliteList(state, currentYear(int(state.range(0))), ProjectListQuery::all());
 }
-BENCHMARK(BM_FillProjectList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+static void BM_CurrentYearResultList(benchmark::State &state) { fillList(state, currentYear(int(state.range(0))), yearQuery()); }
+static void BM_Sqlite3Tool_CurrentYearResultList(benchmark::State &state)
+{
+    sqliteList(state, currentYear(int(state.range(0))), yearQuery());
+}
+static void BM_EarlierYearsList(benchmark::State &state) { fillList(state, history(int(state.range(0))), yearQuery()); }
+static void BM_Sqlite3Tool_EarlierYearsList(benchmark::State &state)
+{
+    sqliteList(state, history(int(state.range(0))), yearQuery());
+}
 
-int main(int argc, char **argv)
+// The reading alone, no widget: the rows of the main list in memory.
+static void BM_ReadMainListRows(benchmark::State &state)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    g_dir = &dir;
-    if (qEnvironmentVariableIsSet("QOLVA_BENCH_KEEP"))
-        dir.setAutoRemove(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const QString db = currentYear(int(state.range(0)));
+    for (auto _ : state) {
+        const auto rows = readProjectRows(db, ProjectListQuery::all());
+        benchmark::DoNotOptimize(rows.size());
+    }
 }
+
+// A click on the 项目名称 header of the filled main list, twice: ascending,
+// then descending.
+static void BM_SortByHeaderClick(benchmark::State &state)
+{
+    gConnString = currentYear(int(state.range(0)));
+    gListSql = ProjectListQuery::all();
+    ListWindow w;
+    FillProjectList(&w.list);
+    for (auto _ : state) {
+        Q_EMIT w.list.header()->sectionClicked(2);
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = w.list.count();
+}
+static void BM_Sqlite3Tool_SortByName(benchmark::State &state)
+{
+    const QString db = currentYear(int(state.range(0)));
+    for (auto _ : state)
+        if (!bench::runSqliteTool(db, QStringLiteral("SELECT %1 FROM JCSJB ORDER BY MC_XMZ").arg(kListColumns)))
+            state.SkipWithError("sqlite3 failed");
+}
+
+#define LIST_SIZES Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
+// BM_MainList/0 is the empty start that whole-process timings subtract.
+BENCHMARK(BM_MainList)->Arg(0)->LIST_SIZES;
+BENCHMARK(BM_Sqlite3Tool_MainList)->LIST_SIZES;
+BENCHMARK(BM_ReadMainListRows)->LIST_SIZES;
+BENCHMARK(BM_CurrentYearResultList)->LIST_SIZES;
+BENCHMARK(BM_Sqlite3Tool_CurrentYearResultList)->LIST_SIZES;
+BENCHMARK(BM_EarlierYearsList)->LIST_SIZES;
+BENCHMARK(BM_Sqlite3Tool_EarlierYearsList)->LIST_SIZES;
+BENCHMARK(BM_SortByHeaderClick)->LIST_SIZES;
+BENCHMARK(BM_Sqlite3Tool_SortByName)->LIST_SIZES;
+
+int main(int argc, char **argv) { return bench::runBenchmarks(argc, argv); }

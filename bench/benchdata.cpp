@@ -2,8 +2,20 @@
 
 #include "app/schema.h"
 #include "platform/db/database.h"
+#include "platform/heap.h"
+#include "platform/paths/programfolder.h"
 
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QDir>
+
+#include <map>
 
 namespace qolva::bench {
 
@@ -96,6 +108,61 @@ void generateProjects(const QString &dbPath, int n, ProjectShape shape, int firs
         }
     }
     t.commit();
+}
+
+QString databaseWith(const QString &folder, int n)
+{
+    return generatedDatabase(folder, n);
+}
+
+QString benchFolder()
+{
+    static QTemporaryDir temporary;
+    const QString kept = qEnvironmentVariable("QOLVA_BENCH_DIR");
+    if (!kept.isEmpty()) {
+        QDir().mkpath(kept);
+        return kept;
+    }
+    return temporary.path();
+}
+
+QString generatedDatabase(const QString &dir, int n, const QString &blank)
+{
+    static std::map<QString, QString> made;
+    const QString path = dir + QStringLiteral("/%1-%2.mdb").arg(QFileInfo(blank).baseName()).arg(n);
+    auto it = made.find(path);
+    if (it != made.end())
+        return it->second;
+    // A database left in a kept folder by an earlier run is used again.
+    made[path] = path;
+    if (qEnvironmentVariableIsSet("QOLVA_BENCH_DIR") && QFileInfo::exists(path))
+        return path;
+    QFile::remove(path);
+    QFile::copy(paths::blankDir() + QLatin1Char('/') + blank, path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    generateProjects(path, n);
+    if (qEnvironmentVariableIsSet("QOLVA_BENCH_KEEP"))
+        qInfo("database with %d projects: %s", n, qPrintable(path));
+    return path;
+}
+
+int runBenchmarks(int argc, char **argv)
+{
+    platform::growHeapInLargeSteps();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+bool runSqliteTool(const QString &dbPath, const QString &sql)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), dbPath, sql});
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 } // namespace qolva::bench

@@ -15,4 +15,27 @@ struct ProjectShape {
 // Appends n projects (numbered from first) to the database at dbPath.
 void generateProjects(const QString &dbPath, int n, ProjectShape shape = {}, int first = 0);
 
+// A blank current-year database in the folder holding n generated projects,
+// made on the first call for that folder and n and reused afterwards.
+QString databaseWith(const QString &folder, int n);
+
+// The folder for generated databases: QOLVA_BENCH_DIR when set (kept between
+// runs, so that a whole-process timing does not include the generation),
+// else a temporary folder removed at exit.
+QString benchFolder();
+
+// A copy of the blank database named (relative to the blank folder, e.g.
+// "qolvadata/QOLVA1.mdb") under dir holding n generated projects, made once
+// per process and reused. Under QOLVA_BENCH_DIR (see benchFolder) a file
+// made by an earlier run is reused as it is.
+QString generatedDatabase(const QString &dir, int n, const QString &blank = QStringLiteral("qolvadata/QOLVA1.mdb"));
+
+// The main of a benchmark program: the heap set up as the program sets it,
+// an offscreen application, then the benchmarks.
+int runBenchmarks(int argc, char **argv);
+
+// Runs the sqlite3 tool on a database with one SQL text, its output thrown
+// away: the yardstick the benchmarks are read against. False when it fails.
+bool runSqliteTool(const QString &dbPath, const QString &sql);
+
 } // namespace qolva::bench

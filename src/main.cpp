@@ -1,4 +1,5 @@
 #include "main/startup.h"
+#include "platform/heap.h"
 
 #include <QApplication>
 #include <QFont>
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv)
 {
+    qolva::platform::growHeapInLargeSteps();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qolva"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

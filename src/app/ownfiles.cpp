@@ -33,9 +33,11 @@ QStringList expectedTablesOf(const QString &path)
     const auto is = [&file](const QString &own) { return canonical(own) == file; };
     if (is(currentYearDbPath()) || is(blankCurrentDbPath()))
         return project + codeTables() + work;
-    if (is(historyDbPath()) || is(stagingDbPath()))
+    if (is(historyDbPath()))
         return project + codeTables();
-    if (is(blankExchangeDbPath()))
+    // The staging file holds a copy of a file being imported or restored,
+    // which may be an exchange file of the project tables alone.
+    if (is(stagingDbPath()) || is(blankExchangeDbPath()))
         return project;
     for (bool noldri : {false, true}) {
         if (is(siblingCodeDbPath(noldri)))

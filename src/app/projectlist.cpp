@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "platform/db/database.h"
+#include "platform/db/rowstream.h"
 
 #include <QCollator>
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace qolva {
 
@@ -129,10 +132,23 @@ void ProjectListModel::sort(int column, Qt::SortOrder order)
     Q_EMIT layoutAboutToBeChanged();
     QCollator coll(QLocale(QLocale::Chinese, QLocale::China));
     coll.setNumericMode(false);
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const ProjectListRow &a, const ProjectListRow &b) {
-        const int c = coll.compare(a.column(column), b.column(column));
+    // Each text is turned into its collation key once; the sort compares keys.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(m_rows.size()));
+    for (const ProjectListRow &r : m_rows)
+        keys.push_back(coll.sortKey(r.column(column)));
+    std::vector<int> positions(size_t(m_rows.size()));
+    std::iota(positions.begin(), positions.end(), 0);
+    std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
+        const int c = keys[size_t(a)].compare(keys[size_t(b)]);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
+    keys.clear();
+    QVector<ProjectListRow> sorted;
+    sorted.reserve(m_rows.size());
+    for (int p : positions)
+        sorted.append(std::move(m_rows[p]));
+    m_rows = std::move(sorted);
     Q_EMIT layoutChanged();
 }
 
@@ -213,23 +229,33 @@ QVector<ProjectListRow> readProjectRows(const QString &dbPath, const ProjectList
         sql += QStringLiteral(" WHERE ") + query.where;
     if (!query.orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + query.orderBy;
+    // The rows go into a list of the exact size, reserved once: a list grown
+    // row by row is reallocated over and over, and on a large list the freed
+    // blocks fragment the heap that the row texts are allocated from.
+    const db::ReadSnapshot snapshot(conn); // the count and the rows from one state of the file
     QVector<ProjectListRow> rows;
     {
-        QSqlQuery q = conn.exec(sql, query.binds);
-        while (q.next()) {
-            ProjectListRow r;
-            r.regNo = q.value(0).toString();
-            r.award = q.value(1).toString();
-            r.name = q.value(2).toString();
-            r.unit = q.value(3).toString();
-            r.year = q.value(4).toString();
-            r.type = q.value(5).toString();
-            r.persons = q.value(6).toString();
-            r.department = q.value(7).toString();
-            r.checked = q.value(8).toInt() != 0;
-            r.rowId = q.value(9).toLongLong();
-            rows.append(std::move(r));
-        }
+        QString count = QStringLiteral("SELECT count(*) FROM JCSJB");
+        if (!query.where.isEmpty())
+            count += QStringLiteral(" WHERE ") + query.where;
+        db::RowStream n(conn, count, query.binds);
+        if (n.next())
+            rows.reserve(qsizetype(n.integer(0)));
+    }
+    db::SharedTexts shared[5];
+    db::RowStream q(conn, sql, query.binds);
+    while (q.next()) {
+        ProjectListRow &r = rows.emplaceBack();
+        r.regNo = q.text(0);
+        r.award = shared[0].text(q, 1);
+        r.name = q.text(2);
+        r.unit = shared[1].text(q, 3);
+        r.year = shared[2].text(q, 4);
+        r.type = shared[3].text(q, 5);
+        r.persons = q.text(6);
+        r.department = shared[4].text(q, 7);
+        r.checked = q.integer(8) != 0;
+        r.rowId = q.integer(9);
     }
     return rows;
 }

@@ -28,6 +28,13 @@ struct ProjectListRow {
     void setColumn(int c, const QString &v);
 };
 
+} // namespace qolva
+
+// Rows move by memory copy when the list grows.
+Q_DECLARE_TYPEINFO(qolva::ProjectListRow, Q_RELOCATABLE_TYPE);
+
+namespace qolva {
+
 class ProjectListModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -62,9 +62,8 @@ QVector<SummaryRow> readRows(const QString &dbPath, const ProjectListQuery &quer
 
 // Writes one table row per project below the headings of table 1; the
 // template's empty row takes the first project, so no empty row is left.
-void fillTable(const QString &path, const QVector<SummaryRow> &rows)
+void fillTable(doc::Document &d, const QVector<SummaryRow> &rows)
 {
-    doc::Document d = doc::Document::open(path);
     doc::Table &t = d.table(1);
     const int wanted = kHeadingRows + int(rows.size());
     if (t.rowCount() <= kHeadingRows)
@@ -81,11 +80,10 @@ void fillTable(const QString &path, const QVector<SummaryRow> &rows)
         for (int c = 0; c < kColumns; ++c)
             t.cell(row, c + 1).setText(texts[c]);
     }
-    d.save();
 }
 
-// Deletes the custom report's last output; false (with the message shown)
-// when it is open in the word processor or cannot be deleted.
+} // namespace
+
 bool deleteCustomReportDocument()
 {
     const QString path = customReportDocumentPath();
@@ -104,6 +102,8 @@ bool deleteCustomReportDocument()
     gDeleteResult = 1;
     return true;
 }
+
+namespace {
 
 void restoreListWindow(QWidget *listWindow)
 {
@@ -133,13 +133,15 @@ void showResultSummaryTable(bool earlierYears, QWidget *listWindow)
 
     QVector<SummaryRow> rows;
     try {
-        doc::Document::createFromTemplate(templatePath(), out);
+        doc::Document d = doc::Document::fromTemplate(templatePath(), out);
         rows = readRows(GetConnString(), gListSql);
+        if (!rows.isEmpty())
+            fillTable(d, rows);
+        d.save();
         if (rows.isEmpty()) {
             ui::info(earlierYears ? QStringLiteral("数据库中没有相应的数据") : QStringLiteral("数据库中没有相应的数据！"));
             return;
         }
-        fillTable(out, rows);
     } catch (const db::DbError &e) {
         ui::error(e.message());
         return;

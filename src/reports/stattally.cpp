@@ -2,13 +2,15 @@
 
 #include "app/text.h"
 #include "platform/db/database.h"
+#include "platform/db/rowstream.h"
 #include "platform/ui/clock.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QHash>
 #include <QVariant>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace qolva::reports {
@@ -21,35 +23,92 @@ void StatTable::clear()
 
 namespace {
 
+// The column positions of one statement's rows, by name (as the schema
+// spells it, or in lower case).
+class Columns {
+public:
+    explicit Columns(const db::RowStream &row)
+    {
+        for (int i = 0; i < row.columnCount(); ++i) {
+            const QByteArray name = row.columnName(i).toUtf8();
+            m_index.insert(name, i);
+            m_index.insert(name.toLower(), i);
+        }
+    }
+    int count() const { return int(m_index.size()); }
+    int indexOf(const char *field) const
+    {
+        const auto it = m_index.constFind(QByteArray::fromRawData(field, qsizetype(std::strlen(field))));
+        if (it != m_index.constEnd())
+            return *it;
+        return m_index.value(QByteArray(field).toLower(), -1);
+    }
+
+private:
+    QHash<QByteArray, int> m_index;
+};
+
 // One stored row with its values as text (Null reads as empty text, which
-// equals no literal).
+// equals no literal). The values are kept as one block of UTF-8 and turned
+// into text only when a field is read.
 class Record {
 public:
-    explicit Record(const QSqlRecord &r) : m_rec(r) {}
-    QString text(const char *field) const
+    Record(const db::RowStream &row, std::shared_ptr<const Columns> columns) : m_columns(std::move(columns))
     {
-        const QVariant v = m_rec.value(QString::fromLatin1(field));
-        return v.isNull() ? QString() : v.toString();
+        const int n = row.columnCount();
+        m_bounds.reserve(size_t(n) + 1);
+        m_bounds.push_back(0);
+        for (int i = 0; i < n; ++i) {
+            if (row.isTextual(i))
+                m_data += row.utf8(i);
+            else if (!row.isNull(i))
+                m_data += row.text(i).toUtf8(); // a stored real in the driver's notation
+            m_bounds.push_back(int(m_data.size()));
+        }
     }
-    bool is(const char *field, const char *literal) const
-    {
-        return text(field) == QString::fromUtf8(literal);
-    }
+    QString text(const char *field) const { return QString::fromUtf8(bytes(field)); }
+    bool is(const char *field, const char *literal) const { return bytes(field) == QByteArrayView(literal); }
     long long count(const char *field) const { return roundedCount(text(field)); }
     double amount(const char *field) const { return numberOrZero(text(field)); }
 
 private:
-    QSqlRecord m_rec;
+    QByteArrayView bytes(const char *field) const
+    {
+        const int i = m_columns->indexOf(field);
+        if (i < 0)
+            return {};
+        return QByteArrayView(m_data).sliced(m_bounds[size_t(i)], m_bounds[size_t(i) + 1] - m_bounds[size_t(i)]);
+    }
+    std::shared_ptr<const Columns> m_columns;
+    QByteArray m_data;
+    std::vector<int> m_bounds;
 };
 
-std::vector<Record> fetch(db::Connection &conn, const QString &sql, const QVariantList &binds)
-{
-    QSqlQuery q = conn.exec(sql, binds);
-    std::vector<Record> rows;
-    while (q.next())
-        rows.emplace_back(q.record());
-    return rows;
-}
+// A statement run once per project: prepared once, bound again for each.
+class Lookup {
+public:
+    Lookup(db::Connection &conn, const QString &sql) : m_conn(conn), m_sql(sql) {}
+    std::vector<Record> fetch(const QVariantList &binds)
+    {
+        if (!m_stream)
+            m_stream = std::make_unique<db::RowStream>(m_conn, m_sql, binds);
+        else
+            m_stream->rebind(binds);
+        std::vector<Record> rows;
+        while (m_stream->next()) {
+            if (!m_columns)
+                m_columns = std::make_shared<const Columns>(*m_stream);
+            rows.emplace_back(*m_stream, m_columns);
+        }
+        return rows;
+    }
+
+private:
+    db::Connection &m_conn;
+    QString m_sql;
+    std::unique_ptr<db::RowStream> m_stream;
+    std::shared_ptr<const Columns> m_columns;
+};
 
 struct ProjectKey {
     QString name;
@@ -66,31 +125,52 @@ std::vector<ProjectKey> selectProjects(db::Connection &conn, const QStringList &
     }
     sql += QStringLiteral(") ORDER BY rowid");
     std::vector<ProjectKey> keys;
-    QSqlQuery q = conn.exec(sql, binds);
+    db::RowStream q(conn, sql, binds);
     while (q.next())
-        keys.push_back({q.value(0).toString(), q.value(1).toString()});
+        keys.push_back({q.text(0), q.text(1)});
     return keys;
 }
 
-// The first detail record of a project, when it has one.
-std::vector<Record> detailOf(db::Connection &conn, const char *table, const ProjectKey &key)
+// Rows whose two key columns equal the project's name and unit exactly. The
+// key columns compare without regard to case, so the case-blind equality
+// reaches the key index first and the exact one then decides.
+QString exactKeySql(const char *table, const char *nameColumn, const char *unitColumn, const char *order)
 {
-    return fetch(conn,
-                 QStringLiteral("SELECT * FROM %1 WHERE MC_XMZ = ? COLLATE BINARY AND MC_DW = ? COLLATE BINARY "
-                                "ORDER BY rowid LIMIT 1")
-                     .arg(QLatin1String(table)),
-                 {key.name, key.unit});
+    return QStringLiteral("SELECT * FROM %1 WHERE %2 = ? AND %3 = ? AND %2 = ? COLLATE BINARY "
+                          "AND %3 = ? COLLATE BINARY ORDER BY %4")
+        .arg(QLatin1String(table), QLatin1String(nameColumn), QLatin1String(unitColumn), QLatin1String(order));
 }
 
+// The first detail record of a project, when it has one.
+class DetailLookup {
+public:
+    DetailLookup(db::Connection &conn, const char *table)
+        : m_lookup(conn, exactKeySql(table, "MC_XMZ", "MC_DW", "rowid LIMIT 1"))
+    {
+    }
+    std::vector<Record> of(const ProjectKey &key) { return m_lookup.fetch({key.name, key.unit, key.name, key.unit}); }
+
+private:
+    Lookup m_lookup;
+};
+
 // The project's rows of a list table (members, intellectual-property items).
-std::vector<Record> listOf(db::Connection &conn, const char *table, const Record &detail)
-{
-    return fetch(conn,
-                 QStringLiteral("SELECT * FROM %1 WHERE xiangmumingcheng = ? COLLATE BINARY "
-                                "AND shenqingdanweimingcheng = ? COLLATE BINARY ORDER BY xuhao, rowid")
-                     .arg(QLatin1String(table)),
-                 {detail.text("MC_XMZ"), detail.text("MC_DW")});
-}
+class ListLookup {
+public:
+    ListLookup(db::Connection &conn, const char *table)
+        : m_lookup(conn, exactKeySql(table, "xiangmumingcheng", "shenqingdanweimingcheng", "xuhao, rowid"))
+    {
+    }
+    std::vector<Record> of(const Record &detail)
+    {
+        const QString name = detail.text("MC_XMZ");
+        const QString unit = detail.text("MC_DW");
+        return m_lookup.fetch({name, unit, name, unit});
+    }
+
+private:
+    Lookup m_lookup;
+};
 
 // Adds 1 to the row of the first literal the field equals.
 void countFirst(StatTable &t, int c, const Record &r, const char *field,
@@ -137,15 +217,18 @@ void addTypeSourceFunds(StatTable &t, int c, const Record &d)
                     {43, "重大科学仪器设备开发专项"},
                     {44, "科技基础性工作专项"},
                     {45, "国家野外科学研究观测台站"},
+                    // The programme list spells this one "资金"; older data "基金".
                     {46, "农业科技成果转化基金"},
+                    {46, "农业科技成果转化资金"},
                     {47, "科技富民强县专项行动计划"},
                     {48, "科研院所技术开发研究专项资金"},
                     {49, "国际热核聚变实验堆（ITER）计划专项"},
                     {50, "其他"}});
     } else {
         countFirst(t, c, d, "ketilaiyuan1",
+                   // Row 55 takes the topic-source list's "民间基金" as well.
                    {{51, "部门计划"}, {52, "地方计划"}, {53, "部门基金"}, {54, "地方基金"}, {55, "民间资金"},
-                    {56, "国际合作"}, {57, "横向委托"}, {58, "自选"}, {59, "其他"}});
+                    {55, "民间基金"}, {56, "国际合作"}, {57, "横向委托"}, {58, "自选"}, {59, "其他"}});
     }
 
     static const char *const funds[] = {"jingfeitouruzongji", "guojiatouru",    "bumentouru",
@@ -230,8 +313,10 @@ namespace {
 template <typename Fn>
 void forEachDetail(db::Connection &conn, const QStringList &types, const char *detailTable, Fn fn)
 {
+    const db::ReadSnapshot snapshot(conn);
+    DetailLookup details(conn, detailTable);
     for (const ProjectKey &key : selectProjects(conn, types)) {
-        const auto detail = detailOf(conn, detailTable, key);
+        const auto detail = details.of(key);
         if (!detail.empty())
             fn(detail.front());
     }
@@ -262,8 +347,9 @@ void TallyBasicTheoryProjects(db::Connection &conn, StatTable &t)
                                        {"famingzhuanlishu", "suozaishengshi", "tongxundizhi", "guanjianci3",
                                         "danweiyoubian"}};
     const int year = thisYear();
+    ListLookup memberLists(conn, "zGroupMember");
     forEachDetail(conn, {QStringLiteral("基础理论"), QStringLiteral("软科学")}, "zDetailInfo1", [&](const Record &d) {
-        const auto members = listOf(conn, "zGroupMember", d);
+        const auto members = memberLists.of(d);
         for (int c : columnsOf(d)) {
             addProjectAndProperty(t, c, d, fields);
             t.add(17, c, double(d.count(fields.granted)));
@@ -281,9 +367,11 @@ void TallyAppliedTechProjects(db::Connection &conn, StatTable &t)
     static const char *const standards[] = {"danweiwangzhi", "diyiwanchengdanweimingcheng", "lianxirenmail",
                                             "lianxirendianhua", "danweilianxiren"};
     const int year = thisYear();
+    ListLookup itemLists(conn, "zZhishichanquan");
+    ListLookup memberLists(conn, "zGroupMember");
     forEachDetail(conn, {QStringLiteral("应用技术")}, "zDetailInfo2", [&](const Record &d) {
-        const auto items = listOf(conn, "zZhishichanquan", d);
-        const auto members = listOf(conn, "zGroupMember", d);
+        const auto items = itemLists.of(d);
+        const auto members = memberLists.of(d);
         for (int c : columnsOf(d)) {
             addProjectAndProperty(t, c, d, fields);
             for (const Record &item : items)

@@ -443,9 +443,15 @@ Document Document::open(const QString &path)
 
 void Document::createFromTemplate(const QString &templatePath, const QString &outputPath)
 {
+    fromTemplate(templatePath, outputPath).save();
+}
+
+Document Document::fromTemplate(const QString &templatePath, const QString &outputPath)
+{
     Document doc = open(templatePath);
     doc.convertToDocument();
-    doc.saveAs(outputPath);
+    doc.d->path = QFileInfo(outputPath).absoluteFilePath();
+    return doc;
 }
 
 QString Document::path() const { return d->path; }

@@ -72,6 +72,9 @@ public:
     // Makes a document from a template: the template's content under
     // outputPath, typed as a document. Replaces an existing outputPath.
     static void createFromTemplate(const QString &templatePath, const QString &outputPath);
+    // The same document held in memory: nothing is written until save(),
+    // so a document filled after this is written once.
+    static Document fromTemplate(const QString &templatePath, const QString &outputPath);
 
     Document(Document &&) noexcept;
     Document &operator=(Document &&) noexcept;

@@ -8,7 +8,7 @@
 
 #include <zip.h>
 
-#include <sstream>
+#include <algorithm>
 #include <vector>
 
 namespace qolva::doc {
@@ -32,12 +32,39 @@ DocError::DocError(const QString &message) : std::runtime_error(message.toStdStr
 
 QString qs(const char *utf8) { return QString::fromUtf8(utf8); }
 
+namespace {
+// Collects pugixml's output in blocks of at least 1 MiB: a large part is
+// never copied into an ever larger single buffer.
+class BlockWriter : public pugi::xml_writer {
+public:
+    void write(const void *data, size_t size) override
+    {
+        if (blocks.empty() || blocks.back().size() + qsizetype(size) > blocks.back().capacity()) {
+            blocks.emplace_back();
+            blocks.back().reserve(std::max<qsizetype>(kBlock, qsizetype(size)));
+        }
+        blocks.back().append(static_cast<const char *>(data), qsizetype(size));
+    }
+    std::vector<QByteArray> blocks;
+
+private:
+    static constexpr qsizetype kBlock = 1 << 20;
+};
+
+std::vector<QByteArray> serializeInBlocks(const pugi::xml_document &doc)
+{
+    BlockWriter writer;
+    doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    return std::move(writer.blocks);
+}
+} // namespace
+
 QByteArray serialize(const pugi::xml_document &doc)
 {
-    std::ostringstream out;
-    doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-    const std::string s = out.str();
-    return QByteArray(s.data(), qsizetype(s.size()));
+    QByteArray out;
+    for (const QByteArray &b : serializeInBlocks(doc))
+        out += b;
+    return out;
 }
 
 Package::Package(const QString &path)
@@ -91,6 +118,15 @@ QByteArray Package::bytes(const QString &part) const
         return serialize(*x->second);
     auto r = m_raw.find(p);
     return r == m_raw.end() ? QByteArray() : r->second;
+}
+
+std::vector<QByteArray> Package::blocks(const QString &part) const
+{
+    const QString p = normalize(part);
+    auto x = m_xml.find(p);
+    if (x != m_xml.end())
+        return serializeInBlocks(*x->second);
+    return {bytes(p)};
 }
 
 void Package::setBytes(const QString &part, const QByteArray &data)
@@ -275,16 +311,21 @@ void Package::save(const QString &path) const
         throw fail(QStringLiteral("无法创建压缩包。"));
     }
     zip_source_keep(buffer);
-    std::vector<QByteArray> keep;
+    // The parts' bytes stay alive until the zip is closed.
+    std::vector<std::vector<QByteArray>> keep;
     keep.reserve(size_t(m_order.size()));
     // [Content_Types].xml goes first, as Word writes it.
     QStringList order = m_order;
     order.removeAll(QStringLiteral("[Content_Types].xml"));
     order.prepend(QStringLiteral("[Content_Types].xml"));
     for (const QString &part : order) {
-        keep.push_back(bytes(part));
-        const QByteArray &data = keep.back();
-        zip_source_t *src = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+        keep.push_back(blocks(part));
+        std::vector<zip_buffer_fragment_t> fragments;
+        for (const QByteArray &b : keep.back())
+            if (!b.isEmpty())
+                fragments.push_back({reinterpret_cast<zip_uint8_t *>(const_cast<char *>(b.constData())),
+                                 zip_uint64_t(b.size())});
+        zip_source_t *src = zip_source_buffer_fragment(za, fragments.data(), fragments.size(), 0);
         if (!src || zip_file_add(za, part.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             if (src)
                 zip_source_free(src);

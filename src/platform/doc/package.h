@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace qolva::doc {
 
@@ -89,6 +90,8 @@ public:
     static QString resolveTarget(const QString &sourcePart, const QString &target);
 
 private:
+    // The current content as consecutive blocks (no single copy of a large part).
+    std::vector<QByteArray> blocks(const QString &part) const;
     std::map<QString, QByteArray> m_raw;
     mutable std::map<QString, std::unique_ptr<pugi::xml_document>> m_xml;
     QStringList m_order;

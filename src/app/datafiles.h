@@ -15,9 +15,15 @@ QString blankCurrentDbPath();  // qolvadata/bak.mdb
 QString siblingCodeDbPath(bool noldri = false);    // [PEXU/]NonceData/CODEdata.mdb
 QString siblingProjectDbPath(bool noldri = false); // [PEXU/]NonceData/plomvexdb.mdb
 
-// True when path names one of the program's own database files or lies in
-// their folder (a target the user picks must never be one of them).
-bool isProgramDataFile(const QString &path);
+// The one rule for every file the user chooses as an output: true when the
+// path names one of the program's own files: anything in the data folder
+// (qolvadata/), in the sibling programs' folders (NonceData/,
+// PEXU/NonceData/), under templete/, or key.dat, or the database the program
+// is working on. Symbolic links and ".." are resolved and letter case is
+// ignored, as the program's own lookups ignore it.
+bool isProgramOwnFile(const QString &path);
+// The refusal shown for such a target.
+QString ownFileRefusalText(const QString &path);
 
 // The connection string of the current step (a database file path).
 QString GetConnString();

@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "app/projectlist.h"
 #include "exchange/awardexport.h"
+#include "exchange/mustest.h"
 #include "main/frm_cglx.h"
 #include "main/projectrecords.h"
 #include "platform/db/database.h"
@@ -647,6 +648,13 @@ void frm_zhu::closeEvent(QCloseEvent *e)
     closeTypeChooser();
     e->accept();
     QCoreApplication::quit();
+}
+
+void frm_zhu::mustest(bool &mus, bool allProjects)
+{
+    mus = false;
+    db::Connection conn(GetConnString());
+    mus = exchange::mustest(conn, allProjects ? exchange::CheckScope::All : exchange::CheckScope::Marked);
 }
 
 } // namespace qolva

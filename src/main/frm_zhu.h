@@ -36,6 +36,9 @@ public:
     bool SelectAllFlag = false;
     // The completeness check's answer, for the export.
     bool IncompleteFlag = false;
+    // The required-field check over the current-year database (the marked
+    // projects, or every project); mus receives its result. Throws DbError.
+    void mustest(bool &mus, bool allProjects);
 
     // Runs the window's load: scratch tables dropped, filter and list filled,
     // input-check services loaded. Errors on the way are passed over.

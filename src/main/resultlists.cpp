@@ -3,6 +3,7 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/projectlist.h"
+#include "exchange/targetloop.h"
 #include "main/frm_djcx.h"
 #include "main/resultlisthooks.h"
 #include "platform/db/database.h"
@@ -37,11 +38,6 @@ QPushButton *button(QWidget *parent, const char *name, const char16_t *caption)
     return named(new QPushButton(QString::fromUtf16(caption), parent), name);
 }
 
-bool isDiskFull(const db::DbError &e)
-{
-    return e.message().contains(QLatin1String("disk is full"), Qt::CaseInsensitive)
-           || e.message().contains(QLatin1String("No space left"), Qt::CaseInsensitive);
-}
 } // namespace
 
 frm_dnll *currentYearResultList() { return g_dnll; }
@@ -288,27 +284,17 @@ void frm_lsll::Command3_Click()
 
 void frm_lsll::Desfile1(const QList<ProjectYearKey> &projects)
 {
-    const QString filter = QStringLiteral("data files (*.mdb);;All Files (*);;Text Files (*.txt);;Batch Files (*.bat)");
-    for (;;) {
-        gFileName = ui::saveFileName(QString(), QDir::home().filePath(QStringLiteral("temp.mdb")), filter, this);
-        if (gFileName.isEmpty())
-            return;
-        if (isProgramDataFile(gFileName)) {
-            ui::error(QStringLiteral("“%1”是本程序的数据文件，不能作为导出文件，请另选文件。")
-                          .arg(QDir::toNativeSeparators(gFileName)));
-            continue;
-        }
-        if (QFileInfo::exists(gFileName)
-            && !ui::askYesNo(QStringLiteral("文件“") + gFileName + QStringLiteral("”已经存在，是否覆盖"), ui::kInfoTitle,
-                             ui::Icon::None))
-            continue;
-        break;
-    }
+    exchange::TargetDialog dialog;
+    dialog.proposed = QDir::home().filePath(QStringLiteral("temp.mdb"));
+    dialog.filter = QStringLiteral("data files (*.mdb);;All Files (*);;Text Files (*.txt);;Batch Files (*.bat)");
+    gFileName = exchange::chooseExportTarget(dialog, this);
+    if (gFileName.isEmpty())
+        return;
     try {
         exportEarlierYearProjects(GetConnString(), projects, gFileName);
         ui::info(QStringLiteral("导出完成！    "));
     } catch (const db::DbError &e) {
-        if (isDiskFull(e))
+        if (e.diskFull())
             ui::warn(QStringLiteral("磁盘空间不足，请检查！    "));
         else
             ui::error(QStringLiteral("导出失败：") + e.message());

@@ -55,7 +55,7 @@ void nationalDataFileCommand(QWidget *parent)
     const QString target = ui::saveFileName(QString(), QString(), QStringLiteral("data files (*.dbf)"), parent);
     if (target.isEmpty())
         return;
-    if (isProgramDataFile(target)) {
+    if (isProgramOwnFile(target)) {
         ui::warn(QStringLiteral("不能用本系统的数据文件保存上报数据，请另选文件。"));
         return;
     }

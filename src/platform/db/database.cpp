@@ -9,6 +9,11 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace qolva::db {
 
 namespace {
@@ -21,10 +26,18 @@ QString describe(const QSqlError &e)
         t = e.text();
     return t;
 }
+
+// SQLITE_FULL, as the driver reports its native code.
+bool isFull(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok && (code & 0xff) == 13;
+}
 } // namespace
 
-DbError::DbError(const QString &message)
-    : std::runtime_error(message.toStdString()), m_message(message)
+DbError::DbError(const QString &message, bool diskFull)
+    : std::runtime_error(message.toStdString()), m_message(message), m_diskFull(diskFull)
 {
 }
 
@@ -108,7 +121,7 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
     for (const QVariant &v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        throw DbError(QStringLiteral("数据库操作失败：%1").arg(describe(q.lastError())));
+        throw DbError(QStringLiteral("数据库操作失败：%1").arg(describe(q.lastError())), isFull(q.lastError()));
     return q;
 }
 
@@ -222,6 +235,144 @@ void copyFileOver(const QString &source, const QString &target)
                               .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target)));
         QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     });
+}
+
+namespace {
+
+QString native(const QString &p) { return QDir::toNativeSeparators(p); }
+
+// Flushes a written file to disk so that a rename after it never exposes an
+// incomplete file after a crash.
+void syncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A journal beside a database file, non-empty: SQLite would roll it back into
+// whatever file next opens under that name.
+bool hasJournal(const QString &db)
+{
+    const QFileInfo j(db + QStringLiteral("-journal"));
+    return j.exists() && j.size() > 0;
+}
+
+} // namespace
+
+void copyFileBytes(const QString &source, const QString &target)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        throw DbError(QStringLiteral("无法读取文件“%1”：%2").arg(native(source), QString::fromLocal8Bit(std::strerror(errno))));
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), QString::fromLocal8Bit(std::strerror(err))),
+                      err == ENOSPC);
+    }
+    char buf[1 << 16];
+    int failure = 0;
+    bool readFailed = false;
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failure = errno;
+            readFailed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buf + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                failure = errno;
+                break;
+            }
+            done += w;
+        }
+        if (failure)
+            break;
+    }
+    if (!failure && ::fsync(out) != 0)
+        failure = errno;
+    if (::close(out) != 0 && !failure)
+        failure = errno;
+    ::close(in);
+    if (failure) {
+        QFile::remove(target);
+        if (readFailed)
+            throw DbError(QStringLiteral("无法读取文件“%1”：%2").arg(native(source), QString::fromLocal8Bit(std::strerror(failure))));
+        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), QString::fromLocal8Bit(std::strerror(failure))),
+                      failure == ENOSPC);
+    }
+}
+
+void replaceWholeFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
+{
+    const QFileInfo ti(target);
+    const QString folder = ti.absolutePath();
+    // One fixed name per target, so a copy left by a killed run is simply
+    // written over by the next one.
+    const QString tmp = folder + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
+    for (const QString &f : {tmp, tmp + QStringLiteral("-journal")})
+        QFile::remove(f);
+    try {
+        writer(tmp);
+        QFile::remove(tmp + QStringLiteral("-journal"));
+        syncFile(tmp);
+
+        if (hasJournal(target)) {
+            if (fileKind(target) == FileKind::Sqlite) {
+                // Opening the old file rolls its hot journal back.
+                {
+                    Connection old(target);
+                    old.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+                }
+                if (hasJournal(target))
+                    throw DbError(QStringLiteral("数据库文件“%1”留有未完成的操作记录，无法替换，请检查该文件所在目录是否可写。")
+                                      .arg(native(target)));
+            }
+        }
+        // An empty journal, or one of a file that is no database, means nothing.
+        QFile::remove(target + QStringLiteral("-journal"));
+        if (QFileInfo::exists(target + QStringLiteral("-journal")))
+            throw DbError(QStringLiteral("无法删除文件“%1”。").arg(native(target + QStringLiteral("-journal"))));
+    } catch (...) {
+        QFile::remove(tmp);
+        QFile::remove(tmp + QStringLiteral("-journal"));
+        throw;
+    }
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int err = errno;
+        QFile::remove(tmp);
+        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), QString::fromLocal8Bit(std::strerror(err))),
+                      err == ENOSPC);
+    }
+    syncFolder(folder);
+}
+
+void copyWholeFileOver(const QString &source, const QString &target)
+{
+    if (!QFileInfo::exists(source))
+        throw DbError(QStringLiteral("找不到文件“%1”。").arg(native(source)));
+    replaceWholeFile(target, [&](const QString &tmp) { copyFileBytes(source, tmp); });
 }
 
 } // namespace qolva::db

@@ -16,11 +16,15 @@ namespace qolva::db {
 // A failed database step. what() carries a UTF-8 text fit to show the user.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &message);
+    explicit DbError(const QString &message, bool diskFull = false);
     QString message() const { return m_message; }
+    // The step failed because the disk is full (SQLITE_FULL, or ENOSPC while
+    // copying a file).
+    bool diskFull() const { return m_diskFull; }
 
 private:
     QString m_message;
+    bool m_diskFull = false;
 };
 
 enum class FileKind { Missing, Empty, Sqlite, Jet, Other };
@@ -97,5 +101,22 @@ void replaceFile(const QString &target, const std::function<void(const QString &
 
 // Copies a file over a target through a temporary file and rename.
 void copyFileOver(const QString &source, const QString &target);
+
+// Replaces a database file as a whole: the writer fills a new file beside
+// the target; before the rename, a journal that a crash left beside the old
+// file is rolled back into it (so it can never be applied to the new file) or,
+// when the old file is no database, removed; the caller has closed every
+// connection to the target. A hot journal that cannot be rolled back refuses
+// the replacement. Throws DbError (diskFull() when the disk is full); the
+// target is then untouched.
+void replaceWholeFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer);
+
+// Copies a file over a database file through replaceWholeFile(): a missing
+// source, a failed read or write and a full disk are reported.
+void copyWholeFileOver(const QString &source, const QString &target);
+
+// Copies a file byte for byte, flushed to disk; throws DbError (diskFull()
+// on ENOSPC) and removes what it wrote.
+void copyFileBytes(const QString &source, const QString &target);
 
 } // namespace qolva::db

@@ -30,12 +30,16 @@ QString openFileName(const QString &title, const QString &dir, const QString &fi
     return QFileDialog::getOpenFileName(owner(parent), title, dir, filter);
 }
 
-QString saveFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent)
+QString saveFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent,
+                     const QString &selectedFilter)
 {
-    if (g_scripted)
-        return scriptedFile(QStringLiteral("save"), title, filter);
+    if (g_scripted) {
+        g_calls.append({QStringLiteral("save"), title, filter, dir, selectedFilter});
+        return g_files.isEmpty() ? QString() : g_files.dequeue();
+    }
     // The program asks its own question before it replaces a file.
-    return QFileDialog::getSaveFileName(owner(parent), title, dir, filter, nullptr,
+    QString chosen = selectedFilter;
+    return QFileDialog::getSaveFileName(owner(parent), title, dir, filter, &chosen,
                                         QFileDialog::DontConfirmOverwrite);
 }
 

@@ -12,7 +12,9 @@ namespace qolva::ui {
 
 // filter in Qt's form, e.g. "数据库文件 (*.mdb)". Empty text when cancelled.
 QString openFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent = nullptr);
-QString saveFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent = nullptr);
+// selectedFilter: the entry of filter chosen when the dialog opens.
+QString saveFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent = nullptr,
+                     const QString &selectedFilter = QString());
 QString existingFolder(const QString &title, const QString &dir, QWidget *parent = nullptr);
 
 // Input box: ok is false when cancelled. password hides what is typed.
@@ -27,6 +29,8 @@ struct DialogCall {
     QString kind;   // "open", "save", "folder", "input"
     QString title;
     QString filter; // the filter, or the prompt of an input box
+    QString dir = {};            // the folder or proposed file
+    QString selectedFilter = {}; // the filter entry chosen at opening
 };
 const QList<DialogCall> &dialogCalls();
 } // namespace testing

@@ -140,3 +140,73 @@ TEST(Database, ReplaceFileKeepsTargetOnFailure)
     ASSERT_TRUE(r.open(QIODevice::ReadOnly));
     EXPECT_EQ(r.readAll(), QByteArray("new"));
 }
+
+namespace {
+// A crash image: the database file and its hot journal as a kill in the
+// middle of a transaction leaves them (the journal is written before the
+// file's pages change, so copying both mid-transaction gives that state).
+void makeCrashImage(const QString &committed, const QString &image)
+{
+    {
+        Connection c(committed);
+        c.exec(QStringLiteral("PRAGMA cache_size=1"));
+        c.exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 300; ++i)
+            c.exec(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {QString(500, QLatin1Char('x')), i});
+        ASSERT_TRUE(QFileInfo::exists(committed + QStringLiteral("-journal")));
+        QFile::remove(image);
+        QFile::remove(image + QStringLiteral("-journal"));
+        ASSERT_TRUE(QFile::copy(committed, image));
+        ASSERT_TRUE(QFile::copy(committed + QStringLiteral("-journal"), image + QStringLiteral("-journal")));
+        c.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+} // namespace
+
+TEST(Database, WholeFileReplacementLetsNoOldJournalSurvive)
+{
+    QTemporaryDir dir;
+    const QString source = makeDb(dir, QStringLiteral("source.mdb"));
+    {
+        Connection c(source);
+        c.exec(QStringLiteral("INSERT INTO t VALUES ('new', 'u')"));
+    }
+    const QString base = makeDb(dir, QStringLiteral("base.mdb"));
+    const QString target = dir.filePath(QStringLiteral("target.mdb"));
+    makeCrashImage(base, target);
+
+    // A copy left beside the target by a killed run is written over.
+    QFile stale(dir.filePath(QStringLiteral(".target.mdb.new")));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("half");
+    stale.close();
+
+    copyWholeFileOver(source, target);
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("-journal")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral(".target.mdb.new"))));
+    Connection c(target);
+    EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT name FROM t")).toString(), QStringLiteral("new"));
+}
+
+TEST(Database, WholeFileReplacementReportsFailuresAndKeepsTheTarget)
+{
+    QTemporaryDir dir;
+    const QString target = makeDb(dir, QStringLiteral("target.mdb"));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    EXPECT_THROW(copyWholeFileOver(dir.filePath(QStringLiteral("missing.mdb")), target), DbError);
+    try {
+        replaceWholeFile(target, [](const QString &) { throw DbError(QStringLiteral("boom")); });
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("boom"));
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}

@@ -1,0 +1,42 @@
+#include "exchange/targetloop.h"
+
+#include "app/datafiles.h"
+#include "platform/ui/dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qolva::exchange {
+
+TargetDialog exchangeFileDialog()
+{
+    TargetDialog d;
+    d.proposed = QDir::home().filePath(QStringLiteral("temp.mdb"));
+    d.filter = QStringLiteral("All Files (*.*);;data files (*.mdb);;Text Files(*.txt);;Batch Files (*.bat)");
+    d.selectedFilter = QStringLiteral("data files (*.mdb)");
+    return d;
+}
+
+QString chooseExportTarget(const TargetDialog &dialog, QWidget *parent)
+{
+    for (;;) {
+        const QString path = ui::saveFileName(dialog.title, dialog.proposed, dialog.filter, parent, dialog.selectedFilter);
+        if (path.isEmpty())
+            return {};
+        if (isProgramOwnFile(path)) {
+            ui::error(ownFileRefusalText(path));
+            continue;
+        }
+        if (QFileInfo(path).isDir()) {
+            ui::error(QStringLiteral("“%1”是一个文件夹，请另选文件。").arg(QDir::toNativeSeparators(path)));
+            continue;
+        }
+        if (QFileInfo::exists(path)
+            && !ui::askYesNo(dialog.overwritePrefix + path + dialog.overwriteSuffix, dialog.overwriteTitle,
+                             ui::Icon::None))
+            continue;
+        return path;
+    }
+}
+
+} // namespace qolva::exchange

@@ -1,0 +1,35 @@
+#pragma once
+// Choosing the file a job writes: the save dialog, the refusal of the
+// program's own files and the overwrite question, asked again until the user
+// names an acceptable target or cancels.
+
+#include "platform/ui/messagebox.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace qolva::exchange {
+
+struct TargetDialog {
+    QString title;          // the dialog's title
+    QString proposed;       // the proposed file (folder and name)
+    QString filter;         // entries in Qt's form, separated by ";;"
+    QString selectedFilter; // the entry chosen at opening (empty: the first)
+    // The overwrite question reads overwritePrefix + path + overwriteSuffix.
+    QString overwritePrefix = QStringLiteral("文件“");
+    QString overwriteSuffix = QStringLiteral("”已经存在，是否覆盖");
+    QString overwriteTitle = ui::kInfoTitle;
+};
+
+// The four entries of the exchange-file dialogs, "data files (*.mdb)" the
+// one chosen at opening, and "temp.mdb" in the home folder proposed.
+TargetDialog exchangeFileDialog();
+
+// Shows the dialog until the user cancels (empty result) or chooses a file
+// that is none of the program's own and, when it exists, answers Yes to the
+// overwrite question. Nothing is deleted: the caller replaces the file only
+// when the new one is complete.
+QString chooseExportTarget(const TargetDialog &dialog, QWidget *parent = nullptr);
+
+} // namespace qolva::exchange

@@ -385,8 +385,12 @@ public:
         const QString sql = QStringLiteral("INSERT INTO %1.%2 (%3) VALUES (%4)")
                                 .arg(alias(t), table, columns.join(QLatin1Char(',')),
                                      QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        // Every value is text; a Null read from the project is written as "".
+        QVariantList texts;
+        for (const QVariant &v : values)
+            texts << (v.toString().isNull() ? QVariant(QStringLiteral("")) : v);
         try {
-            m_c.exec(sql, values);
+            m_c.exec(sql, texts);
         } catch (const db::DbError &e) {
             throw db::DbError(S("写入“%1”的数据表 %2 失败：%3")
                                   .arg(native(siblingProjectDbPath(t == Noldri)), table, e.message()));

@@ -186,6 +186,10 @@ TEST(AwardExport, ProjectsGoToTheDatabaseOfTheirAward)
     f.add(S("旧标记项目"), S("第四所"), S("2020GFK004"));
     f.set(S("旧标记项目"), QStringLiteral("DC_BJ"), 1);
     const QStringList scratchBefore = rows(gConnString, QStringLiteral("SELECT sql FROM sqlite_master WHERE name IN ('DCWCR','DCDWS')"));
+    // A temporary document left by an export that was killed goes.
+    QFile left(f.folder.root() + QStringLiteral("/NonceData/xm_doc/.qolva-award-7.tmp"));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
 
     const auto r = f.run(kABC);
 
@@ -210,6 +214,12 @@ TEST(AwardExport, ProjectsGoToTheDatabaseOfTheirAward)
     EXPECT_EQ(rows(f.veskar(), QStringLiteral("SELECT DW_MC, ZG_BM, DW_XZ FROM KJCG_DATA_WCDW ORDER BY rowid")),
               (QStringList{S("共同单位||"), S("第一研究所|A01|C")}));
     EXPECT_EQ(rows(f.noldri(), QStringLiteral("SELECT DW_MC FROM KJCG_DATA_WCDW")), QStringList{S("共同单位")});
+    // Null in the project, or no code, is written as the empty text.
+    for (const QString &db : {f.veskar(), f.noldri()})
+        EXPECT_EQ(count(db, QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB WHERE XM_SFYY IS NULL OR YY_FW IS NULL OR RYS IS NULL "
+                                           "UNION ALL SELECT 1 FROM KJCG_DATA_WCDW WHERE ZG_BM IS NULL OR DW_XZ IS NULL "
+                                           "UNION ALL SELECT 1 FROM KJCG_DATA_WCR WHERE XM IS NULL")),
+                  0);
 
     // Marks, SB_BJ and the scratch tables.
     EXPECT_EQ(count(gConnString, QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ<>0")), 0);

@@ -1,4 +1,6 @@
 #include "main/frm_zhu.h"
+#include "admin/codelibrary.h"
+#include "admin/codetablewindows.h"
 #include "admin/numberingwindows.h"
 #include "admin/passwordwindows.h"
 #include "main/frm_djcx.h"
@@ -76,24 +78,24 @@ const MenuEntry kMenuBar[] = {
     {Kind::Item, "dj_qgb1", "全国科技成果统计表（空表）", &frm_zhu::dj_qgb1_Click},
     {Kind::Item, "kjbtongjibiao", "全国科技成果统计表", &frm_zhu::kjbtongjibiao_Click},
     {Kind::Submenu, "dj_sjkwh", "数据维护(&D)", nullptr},
-    {Kind::Item, "dj_csh", "初始化数据库", &frm_zhu::notAvailable},
+    {Kind::Item, "dj_csh", "初始化数据库", &frm_zhu::dj_csh_Click},
     {Kind::Item, "dr_dnsjk", "数据导入", &frm_zhu::notAvailable},
     {Kind::Item, "dj_xmdc", "数据导出", &frm_zhu::notAvailable},
-    {Kind::Item, "dj_sjgd", "本年度项目归档", &frm_zhu::notAvailable},
+    {Kind::Item, "dj_sjgd", "本年度项目归档", &frm_zhu::dj_sjgd_Click},
     {Kind::Item, "dj_dcdsb", "导出到国防奖申报数据库", &frm_zhu::dj_dcdsb_Click},
     {Kind::Item, "dj_sbgj", "生成上报国家统计数据", &frm_zhu::dj_sbgj_Click},
     {Kind::Item, "dj_scdjh", "生成成果登记号", &frm_zhu::Command1_Click},
     {Kind::Submenu, "dj_lnsjwh", "历年数据维护(&Y)", nullptr},
     {Kind::Item, "dj_lnsjcx", "历年数据查重", &frm_zhu::dj_lnsjcx_Click},
-    {Kind::Item, "dr_lssjk", "历年数据导入", &frm_zhu::notAvailable},
+    {Kind::Item, "dr_lssjk", "历年数据导入", &frm_zhu::dr_lssjk_Click},
     {Kind::Item, "dj_lnsjnd", "历年数据导出(按年度)", &frm_zhu::notAvailable},
-    {Kind::Item, "qc_lnsjk", "历年数据清除(按年度)", &frm_zhu::notAvailable},
-    {Kind::Item, "dj_lnsjqb", "历年数据库备份", &frm_zhu::notAvailable},
-    {Kind::Item, "dj_lnsjhf", "历年数据库恢复", &frm_zhu::notAvailable},
+    {Kind::Item, "qc_lnsjk", "历年数据清除(按年度)", &frm_zhu::qc_lnsjk_Click},
+    {Kind::Item, "dj_lnsjqb", "历年数据库备份", &frm_zhu::dj_lnsjqb_Click},
+    {Kind::Item, "dj_lnsjhf", "历年数据库恢复", &frm_zhu::dj_lnsjhf_Click},
     {Kind::Submenu, "dmwh", "代码管理", nullptr},
     {Kind::Item, "dj_dmwh", "代码维护", &frm_zhu::dj_dmwh_Click},
     {Kind::Item, "dj_dcdm", "导出代码", &frm_zhu::dj_dcdm_Click},
-    {Kind::Item, "dj_drdm", "导入代码", &frm_zhu::notAvailable},
+    {Kind::Item, "dj_drdm", "导入代码", &frm_zhu::dj_drdm_Click},
     {Kind::BarItem, "dj_bz", "帮助(&H)", &frm_zhu::dj_bz_Click},
     {Kind::BarItem, "dj_tc", "退出", &frm_zhu::dj_tc_Click},
 };
@@ -253,6 +255,10 @@ frm_zhu::frm_zhu(QWidget *parent) : QMainWindow(parent)
 
     resize(tw(15000), tw(9600, true));
     setMainProjectList(ListView1, Label4);
+
+    // What the administrator login opens.
+    admin::gOpenCodeMaintenance = [w = QPointer<frm_zhu>(this)] { admin::openCodeMaintenance(w); };
+    admin::gExportCodeLibrary = [w = QPointer<frm_zhu>(this)] { admin::exportCodeLibraryCommand(w); };
 }
 
 void frm_zhu::buildMenus()
@@ -603,6 +609,7 @@ void frm_zhu::dj_xmqx_Click()
 
 void frm_zhu::Command1_Click() { admin::openNumbering(this); }
 void frm_zhu::dj_dmwh_Click() { admin::openAdminLogin(this, 0); }
+void frm_zhu::dj_drdm_Click() { admin::importCodeLibraryCommand(this); }
 void frm_zhu::dj_dcdm_Click()
 {
     if (!QFileInfo(paths::resolve(QStringLiteral("templete\\tempqolva\\djcode.run"))).isFile()) {

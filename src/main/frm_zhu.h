@@ -64,6 +64,7 @@ public:
     void Command1_Click();   // registration numbers
     void dj_dmwh_Click();    // code maintenance, after the administrator login
     void dj_dcdm_Click();    // code-library export, after the administrator login
+    void dj_drdm_Click();    // code-library import
     void dj_bz_Click();      // help
     void dj_tc_Click();      // exit
     void Combo1_Click();     // type filter chosen
@@ -79,6 +80,14 @@ public:
     void dj_tjxmhz_Click();  // summary table of every project
     void dj_djxmzg_Click();  // summary table of one competent department
     void qktj_Click();       // department statistics
+
+    // The history database and the year's end (exchange/historycommands.cpp).
+    void dj_sjgd_Click();    // archive the year
+    void dj_csh_Click();     // initialise the current-year database
+    void dr_lssjk_Click();   // load a year into the history database
+    void qc_lnsjk_Click();   // clear a year of the history database
+    void dj_lnsjqb_Click();  // back the history database up
+    void dj_lnsjhf_Click();  // restore the history database
 
     // The commands whose windows are not part of the program yet.
     void notAvailable();

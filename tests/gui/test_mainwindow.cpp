@@ -615,7 +615,7 @@ private Q_SLOTS:
         QVERIFY(!w->isEnabled());
         summary->dj_zgbmqxcmd->click();
         QVERIFY(w->isEnabled());
-        for (const char *n : {"dj_csh", "dj_drdm", "dj_kjdc"}) {
+        for (const char *n : {"dj_kjdc"}) {
             msg::clearMessages();
             trigger(n);
             QCOMPARE(texts(msg::messages()), QStringList{QStringLiteral("该功能尚未提供。")});

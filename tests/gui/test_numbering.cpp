@@ -310,6 +310,7 @@ private Q_SLOTS:
     void adminLogin()
     {
         test::ProgramFolder folder;
+        QVERIFY(QFile::remove(AdminPasswordFile())); // a folder without a password file
         QWidget owner;
         frm_admin *login = openAdminLogin(&owner, 0);
         QVERIFY(!owner.isEnabled());

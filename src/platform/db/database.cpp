@@ -331,11 +331,12 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
     // One fixed name per target, so a copy left by a killed run is simply
     // written over by the next one.
     const QString tmp = folder + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
-    for (const QString &f : {tmp, tmp + QStringLiteral("-journal")})
+    for (const QString &f : {tmp, tmp + QStringLiteral("-journal"), tmp + QStringLiteral("-wal"), tmp + QStringLiteral("-shm")})
         QFile::remove(f);
     try {
         writer(tmp);
-        QFile::remove(tmp + QStringLiteral("-journal"));
+        for (const char *suffix : {"-journal", "-wal", "-shm"})
+            QFile::remove(tmp + QLatin1String(suffix));
         syncFile(tmp);
 
         if (hasJournal(target)) {
@@ -348,6 +349,20 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
                 if (hasJournal(target))
                     throw DbError(QStringLiteral("数据库文件“%1”留有未完成的操作记录，无法替换，请检查该文件所在目录是否可写。")
                                       .arg(native(target)));
+            }
+        }
+        // A write-ahead log beside the target (a copy of a WAL-mode file that a
+        // killed run left open) would be read into the new file: checkpoint
+        // it into the old file, then remove it with its index.
+        if (QFileInfo::exists(target + QStringLiteral("-wal"))) {
+            if (fileKind(target) == FileKind::Sqlite) {
+                Connection old(target);
+                old.tryExec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            }
+            for (const char *suffix : {"-wal", "-shm"}) {
+                const QString f = target + QLatin1String(suffix);
+                if (!QFile::remove(f) && QFileInfo::exists(f))
+                    throw DbError(QStringLiteral("无法删除文件“%1”。").arg(native(f)));
             }
         }
         // An empty journal, or one of a file that is no database, means nothing.

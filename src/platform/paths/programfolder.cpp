@@ -97,6 +97,10 @@ PopulateReport populate()
         const QString dst = resolve(rel);
         if (QFileInfo::exists(dst))
             continue;
+        // The initial password file goes to a new folder only: a folder that
+        // lost its key.dat must ask the distributor for it.
+        if (!report.newFolder && rel.compare(QLatin1String("key.dat"), Qt::CaseInsensitive) == 0)
+            continue;
         if (!report.newFolder && isDatabase(rel)) {
             report.missingDatabases << rel;
             continue;

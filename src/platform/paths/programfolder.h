@@ -36,7 +36,8 @@ struct PopulateReport {
 
 // Gives a new program folder (no qolvadata/ yet) the installed blank files;
 // on later starts restores missing templates silently and reports missing
-// databases, replacing none.
+// databases, replacing none. The initial password file key.dat is given to a
+// new folder only.
 PopulateReport populate();
 
 } // namespace qolva::paths

@@ -23,11 +23,15 @@ QString scriptedFile(const QString &kind, const QString &title, const QString &f
 }
 } // namespace
 
-QString openFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent)
+QString openFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent,
+                     const QString &selectedFilter)
 {
-    if (g_scripted)
-        return scriptedFile(QStringLiteral("open"), title, filter);
-    return QFileDialog::getOpenFileName(owner(parent), title, dir, filter);
+    if (g_scripted) {
+        g_calls.append({QStringLiteral("open"), title, filter, dir, selectedFilter});
+        return g_files.isEmpty() ? QString() : g_files.dequeue();
+    }
+    QString chosen = selectedFilter;
+    return QFileDialog::getOpenFileName(owner(parent), title, dir, filter, &chosen);
 }
 
 QString saveFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent,

@@ -11,7 +11,9 @@ class QWidget;
 namespace qolva::ui {
 
 // filter in Qt's form, e.g. "数据库文件 (*.mdb)". Empty text when cancelled.
-QString openFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent = nullptr);
+// selectedFilter: the entry of filter chosen when the dialog opens.
+QString openFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent = nullptr,
+                     const QString &selectedFilter = QString());
 // selectedFilter: the entry of filter chosen when the dialog opens.
 QString saveFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent = nullptr,
                      const QString &selectedFilter = QString());

@@ -1,0 +1,141 @@
+#include "historyfixtures.h"
+
+#include "app/schema.h"
+#include "platform/db/database.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <stdexcept>
+
+namespace qolva::test {
+
+void addFullProject(const QString &dbPath, const QString &name, const QString &unit, const QString &year, int persons,
+                    bool basicTheory)
+{
+    db::Connection c(dbPath);
+    db::Transaction tx(c);
+    const QString type = basicTheory ? QStringLiteral("基础理论") : QStringLiteral("应用技术");
+    c.exec(QStringLiteral("INSERT INTO JCSJB (MC_XMZ, MC_DW, CG_LX, DJ_RQ, XZ_DW, DZ_DW, LXR_DW, DH_DW, RYS, DWS, CG_MJ, "
+                          "RW_LY, CG_SP, YY_QK, YY_FW, ZR_FW, ZG_BM, XM_ZTZ) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+           {name, unit, type, year, QStringLiteral("企业"), QStringLiteral("北京市海淀区'1号'"), QStringLiteral("张三"),
+            QStringLiteral("010-1234"), QStringLiteral("张三、李四"), unit, QStringLiteral("非密"), QStringLiteral("计划"),
+            QStringLiteral("国内领先"), QStringLiteral("已应用"), QStringLiteral("国内"), QStringLiteral("国内"),
+            QStringLiteral("国家国防科技工业局"), QStringLiteral("12345678901.5")});
+    c.exec(QStringLiteral("INSERT INTO XMJJ (MC_XMZ, MC_DW, DJ_RQ, JS_SM) VALUES (?,?,?,?)"),
+           {name, unit, year, QByteArray("PK\x03\x04 summary of ") + name.toUtf8()});
+    c.exec(QStringLiteral("INSERT INTO %1 (MC_XMZ, MC_DW, DJ_RQ) VALUES (?,?,?)")
+               .arg(basicTheory ? QStringLiteral("zDetailInfo1") : QStringLiteral("zDetailInfo2")),
+           {name, unit, year});
+    c.exec(QStringLiteral("INSERT INTO zCompany (name, xiangmumingcheng, shenqingdanweimingcheng, xuhao, DJ_RQ) "
+                          "VALUES (?,?,?,1,?)"),
+           {unit, name, unit, year});
+    for (int i = 1; i <= persons; ++i)
+        c.exec(QStringLiteral("INSERT INTO zGroupMember (name, xiangmumingcheng, shenqingdanweimingcheng, xuhao, DJ_RQ) "
+                              "VALUES (?,?,?,?,?)"),
+               {QStringLiteral("完成人%1").arg(i), name, unit, i, year});
+    c.exec(QStringLiteral("INSERT INTO zZhishichanquan (name, SN, xiangmumingcheng, shenqingdanweimingcheng, xuhao, DJ_RQ) "
+                          "VALUES (?,?,?,?,1,?)"),
+           {QStringLiteral("专利 50%_\\"), QStringLiteral("ZL001"), name, unit, year});
+    tx.commit();
+}
+
+namespace {
+
+QString rowText(const QSqlQuery &q)
+{
+    QStringList cells;
+    const QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i) {
+        const QVariant v = q.value(i);
+        if (v.isNull())
+            cells << QStringLiteral("<null>");
+        else if (v.typeId() == QMetaType::QByteArray)
+            cells << QString::fromLatin1(v.toByteArray().toHex());
+        else
+            cells << v.toString();
+    }
+    return cells.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+QStringList tableImage(const QString &dbPath, const QString &table, const QString &year)
+{
+    db::Connection c(dbPath);
+    const QString cols = schema::columnsOf(table).join(QLatin1Char(','));
+    QSqlQuery q = year.isNull() ? c.exec(QStringLiteral("SELECT %1 FROM %2").arg(cols, table))
+                                : c.exec(QStringLiteral("SELECT %1 FROM %2 WHERE DJ_RQ = ?").arg(cols, table), {year});
+    QStringList out;
+    while (q.next())
+        out << rowText(q);
+    out.sort();
+    return out;
+}
+
+QString dumpOf(const QString &dbPath)
+{
+    db::Connection c(dbPath);
+    QStringList out;
+    QStringList tables;
+    QSqlQuery m = c.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
+    while (m.next()) {
+        out << rowText(m);
+        if (m.value(0).toString() == QLatin1String("table"))
+            tables << m.value(1).toString();
+    }
+    for (const QString &t : tables) {
+        out << QStringLiteral("-- ") + t;
+        QSqlQuery q = c.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t));
+        while (q.next())
+            out << rowText(q);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    f.write(bytes);
+}
+
+void plantHotJournal(const QString &dbPath)
+{
+    const QString copy = dbPath + QStringLiteral(".crash");
+    QFile::remove(copy);
+    QFile::copy(dbPath, copy);
+    {
+        db::Connection c(copy);
+        c.exec(QStringLiteral("PRAGMA cache_size=1"));
+        c.exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 200; ++i)
+            c.exec(QStringLiteral("INSERT INTO XMJJ (MC_XMZ, MC_DW, JS_SM) VALUES ('crash', 'crash', ?)"),
+                   {QByteArray(2000, 'x')});
+        c.exec(QStringLiteral("UPDATE JCSJB SET MC_XMZ = 'crash'"));
+        QFile::remove(dbPath + QStringLiteral("-journal"));
+        if (!QFile::copy(copy + QStringLiteral("-journal"), dbPath + QStringLiteral("-journal")))
+            throw std::runtime_error("no journal to plant");
+        c.exec(QStringLiteral("ROLLBACK"));
+    }
+    QFile::remove(copy);
+}
+
+void plantAbortTrigger(const QString &dbPath, const QString &table)
+{
+    db::Connection c(dbPath);
+    c.exec(QStringLiteral("CREATE TRIGGER planted_abort BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'planted'); END")
+               .arg(table));
+}
+
+} // namespace qolva::test

@@ -1,0 +1,33 @@
+#pragma once
+// Small project fixtures over the seven project tables, and file images that
+// tell whether a database changed.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace qolva::test {
+
+// A project complete in its required fields, with a summary, a detail row of
+// its type, one unit, `persons` persons and one intellectual-property item.
+void addFullProject(const QString &dbPath, const QString &name, const QString &unit, const QString &year,
+                    int persons = 2, bool basicTheory = false);
+
+// The rows of a project table with the given year (all rows when year is
+// null), every column but the row id, sorted: equal images mean equal rows.
+QStringList tableImage(const QString &dbPath, const QString &table, const QString &year = QString());
+
+// Every table's definition and rows: equal dumps mean equal content.
+QString dumpOf(const QString &dbPath);
+
+QByteArray fileBytes(const QString &path);
+void writeFile(const QString &path, const QByteArray &bytes);
+
+// Plants a journal beside dbPath that SQLite would roll back into whatever
+// file next opens under that name: taken from a transaction on a copy of it.
+void plantHotJournal(const QString &dbPath);
+
+// Plants a trigger that aborts every insert into the table.
+void plantAbortTrigger(const QString &dbPath, const QString &table);
+
+} // namespace qolva::test

@@ -51,6 +51,7 @@ void showError(const QString &text) { ui::msgBox(text, S("错误"), ui::Icon::Cr
 
 // A project of the export as JCSJB holds it; Null reads as "".
 struct Project {
+    qint64 rowId = 0;
     QString number, name, unit, award;
     QString unitNature, secrecy, application, taskSource, scope, department, persons, units;
 
@@ -63,14 +64,15 @@ std::vector<Project> markedProjects(db::Connection &c)
 {
     std::vector<Project> out;
     QSqlQuery q = c.exec(QStringLiteral(
-        "SELECT XH_CGDJH, MC_XMZ, MC_DW, BZHU2, XZ_DW, CG_MJ, YY_QK, RW_LY, YY_FW, ZG_BM, RYS, DWS "
+        "SELECT rowid, XH_CGDJH, MC_XMZ, MC_DW, BZHU2, XZ_DW, CG_MJ, YY_QK, RW_LY, YY_FW, ZG_BM, RYS, DWS "
         "FROM main.JCSJB WHERE DC_BJ <> 0 ORDER BY rowid"));
     while (q.next()) {
         Project p;
+        p.rowId = q.value(0).toLongLong();
         QString *fields[] = {&p.number, &p.name, &p.unit, &p.award, &p.unitNature, &p.secrecy, &p.application,
                              &p.taskSource, &p.scope, &p.department, &p.persons, &p.units};
         for (int i = 0; i < int(std::size(fields)); ++i)
-            *fields[i] = q.value(i).toString();
+            *fields[i] = q.value(i + 1).toString();
         out.push_back(std::move(p));
     }
     return out;
@@ -134,7 +136,11 @@ void promptForNumber(db::Connection &c, const Project &p)
 void askForMissingNumbers(db::Connection &c)
 {
     for (const Project &p : markedProjects(c)) {
-        if (trimBlanks(p.number).isEmpty())
+        // A record that shares its key with one asked for before was numbered
+        // or refused with it.
+        const QString stillEmpty = QStringLiteral(
+            "SELECT count(*) FROM main.JCSJB WHERE rowid = ? AND DC_BJ <> 0 AND trim(ifnull(XH_CGDJH, ''), ' ') = ''");
+        if (c.scalar(stillEmpty, {p.rowId}).toLongLong() > 0)
             promptForNumber(c, p);
     }
 }

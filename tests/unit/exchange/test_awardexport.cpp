@@ -319,6 +319,21 @@ TEST(AwardExport, NumberPrompt)
     }
 }
 
+TEST(AwardExport, RecordsSharingAKeyAreAskedOnce)
+{
+    for (ui::Answer a : {ui::Answer::Yes, ui::Answer::No}) {
+        Fixture f;
+        f.add(S("X"), S("第一所"), QVariant());
+        f.add(S("X"), S("第一所"), QVariant());
+        ui::testing::setNextAnswer(a);
+        ui::testing::queueInput(S("2020ABC001"));
+        f.run({{S("X"), S("第一所")}});
+        EXPECT_EQ(texts().count(S("申请单位为“第一所”的项目“X”登记号为空，是否输入登记号")), 1);
+        EXPECT_EQ(count(gConnString, QStringLiteral("SELECT 1 FROM JCSJB WHERE XH_CGDJH='2020ABC001'")),
+                  a == ui::Answer::Yes ? 2 : 0);
+    }
+}
+
 TEST(AwardExport, ProjectAlreadyInAnAwardDatabaseIsLeftOut)
 {
     Fixture f;

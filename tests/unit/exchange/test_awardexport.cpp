@@ -185,7 +185,15 @@ TEST(AwardExport, ProjectsGoToTheDatabaseOfTheirAward)
     // A stale mark on a project that is not highlighted does not export it.
     f.add(S("旧标记项目"), S("第四所"), S("2020GFK004"));
     f.set(S("旧标记项目"), QStringLiteral("DC_BJ"), 1);
-    const QStringList scratchBefore = rows(gConnString, QStringLiteral("SELECT sql FROM sqlite_master WHERE name IN ('DCWCR','DCDWS')"));
+    {
+        db::Connection c(gConnString);
+        c.exec(QStringLiteral("INSERT INTO DCWCR (NO_WCR, XM) VALUES ('1', '旧行')"));
+    }
+    const auto scratch = [] {
+        return rows(gConnString, QStringLiteral("SELECT sql FROM sqlite_master WHERE name IN ('DCWCR','DCDWS')")) +
+               rows(gConnString, QStringLiteral("SELECT * FROM DCWCR")) + rows(gConnString, QStringLiteral("SELECT * FROM DCDWS"));
+    };
+    const QStringList scratchBefore = scratch();
     // A temporary document left by an export that was killed goes.
     QFile left(f.folder.root() + QStringLiteral("/NonceData/xm_doc/.qolva-award-7.tmp"));
     ASSERT_TRUE(left.open(QIODevice::WriteOnly));
@@ -225,8 +233,7 @@ TEST(AwardExport, ProjectsGoToTheDatabaseOfTheirAward)
     EXPECT_EQ(count(gConnString, QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ<>0")), 0);
     EXPECT_EQ(rows(gConnString, QStringLiteral("SELECT MC_XMZ FROM JCSJB WHERE SB_BJ<>0 ORDER BY rowid")),
               (QStringList{S("雷达项目"), S("发明项目"), S("无简介项目")}));
-    EXPECT_EQ(rows(gConnString, QStringLiteral("SELECT sql FROM sqlite_master WHERE name IN ('DCWCR','DCDWS')")), scratchBefore);
-    EXPECT_EQ(count(gConnString, QStringLiteral("SELECT 1 FROM DCWCR UNION ALL SELECT 1 FROM DCDWS")), 0);
+    EXPECT_EQ(scratch(), scratchBefore);
     EXPECT_EQ(f.progress.last(), QString());
     EXPECT_TRUE(f.progress.contains(S("正在导出项目  3   的基本信息")));
 

@@ -2,6 +2,11 @@
 
 #include "app/schema.h"
 #include "platform/db/database.h"
+#include "platform/paths/programfolder.h"
+
+#include <QFile>
+
+#include <map>
 
 #include <QStringList>
 
@@ -96,6 +101,20 @@ void generateProjects(const QString &dbPath, int n, ProjectShape shape, int firs
         }
     }
     t.commit();
+}
+
+QString databaseWith(const QString &folder, int n)
+{
+    static std::map<std::pair<QString, int>, QString> made;
+    const auto key = std::make_pair(folder, n);
+    if (auto it = made.find(key); it != made.end())
+        return it->second;
+    const QString path = folder + QStringLiteral("/projects%1.mdb").arg(n);
+    QFile::copy(paths::blankDir() + QStringLiteral("/qolvadata/QOLVA1.mdb"), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    generateProjects(path, n);
+    made[key] = path;
+    return path;
 }
 
 } // namespace qolva::bench

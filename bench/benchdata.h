@@ -15,4 +15,8 @@ struct ProjectShape {
 // Appends n projects (numbered from first) to the database at dbPath.
 void generateProjects(const QString &dbPath, int n, ProjectShape shape = {}, int first = 0);
 
+// A blank current-year database in the folder holding n generated projects,
+// made on the first call for that folder and n and reused afterwards.
+QString databaseWith(const QString &folder, int n);
+
 } // namespace qolva::bench

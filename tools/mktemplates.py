@@ -289,7 +289,7 @@ def national_statistics():
     form2 = ([('  按成果水平：%s' % l, 'CSP0%d' % (k + 1)) for k, l in enumerate(levels)] +
              [('未应用（项）', 'CJD01'), ('已应用（项）', 'CJD03')] +
              [('  按技术领域：%s' % f, 'CSS0%d' % (k + 1)) for k, f in enumerate(fields)] +
-             [('应用技术成果总数（项）', 'CHY14'), ('  按应用情况：已应用', 'CYY01'), ('  按应用情况：未应用', 'CYY02'),
+             [('科技成果总数（项）', 'CHY14'), ('  按应用情况：已应用', 'CYY01'), ('  按应用情况：未应用', 'CYY02'),
               ('  未应用原因：资金问题', 'CYY021'), ('  未应用原因：技术问题', 'CYY022'), ('  未应用原因：市场问题', 'CYY023'),
               ('  未应用原因：政策问题', 'CYY025'), ('  未应用原因：其它问题', 'CYY026'),
               ('产生经济效益的项目（项）', 'CXY01'), ('项目总投资（万元）', 'CXY02'), ('新增利税（万元）', 'CXY03'),
@@ -299,55 +299,104 @@ def national_statistics():
     write_package('templete/tempqolva/DJ_QGKJCGQKB1.dotx', body, LANDSCAPE)
 
 
-def stat_table(rows, columns, label_columns, lines):
-    """A tally table: three heading rows, label columns, then one row per line."""
-    label_w = [2600, 900, 700, 700][:label_columns]
+def stat_table(caption, label_columns, lines):
+    """A tally table: a caption row, the heading row and the column numbers,
+    then one row per line. A line gives its label cells (the label, the
+    tally row it shows as its code, the unit; the members' rows lead with
+    their group) and is followed by the seven value cells."""
+    label_w = {3: [3300, 600, 1100], 4: [1600, 1700, 600, 1100]}[label_columns]
     rest = 14570 - sum(label_w)
-    values = columns - label_columns
-    value_w = [rest // values] * values
+    value_w = [rest // 7] * 7
     value_w[-1] += rest - sum(value_w)
     widths = label_w + value_w
-    heads = ['指标名称', '代码', '计量单位', ''][:label_columns] + ['合计'] + NATURES
-    heads = heads[:label_columns] + [''] * (values - 7) + heads[label_columns:]
-    out = [[C(14570, '', borders=True)]]
-    out.append([C(w, h, bold=True, align='center') for w, h in zip(widths, heads)])
+    heads = {3: ['指标名称', '代码', '计量单位'], 4: ['完成人', '指标名称', '代码', '计量单位']}[label_columns]
+    out = [[C(14570, caption, bold=True)]]
+    out.append([C(w, h, bold=True, align='center') for w, h in zip(widths, heads + ['合计'] + NATURES)])
     out.append([C(w, '甲乙丙丁'[i] if i < label_columns else str(i - label_columns + 1), align='center')
                 for i, w in enumerate(widths)])
-    for k in range(rows - 3):
-        text = lines[k] if k < len(lines) else ''
-        out.append([C(widths[0], text)] + [C(w, align='center') for w in widths[1:]])
+    for line in lines:
+        assert len(line) == label_columns and all(line), line
+        out.append([C(widths[0], line[0])] + [C(w, t, align='center') for w, t in zip(widths[1:], line[1:])] +
+                   [C(w, align='center') for w in value_w])
     return table(out)
 
 
+def numbered(first, unit, labels, group=None):
+    """Lines for consecutive tally rows from first on: label, row code, unit."""
+    lines = []
+    for k, label in enumerate(labels):
+        line = (label, str(first + k), unit)
+        lines.append((group,) + line if group else line)
+    return lines
+
+
+# What each tally row counts, in the words of its tally definition. Rows that
+# no tally writes say so; they always show 0.
+NOT_TALLIED = '（不统计）'
+
+
 def achievement_statistics():
-    evaluation = ['鉴定', '验收', '—', '行业准入', '—', '发明专利', '结题', '其他']
-    t1 = (['成果总数（项）'] + ['按评价方式：%s' % e for e in evaluation] + ['—'] +
-          ['知识产权：专利申请受理数', '发明专利', '实用新型专利', '外观设计专利', '软件著作权登记', '其他',
-           '专利授权数', '标准数', '国际标准', '国家标准', '行业标准', '地方标准', '企业标准'])
-    t2 = (['按成果类型：应用技术', '基础理论', '软科学', '国家科技计划'] + ['  其中：计划%d' % k for k in range(1, 23)] +
-          ['部门计划', '地方计划', '部门基金', '地方基金', '民间资金', '国际合作', '横向委托', '自选', '其他'])
-    t3 = (['经费投入合计（万元）', '国家投入', '部门投入', '地方投入', '基金投入', '自有资金', '银行贷款', '国外资金',
-           '其他资金'] + ['博士研究生', '硕士研究生', '本科', '大专', '中专', '其他', '35岁及以下', '36-45岁',
-                          '46-55岁', '56-65岁', '其他年龄', '院士', '正高', '副高', '中级', '初级', '其他职称'])
+    t1 = (numbered(1, '项', ['成果总数']) +
+          numbered(2, '项', ['按评价方式：鉴定', '按评价方式：验收、定型', '按评价方式：评审' + NOT_TALLIED,
+                             '按评价方式：行业准入', '按评价方式：评估' + NOT_TALLIED, '按评价方式：发明专利',
+                             '按评价方式：结题', '按评价方式：标准审查、其他', '按评价方式：其余方式' + NOT_TALLIED]) +
+          numbered(11, '件', ['知识产权：专利受理数与授权数之和', '  其中：发明专利', '        实用新型专利',
+                              '        外观设计专利', '        软件著作权登记', '        其他知识产权', '专利授权数']) +
+          numbered(18, '项', ['标准数（下列五项之和）', '  其中：国际标准', '        国家标准', '        行业标准',
+                              '        地方标准', '        企业标准']))
+    programmes = ['科技重大专项', '自然科学基金', '重点基础研究发展计划（973计划）', '高技术研究发展计划（863计划）',
+                  '科技支撑计划', '科技基础条件平台建设', '星火计划', '火炬计划', '国家重点新产品计划',
+                  '国家软科学研究计划', '国际科技合作专项', '国家重点实验室', '国家工程技术研究中心',
+                  '科技型中小企业技术创新基金', '重大科学仪器设备开发专项', '科技基础性工作专项',
+                  '国家野外科学研究观测台站', '农业科技成果转化资金（基金）', '科技富民强县专项行动计划',
+                  '科研院所技术开发研究专项资金', '国际热核聚变实验堆（ITER）计划专项', '其他国家科技计划']
+    t2 = (numbered(25, '项', ['按成果类型：应用技术', '按成果类型：基础理论', '按成果类型：软科学',
+                              '按课题来源：国家科技计划']) +
+          numbered(29, '项', ['  其中：' + p for p in programmes]) +
+          numbered(51, '项', ['按课题来源：' + x for x in ['部门计划', '地方计划', '部门基金', '地方基金',
+                                                          '民间基金（资金）', '国际合作', '横向委托', '自选',
+                                                          '其他']]))
+    funds = numbered(60, '万元', ['经费投入合计', '  其中：国家投入', '        部门投入', '        地方投入',
+                                  '        基金投入', '        自有资金', '        银行贷款', '        国外资金',
+                                  '        其他资金'])
+    members = (numbered(69, '人', ['博士研究生', '硕士研究生', '本科', '大专', '中专', '其他学历'], group='文化程度') +
+               numbered(75, '人', ['35岁及以下', '36至45岁', '46至55岁', '56至65岁', '66岁及以上或不详'],
+                        group='年龄') +
+               numbered(80, '人', ['院士', '正高', '副高', '中级', '初级', '其他职称'], group='技术职称'))
+    assert len(t1) == 23 and len(t2) == 35 and len(funds) == 9 and len(members) == 17
     # The members' rows of the third table carry one label column more.
-    third = stat_table(12, 10, 3, t3[:9])
-    members = stat_table(20, 11, 4, t3[9:]).split('</w:tblGrid>', 1)[1]
-    members = members.split('</w:tr>', 3)[3]
-    third = third.replace('</w:tbl>', '') + members
-    body = (title('科技成果统计表', 32) + stat_table(26, 10, 3, t1) + para() + stat_table(38, 10, 3, t2) + para() +
-            third)
+    third = stat_table('三、经费投入与完成人', 3, funds)
+    rest = stat_table('', 4, members).split('</w:tblGrid>', 1)[1]
+    rest = rest.split('</w:tr>', 3)[3]
+    third = third.replace('</w:tbl>', '') + rest
+    body = (title('科技成果统计表', 32) + stat_table('一、成果总数、评价方式、知识产权与标准', 3, t1) + para() +
+            stat_table('二、成果类型与课题来源', 3, t2) + para() + third)
     write_package('templete/tempqolva/cgdjb_kjb3.dotx', body, LANDSCAPE)
 
-    use = (['原始性创新', '国外引进消化吸收创新', '国内技术二次开发', '国际领先', '国际先进', '国内领先', '国内先进',
-            '国内一般', '未评价', '初期阶段', '中期阶段', '成熟应用阶段', '核', '航天', '航空', '船舶', '兵器',
-            '军用电子技术', '材料', '技术基础', '基础前沿技术', '先进制造技术', '—'])
-    industry = ['应用行业%d' % k for k in range(1, 21)]
-    status = (['产业化应用', '小批量或小范围应用', '试用', '应用后停用', '  资金问题', '  技术问题', '  市场问题',
-               '  管理问题', '  政策因素', '未应用', '  资金问题', '  技术问题', '  市场问题', '  管理问题', '  政策因素',
-               '已转化', '  其中自我转化', '转化效益总收入', '净利润', '实缴税金', '出口创汇', '节约资金',
-               '合作转化收入', '股权折价', '技术转让与许可收入', '知识产权转让收入'])
-    body = (title('应用技术成果统计表', 32) + stat_table(26, 10, 3, use) + para() + stat_table(23, 10, 3, industry) +
-            para() + stat_table(29, 10, 3, status))
+    industries = ['农林牧渔业', '采矿业', '制造业', '电力、燃气及水的生产和供应业', '建筑业', '批发和零售业',
+                  '交通运输、仓储和邮政业', '住宿和餐饮业', '信息传输、计算机服务和软件业', '金融业', '房地产业',
+                  '租赁和商务服务业', '科学研究、技术服务和地质勘查业', '水利、环境和公共设施管理业',
+                  '居民服务和其他服务业', '教育', '卫生、社会保障和社会福利业', '文化、体育和娱乐业',
+                  '公共管理和社会组织', '国际组织']
+    use = numbered(1, '项', (['成果属性：' + x for x in ['原始性创新', '国外引进消化吸收创新', '国内技术二次开发']] +
+                             ['成果水平：' + x for x in ['国际领先', '国际先进', '国内领先', '国内先进', '国内一般',
+                                                         '未评价']] +
+                             ['所处阶段：' + x for x in ['初期阶段', '中期阶段', '成熟应用阶段']] +
+                             ['高新技术领域：' + x for x in ['核', '航天', '航空', '船舶', '兵器', '军用电子技术',
+                                                            '材料', '技术基础', '基础前沿技术', '先进制造技术',
+                                                            '其他领域' + NOT_TALLIED]]))
+    reasons = ['资金问题', '技术问题', '市场问题', '管理问题', '政策因素']
+    status = numbered(44, '项', (['应用状态：产业化应用', '应用状态：小批量或小范围应用', '应用状态：试用',
+                                  '应用状态：应用后停用'] + ['  停用原因：' + r for r in reasons] +
+                                 ['应用状态：未应用'] + ['  未应用原因：' + r for r in reasons] +
+                                 ['转化方式：已填写转化方式', '  其中：自我转化'])) + \
+        numbered(61, '万元', ['转化效益总收入', '净利润', '实缴税金', '出口创汇', '节约资金', '合作转化收入',
+                              '股权折价', '技术转让与许可收入', '知识产权转让收入'])
+    assert len(use) == 23 and len(industries) == 20 and len(status) == 26
+    body = (title('应用技术成果统计表', 32) +
+            stat_table('一、成果属性、水平、所处阶段与高新技术领域', 3, use) + para() +
+            stat_table('二、成果应用行业', 3, numbered(24, '项', ['应用行业：' + x for x in industries])) + para() +
+            stat_table('三、应用状态、转化方式与转化收入', 3, status))
     write_package('templete/tempqolva/yyjscgtjb_kjb4.dotx', body, LANDSCAPE)
 
 

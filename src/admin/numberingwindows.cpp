@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -140,13 +141,26 @@ frm_djhview::frm_djhview(frm_zgbmxz *chooser) : QWidget(nullptr), m_chooser(choo
 void frm_djhview::askYear()
 {
     const QString y = defaultRegYear(today());
-    bool ok = false;
-    const QString answer = ui::inputText(
-        QStringLiteral("    目前（") + y
-            + QStringLiteral(" ）是系统默认年度，用户可按标准格式（4位）输入自定义成果登记年度。            "
-                             "如果点击‘取消’或右上角叉子则取系统默认年度！     "),
-        QStringLiteral("修改成果登记年度提示！"), y, &ok, false, this);
-    gRegYear = (ok && !answer.isEmpty()) ? answer.toUpper() : y;
+    // The year starts every registration number: only four digits are taken,
+    // anything else is refused and asked again.
+    static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
+    QString answer;
+    for (;;) {
+        bool ok = false;
+        answer = ui::inputText(
+            QStringLiteral("    目前（") + y
+                + QStringLiteral(" ）是系统默认年度，用户可按标准格式（4位）输入自定义成果登记年度。            "
+                                 "如果点击‘取消’或右上角叉子则取系统默认年度！     "),
+            QStringLiteral("修改成果登记年度提示！"), y, &ok, false, this);
+        if (!ok || answer.isEmpty()) {
+            answer = y;
+            break;
+        }
+        if (fourDigits.match(answer).hasMatch())
+            break;
+        ui::info(QStringLiteral("成果登记年度须为4位数字（如%1），请重新输入！").arg(y));
+    }
+    gRegYear = answer;
     Label5->setText(gRegYear);
 }
 

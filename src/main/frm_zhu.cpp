@@ -10,6 +10,9 @@
 #include "app/globals.h"
 #include "app/projectlist.h"
 #include "exchange/awardexport.h"
+#include "exchange/exchangeexport.h"
+#include "exchange/historyyearexport.h"
+#include "exchange/importwindows.h"
 #include "exchange/mustest.h"
 #include "main/frm_cglx.h"
 #include "main/projectrecords.h"
@@ -79,8 +82,8 @@ const MenuEntry kMenuBar[] = {
     {Kind::Item, "kjbtongjibiao", "全国科技成果统计表", &frm_zhu::kjbtongjibiao_Click},
     {Kind::Submenu, "dj_sjkwh", "数据维护(&D)", nullptr},
     {Kind::Item, "dj_csh", "初始化数据库", &frm_zhu::dj_csh_Click},
-    {Kind::Item, "dr_dnsjk", "数据导入", &frm_zhu::notAvailable},
-    {Kind::Item, "dj_xmdc", "数据导出", &frm_zhu::notAvailable},
+    {Kind::Item, "dr_dnsjk", "数据导入", &frm_zhu::dr_dnsjk_Click},
+    {Kind::Item, "dj_xmdc", "数据导出", &frm_zhu::dj_xmdc_Click},
     {Kind::Item, "dj_sjgd", "本年度项目归档", &frm_zhu::dj_sjgd_Click},
     {Kind::Item, "dj_dcdsb", "导出到国防奖申报数据库", &frm_zhu::dj_dcdsb_Click},
     {Kind::Item, "dj_sbgj", "生成上报国家统计数据", &frm_zhu::dj_sbgj_Click},
@@ -88,7 +91,7 @@ const MenuEntry kMenuBar[] = {
     {Kind::Submenu, "dj_lnsjwh", "历年数据维护(&Y)", nullptr},
     {Kind::Item, "dj_lnsjcx", "历年数据查重", &frm_zhu::dj_lnsjcx_Click},
     {Kind::Item, "dr_lssjk", "历年数据导入", &frm_zhu::dr_lssjk_Click},
-    {Kind::Item, "dj_lnsjnd", "历年数据导出(按年度)", &frm_zhu::notAvailable},
+    {Kind::Item, "dj_lnsjnd", "历年数据导出(按年度)", &frm_zhu::dj_lnsjnd_Click},
     {Kind::Item, "qc_lnsjk", "历年数据清除(按年度)", &frm_zhu::qc_lnsjk_Click},
     {Kind::Item, "dj_lnsjqb", "历年数据库备份", &frm_zhu::dj_lnsjqb_Click},
     {Kind::Item, "dj_lnsjhf", "历年数据库恢复", &frm_zhu::dj_lnsjhf_Click},
@@ -104,7 +107,7 @@ const MenuEntry kMenuBar[] = {
 const MenuEntry kPopup[] = {
     {Kind::Item, "dj_kjtj", "添加项目", &frm_zhu::dj_kjtj_Click},
     {Kind::Item, "dj_kjxg", "编辑项目", &frm_zhu::dj_kjxg_Click},
-    {Kind::Item, "dj_kjdc", "导出项目", &frm_zhu::notAvailable},
+    {Kind::Item, "dj_kjdc", "导出项目", &frm_zhu::dj_kjdc_Click},
     {Kind::Item, "dj_kjsc", "删除项目", &frm_zhu::dj_sccmd_Click},
     {Kind::Item, "dj_dyxm", "预览打印项目", &frm_zhu::dj_dyxm_Click},
     {Kind::Item, "dj_xmqx", "选中全部项目", &frm_zhu::dj_xmqx_Click},
@@ -663,5 +666,25 @@ void frm_zhu::mustest(bool &mus, bool allProjects)
     db::Connection conn(GetConnString());
     mus = exchange::mustest(conn, allProjects ? exchange::CheckScope::All : exchange::CheckScope::Marked);
 }
+
+// ---------------------------------------------------------------------------
+// Exchange files
+
+void frm_zhu::exchangeExport(bool popup)
+{
+    gListCount = ListView1->count();
+    QList<ProjectKey> keys;
+    for (int r : ListView1->selectedRows())
+        keys.append({ListView1->listModel()->row(r).name, ListView1->listModel()->row(r).unit});
+    const bool all = SelectAllFlag;
+    SelectAllFlag = false;
+    exchange::runExchangeExport(GetConnString(), popup ? exchange::ExportCommand::Popup : exchange::ExportCommand::Menu,
+                                keys, all, IncompleteFlag, this);
+}
+
+void frm_zhu::dj_xmdc_Click() { exchangeExport(false); }
+void frm_zhu::dj_kjdc_Click() { exchangeExport(true); }
+void frm_zhu::dj_lnsjnd_Click() { exchange::openHistoryYearExport(this); }
+void frm_zhu::dr_dnsjk_Click() { exchange::runImportCommand(this); }
 
 } // namespace qolva

@@ -40,6 +40,12 @@ public:
     // projects, or every project); mus receives its result. Throws DbError.
     void mustest(bool &mus, bool allProjects);
 
+    // Exchange files (exchange/).
+    void dj_xmdc_Click();    // export the highlighted projects (menu)
+    void dj_kjdc_Click();    // export the highlighted projects (popup)
+    void dj_lnsjnd_Click();  // export one year of the history database
+    void dr_dnsjk_Click();   // import an exchange file
+
     // Runs the window's load: scratch tables dropped, filter and list filled,
     // input-check services loaded. Errors on the way are passed over.
     void Form_Load();
@@ -103,6 +109,7 @@ protected:
 
 private:
     void buildMenus();
+    void exchangeExport(bool popup);
     void ListView1_ItemClick(int row);
     void clearStatusPanels();
     void editProject(bool quietWhenEmpty);

@@ -84,8 +84,8 @@ void fillTable(const QString &path, const QVector<SummaryRow> &rows)
     d.save();
 }
 
-// Deletes the custom report's last output; false (with the message shown)
-// when it is open in the word processor or cannot be deleted.
+} // namespace
+
 bool deleteCustomReportDocument()
 {
     const QString path = customReportDocumentPath();
@@ -104,6 +104,8 @@ bool deleteCustomReportDocument()
     gDeleteResult = 1;
     return true;
 }
+
+namespace {
 
 void restoreListWindow(QWidget *listWindow)
 {

@@ -12,5 +12,9 @@ QString resultSummaryDocumentPath();
 // The custom report's output document (Templete/djbb_print.docx), which the
 // current-year list's summary table deletes before it runs.
 QString customReportDocumentPath();
+// Deletes the custom report's output document; false (with the message
+// shown) when it is open in the word processor or cannot be deleted. Sets
+// gDeleteResult to 1 when it deleted the file.
+bool deleteCustomReportDocument();
 
 } // namespace qolva

@@ -1,5 +1,7 @@
 #include "project_form/columns.h"
 
+#include "project_form/vocabularies.h"
+
 namespace qolva::project_form {
 
 Table::Table(QString name, QList<Column> columns) : m_name(std::move(name)), m_columns(std::move(columns))
@@ -86,10 +88,9 @@ const Table &mainTable()
             text("ZR_FW", "转让范围"),
             text("YY_FW", "应用范围"),
         };
-        const char *check1[] = {"电子信息", "先进制造", "航天航空", "其他", "生物 医疗和医疗器械", "新材料",
-                                "新能源与高效节能", "环境保护", "地球 空间 海洋", "核应用技术", "农业"};
+        const QStringList check1 = vocab::techFieldCaptions();
         for (int i = 0; i < 11; ++i)
-            c << Column{QStringLiteral("CHECK1_%1").arg(i), Form::Check, QString::fromUtf8(check1[i]), {}};
+            c << Column{QStringLiteral("CHECK1_%1").arg(i), Form::Check, check1.at(i), {}};
         const char *check2[] = {"资金问题", "技术问题", "市场问题", "政策问题", "其它问题"};
         for (int i = 0; i < 5; ++i)
             c << Column{QStringLiteral("CHECK2_%1").arg(i), Form::Check, QString::fromUtf8(check2[i]), {}};

@@ -41,6 +41,11 @@ void limitTyping(QLineEdit *box, int n)
 
 void CheckNumberText(QLineEdit *box)
 {
+    // A box the user cannot edit holds only totals the program derived; an
+    // over-long total is reported at the box the user typed in, and the
+    // focus is never held in a box that cannot be shortened.
+    if (box->isReadOnly())
+        return;
     const QString t = box->text();
     if (t.isEmpty())
         return;
@@ -48,11 +53,13 @@ void CheckNumberText(QLineEdit *box)
         ui::info(kNotNumberText);
         return;
     }
-    if (t.size() > 12) {
+    if (TooLongNumber(t)) {
         ui::info(kNumberTooLongText);
         box->setFocus(Qt::OtherFocusReason);
     }
 }
+
+bool TooLongNumber(const QString &text) { return text.size() > 12 && readsAsNumber(text); }
 
 void FilterNumberKey(int &code)
 {

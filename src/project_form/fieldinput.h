@@ -28,8 +28,11 @@ void applyLengthRule(QLineEdit *box);
 void limitTyping(QLineEdit *box, int n);
 
 // A non-empty text that is not a number is reported; a text longer than 12
-// characters is reported and the focus goes back to the box.
+// characters is reported and the focus goes back to the box. A read-only
+// box is not checked: its text is a derived total (see TooLongNumber).
 void CheckNumberText(QLineEdit *box);
+// True when the text is a number longer than the amount format allows.
+bool TooLongNumber(const QString &text);
 
 // Key steps on a key code (0 drops the key).
 void FilterNumberKey(int &code);

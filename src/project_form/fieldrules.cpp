@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <array>
+
 namespace qolva::project_form {
 
 namespace {
@@ -405,7 +407,11 @@ void Rules::funding()
             clearZero(b);
             if (steps.empty())
                 continue;
-            lostFocus(b, [win = &w, b, page, steps = steps] {
+            const std::array<QLineEdit *, 3> totals{fund("txtHeji", page), fund("txtZongji", page), t12};
+            lostFocus(b, [win = &w, b, page, steps = steps, totals] {
+                std::array<QString, 3> before;
+                for (size_t k = 0; k < totals.size(); ++k)
+                    before[k] = totals[k]->text();
                 for (Step s : steps) {
                     switch (s) {
                     case Check: CheckNumberText(b); break;
@@ -414,6 +420,15 @@ void Rules::funding()
                     case Copy: CopyTotalToText12(*win, page); break;
                     }
                 }
+                // A total that this leave made too long is reported once,
+                // here, unless the box's own check has just said so.
+                if (b->isReadOnly() || TooLongNumber(b->text()))
+                    return;
+                for (size_t k = 0; k < totals.size(); ++k)
+                    if (totals[k]->text() != before[k] && TooLongNumber(totals[k]->text())) {
+                        ui::info(kNumberTooLongText);
+                        return;
+                    }
             });
         }
     }

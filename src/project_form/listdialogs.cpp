@@ -7,6 +7,7 @@
 #include "platform/ui/choicelist.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/twips.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <iconv.h>
@@ -58,6 +60,8 @@ protected:
                 c = QLatin1Char('\r');
             else if (k->key() == Qt::Key_Backspace)
                 c = QLatin1Char('\b');
+            else if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+                return false;   // moves the focus, as in every window; never typed
             else if (k->text().size() == 1)
                 c = k->text().at(0);
             else
@@ -247,11 +251,16 @@ ListDialog::ListDialog(QStringList &answer, const QString &caption, QWidget *par
     m_answer.clear();
     auto *v = new QVBoxLayout(this);
     m_form = new QFormLayout;
+    // The boxes widen with the dialog.
+    m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     v->addLayout(m_form);
 }
 
 void ListDialog::addRow(const QString &label, QWidget *field)
 {
+    // Wide enough for a typical name or address at the font in use.
+    if (qobject_cast<QLineEdit *>(field) || qobject_cast<QPlainTextEdit *>(field))
+        field->setMinimumWidth(ui::textWidth(field, {QString(24, QChar(0x6C49))}));
     auto *l = new QLabel(label, this);
     l->setObjectName(QStringLiteral("Label60_%1").arg(m_form->rowCount()));
     m_form->addRow(l, field);
@@ -275,6 +284,16 @@ void ListDialog::addButtons()
     h->addWidget(btnok);
     h->addWidget(btncancel);
     static_cast<QVBoxLayout *>(layout())->addLayout(h);
+}
+
+void ListDialog::keyPressEvent(QKeyEvent *e)
+{
+    // Esc presses neither button: the dialog stays with what was typed.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void ListDialog::run()
@@ -377,6 +396,8 @@ frmzwanchengrenqingkuang::frmzwanchengrenqingkuang(const QString &caption, QWidg
     dtp1->setDisplayFormat(QStringLiteral("yyyy.MM"));
     dtp1->setDateRange(QDate(1900, 1, 1), QDate(1999, 12, 31));
     dtp1->setDate(QDate(1999, 12, 31));
+    m_storedBirth = dateText(dtp1->date());
+    connect(dtp1, &QDateEdit::dateChanged, this, [this] { m_birthPicked = true; });
     cbo3 = choiceList(this, "cbo3",
                       {S("两院院士"), S("中科院院士"), S("工程院院士"), S("正高"), S("副高"), S("中级"), S("初级"), S("其他")});
     cbo4 = choiceList(this, "cbo4", {S("博士研究生"), S("硕士研究生"), S("本科"), S("大专"), S("中专"), S("其他")});
@@ -385,6 +406,7 @@ frmzwanchengrenqingkuang::frmzwanchengrenqingkuang(const QString &caption, QWidg
     txt3 = new QPlainTextEdit(this);
     txt3->setObjectName(QStringLiteral("txt3"));
     txt3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txt3->setTabChangesFocus(true);   // Tab moves on, as in every other box
     addRow(S("姓名"), txt1);
     addRow(S("性别"), cbo1);
     addRow(S("出生年份"), dtp1);
@@ -403,7 +425,13 @@ void frmzwanchengrenqingkuang::prefill(const QStringList &row)
 {
     txt1->setText(rowAt(row, 0));
     chooseExact(cbo1, rowAt(row, 1));
-    const QDate d = QDate::fromString(rowAt(row, 2), QStringLiteral("yyyy.MM.dd"));
+    // The row's birth date is handed back as it stands until the user picks
+    // another, also a text the picker cannot show (the picker then keeps its
+    // starting date).
+    m_storedBirth = rowAt(row, 2);
+    m_birthPicked = false;
+    const QDate d = QDate::fromString(m_storedBirth, QStringLiteral("yyyy.MM.dd"));
+    const QSignalBlocker quiet(dtp1);
     if (d.isValid())
         dtp1->setDate(d);
     chooseExact(cbo3, rowAt(row, 3));
@@ -413,10 +441,15 @@ void frmzwanchengrenqingkuang::prefill(const QStringList &row)
     txt3->setPlainText(rowAt(row, 7));
 }
 
+QString frmzwanchengrenqingkuang::birthText() const
+{
+    return m_birthPicked ? dateText(dtp1->date()) : m_storedBirth;
+}
+
 QStringList frmzwanchengrenqingkuang::fields() const
 {
-    return {txt1->text(),       cbo1->currentText(), dateText(dtp1->date()), cbo3->currentText(),
-            cbo4->currentText(), cbo2->currentText(), txt2->text(),           txt3->toPlainText()};
+    return {txt1->text(),       cbo1->currentText(), birthText(),   cbo3->currentText(),
+            cbo4->currentText(), cbo2->currentText(), txt2->text(), txt3->toPlainText()};
 }
 
 QString frmzwanchengrenqingkuang::missingLabels() const
@@ -428,7 +461,7 @@ QString frmzwanchengrenqingkuang::missingLabels() const
                     {txt1->text(), "“姓名” "},
                     {txt2->text(), "“工作单位” "},
                     {txt3->toPlainText(), "“对成果创造性贡献” "},
-                    {dateText(dtp1->date()), "“出生年份” "}});
+                    {birthText(), "“出生年份” "}});
 }
 
 // ---- intellectual property --------------------------------------------------

@@ -14,6 +14,7 @@
 class QComboBox;
 class QDateEdit;
 class QFormLayout;
+class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -46,6 +47,7 @@ public:
 
 protected:
     ListDialog(QStringList &answer, const QString &caption, QWidget *parent);
+    void keyPressEvent(QKeyEvent *e) override;
     // The fields in the answer's order.
     virtual QStringList fields() const = 0;
     // The labels of the empty fields, in the dialog's check order.
@@ -91,6 +93,12 @@ public:
 protected:
     QStringList fields() const override;
     QString missingLabels() const override;
+
+private:
+    // The birth date handed back: the pre-filled text until the user picks a date.
+    QString birthText() const;
+    QString m_storedBirth;
+    bool m_birthPicked = false;
 };
 
 // Intellectual-property item (answer gIprRow).

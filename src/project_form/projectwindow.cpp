@@ -376,11 +376,9 @@ QWidget *ProjectWindow::buildBasicPage()
     form.endRow();
 
     // Never shown: the technical-field and reason boxes, and the telephone box.
-    static const char *const fields[11] = {"电子信息", "先进制造", "航天航空", "其他", "生物 医疗和医疗器械",
-                                           "新材料", "新能源与高效节能", "环境保护", "地球 空间 海洋",
-                                           "核应用技术", "农业"};
+    const QStringList fields = vocab::techFieldCaptions();
     for (int i = 0; i < 11; ++i) {
-        Check1[i] = reg(new QCheckBox(S(fields[i]), f), QStringLiteral("Check1_%1").arg(i));
+        Check1[i] = reg(new QCheckBox(fields.at(i), f), QStringLiteral("Check1_%1").arg(i));
         Check1[i]->hide();
         m_fieldNames << Check1[i]->objectName();
     }
@@ -435,6 +433,8 @@ void ProjectWindow::addTopicRows(int page, FormGrid &form)
     const QString t = page == 1 ? QStringLiteral("txt") : QStringLiteral("txt2");
     auto *src1 = mkCombo(f, c + QStringLiteral("Ketilaiyuan1"));
     auto *src2 = mkCombo(f, c + QStringLiteral("Ketilaiyuan2"));
+    // The programme names are long: the box grows to show the longest whole.
+    src2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto *src3 = mkEdit(f, t + QStringLiteral("Ketilaiyuan3"));
     form.wide(caption(f, S("课题来源"), src1),
               form.strip({src1, mkLine(f, page == 1 ? 60 : 62), mkLine(f, page == 1 ? 102 : 98), src2, src3}));
@@ -866,27 +866,40 @@ void ProjectWindow::prepareLists()
     for (const auto &[n, items] : lists)
         ui::setItems(combo(QString::fromLatin1(n)), items);
 
-    auto columns = [this](QTreeWidget *lv, std::initializer_list<std::pair<const char *, int>> cols) {
+    // Each column: its header, its designed width in twips and a typical
+    // value; a column is never narrower than its header or that value.
+    struct ListColumn {
+        const char *header;
+        int twips;
+        const char *typical;
+    };
+    auto columns = [this](QTreeWidget *lv, std::initializer_list<ListColumn> cols) {
         QStringList headers;
-        for (const auto &c : cols)
-            headers << S(c.first);
+        for (const ListColumn &c : cols)
+            headers << S(c.header);
         lv->setColumnCount(int(headers.size()));
         lv->setHeaderLabels(headers);
         int i = 0;
-        for (const auto &c : cols)
-            lv->setColumnWidth(i++, ui::twipsX(c.second, this));
+        for (const ListColumn &c : cols) {
+            const int fit = ui::textWidth(lv, {S(c.header), S(c.typical)});
+            lv->setColumnWidth(i++, qMax(ui::twipsForFont(c.twips, lv), fit));
+        }
     };
-    const auto units = {std::pair<const char *, int>{"排序", 600}, {"单位名称", 2400}, {"通讯地址", 2400},
-                        {"邮政编码", 1200}, {"联系人", 1200}, {"联系电话", 1200}};
-    const auto persons = {std::pair<const char *, int>{"排序", 600}, {"姓名", 800}, {"性别", 300},
-                          {"出生年份", 600}, {"技术职称", 1200}, {"文化程度", 1200}, {"是否留学归国", 300},
-                          {"工作单位", 2400}, {"对成果创造性贡献", 2400}};
+    const auto units = {ListColumn{"排序", 600, "10"},          {"单位名称", 2400, "某某大学某某研究所"},
+                        {"通讯地址", 2400, "某某省某某市某某路100号"}, {"邮政编码", 1200, "100000"},
+                        {"联系人", 1200, "欧阳某某"},             {"联系电话", 1200, "010-12345678"}};
+    const auto persons = {ListColumn{"排序", 600, "10"},       {"姓名", 800, "欧阳某某"},
+                          {"性别", 300, "男"},                 {"出生年份", 600, "1965.03.01"},
+                          {"技术职称", 1200, "中科院院士"},     {"文化程度", 1200, "硕士研究生"},
+                          {"是否留学归国", 300, "否"},          {"工作单位", 2400, "某某大学某某研究所"},
+                          {"对成果创造性贡献", 2400, "主持总体方案设计"}};
     columns(lvHezuowanchengqingkuang[0], units);
     columns(lvWanchengrenqingkuang[0], persons);
     columns(lvHezuowanchengqingkuang[1], units);
     columns(lvWanchengrenqingkuang[1], persons);
-    columns(lvZhishichanquanqingkuang, {{"排序", 600}, {"知识产权状况", 1600}, {"类型", 1500}, {"专利号", 2400},
-                                        {"专利名称", 3600}});
+    columns(lvZhishichanquanqingkuang, {{"排序", 600, "10"}, {"知识产权状况", 1600, "已授权"},
+                                        {"类型", 1500, "软件著作权登记"}, {"专利号", 2400, "ZL201010000000.0"},
+                                        {"专利名称", 3600, "一种高效节能换热器"}});
 
     if (!failures.isEmpty())
         ui::error(S("读取代码表失败，部分选择列表为空：\n") + failures.join(QLatin1Char('\n')));

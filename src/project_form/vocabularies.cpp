@@ -94,6 +94,12 @@ QStringList highTechFields()
                  "核应用技术", "无"});
 }
 
+QStringList techFieldCaptions()
+{
+    return list({"电子信息", "先进制造", "航天航空", "其他", "生物 医疗和医疗器械", "新材料", "新能源与高效节能",
+                 "环境保护", "地球 空间 海洋", "核应用技术", "农业"});
+}
+
 QStringList awards() { return list({"进步奖", "发明奖"}); }
 
 QStringList programmes()

@@ -29,6 +29,9 @@ QStringList applicationStates();      // 应用状态
 QStringList conversionModes();        // 转化方式, first level
 QStringList nonUseReasons();          // 未应用或停用原因, first level
 QStringList highTechFields();         // 所属高新技术类别
+// Captions of the technical-field boxes Check1(0) .. Check1(10), in index
+// order: what the windows show, the stored marks mean and the forms print.
+QStringList techFieldCaptions();
 QStringList awards();                 // 奖项
 QStringList programmes();             // national programmes under "国家科技计划"
 // Detail items of the reason for non-application at position 0..4 of

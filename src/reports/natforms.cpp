@@ -1,5 +1,6 @@
 #include "reports/natforms.h"
 
+#include "app/text.h"
 #include "platform/db/database.h"
 
 #include <QSqlQuery>
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace qolva::reports {
 
@@ -15,13 +17,14 @@ namespace {
 // The form's value columns after HJ, in the order of the unit natures.
 constexpr const char *NatureColumnNames[6] = {"DLKYJG", "DZYX", "QY", "KYZZQY", "YLJG", "QT"};
 
-// A sum as the forms show it: nearest whole number, a half to the even one;
-// no value counts as 0.
-long long wholeSum(const QVariant &v)
+// A stored amount as every statistic reads it: blank or non-numeric text
+// (such as "1,5") counts as 0.
+double amountOf(const QVariant &v) { return v.isNull() ? 0.0 : numberOrZero(v.toString()); }
+
+// A sum as the forms show it: nearest whole number, a half to the even one.
+long long wholeSum(double sum)
 {
-    if (v.isNull())
-        return 0;
-    const double d = std::nearbyint(v.toDouble());
+    const double d = std::nearbyint(sum);
     if (d > 2147483647.0 || d < -2147483648.0)
         return 0;
     return static_cast<long long>(d);
@@ -46,25 +49,27 @@ public:
             sql += QStringLiteral(", %1 = ?").arg(QLatin1String(NatureColumnNames[i]));
             binds << values[size_t(i)];
         }
-        sql += QStringLiteral(" WHERE BH = ?");
+        // Row codes match as the template's database compares them, without
+        // regard to letter case ("ClB01" finds "CLB01").
+        sql += QStringLiteral(" WHERE BH = ? COLLATE NOCASE");
         binds << code;
         m_conn.exec(sql, binds);
     }
 
     // One row whose values come from a query over JCSJB per nature; the
-    // condition takes the nature as its first bound value.
+    // condition takes the nature as its first bound value. value() makes the
+    // nature's value from the rows the query returns.
     void perNature(const QString &code, const QString &select, const QString &condition, const QVariantList &more,
-                   bool sum)
+                   const std::function<long long(QSqlQuery &)> &value)
     {
         std::array<long long, 6> values{};
         long long total = 0;
         for (int i = 0; i < 6; ++i) {
             QVariantList binds{m_natures.at(i)};
             binds << more;
-            const QVariant v = m_conn.scalar(
-                QStringLiteral("SELECT %1 FROM JCSJB WHERE XZ_DW = ? COLLATE BINARY%2").arg(select, condition),
-                binds);
-            values[size_t(i)] = sum ? wholeSum(v) : v.toLongLong();
+            QSqlQuery q = m_conn.exec(
+                QStringLiteral("SELECT %1 FROM JCSJB WHERE XZ_DW = ? COLLATE BINARY%2").arg(select, condition), binds);
+            values[size_t(i)] = value(q);
             total += values[size_t(i)];
         }
         write(code, total, values);
@@ -72,13 +77,36 @@ public:
 
     void count(const QString &code, const QString &condition = QString(), const QVariantList &binds = {})
     {
-        perNature(code, QStringLiteral("COUNT(*)"), condition, binds, false);
+        perNature(code, QStringLiteral("COUNT(*)"), condition, binds,
+                  [](QSqlQuery &q) { return q.next() ? q.value(0).toLongLong() : 0; });
     }
 
+    // The amounts are added here, not by the database, so that they are read
+    // as the tallies read them.
     void sum(const QString &code, const char *field, const QString &condition = QString(),
              const QVariantList &binds = {})
     {
-        perNature(code, QStringLiteral("SUM(%1)").arg(QLatin1String(field)), condition, binds, true);
+        perNature(code, QLatin1String(field), condition, binds, [](QSqlQuery &q) {
+            double s = 0;
+            while (q.next())
+                s += amountOf(q.value(0));
+            return wholeSum(s);
+        });
+    }
+
+    // The projects with at least one of the amounts above 0.
+    void countPositive(const QString &code, const QStringList &fields)
+    {
+        perNature(code, fields.join(QLatin1Char(',')), QString(), {}, [n = fields.size()](QSqlQuery &q) {
+            long long count = 0;
+            while (q.next()) {
+                bool positive = false;
+                for (int k = 0; k < n; ++k)
+                    positive = positive || amountOf(q.value(int(k))) > 0;
+                count += positive ? 1 : 0;
+            }
+            return count;
+        });
     }
 
     // One row per entry of a code table, in ID order, coded prefix + k.
@@ -165,9 +193,8 @@ void BuildNationalTable2(db::Connection &conn)
     f.sum(QStringLiteral("CXY03"), "XM_ZLS");
     f.sum(QStringLiteral("CXY04"), "XM_CK");
     f.sum(QStringLiteral("CXY05"), "XM_NJY");
-    f.count(QStringLiteral("CXY01"),
-            QStringLiteral(" AND (CAST(XM_NZZ AS REAL) > 0 OR CAST(XM_NJY AS REAL) > 0 OR CAST(XM_ZLS AS REAL) > 0 "
-                           "OR CAST(XM_CK AS REAL) > 0)"));
+    f.countPositive(QStringLiteral("CXY01"), {QStringLiteral("XM_NZZ"), QStringLiteral("XM_NJY"),
+                                              QStringLiteral("XM_ZLS"), QStringLiteral("XM_CK")});
 }
 
 } // namespace qolva::reports

@@ -11,6 +11,7 @@
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
 #include "reports/statdbf.h"
+#include "reports/summarytables.h"
 #include "reports/stattables.h"
 #include "reports/stattally.h"
 
@@ -69,7 +70,7 @@ void nationalDataFileCommand(QWidget *parent)
     ui::info(QStringLiteral("上报国家统计数据文件生成成功！"));
 }
 
-void nationalTablesCommand(QLabel *status, QWidget *parent)
+void nationalTablesCommand(QLabel *status)
 {
     const StatusText shown(status, QStringLiteral("正在生成上报国家统计表,由于数据量较大，请耐心等待........."));
 
@@ -77,6 +78,10 @@ void nationalTablesCommand(QLabel *status, QWidget *parent)
     StatTable applied;
     const QString achievementDoc = paths::resolve(QStringLiteral("templete\\tempqolva\\chengguotongjibiao.docx"));
     const QString appliedDoc = paths::resolve(QStringLiteral("templete\\tempqolva\\yingyongchengguotongjibiao.docx"));
+    // The documents of an earlier run still open in the word processor are
+    // not rewritten under the user's eyes.
+    if (!reportDocumentIsFree(achievementDoc) || !reportDocumentIsFree(appliedDoc))
+        return;
     try {
         db::Connection conn(GetConnString());
         TallyBasicTheoryProjects(conn, achievement);
@@ -101,9 +106,11 @@ void nationalTablesCommand(QLabel *status, QWidget *parent)
         return;
     }
 
+    // Both documents are shown and the command returns: the main window
+    // stays usable while the user reads, prints or keeps them.
     QString why;
     if (!doc::wordProcessor().openForEditing(achievementDoc, &why) ||
-        !doc::wordProcessor().preview(appliedDoc, parent, &why))
+        !doc::wordProcessor().openForEditing(appliedDoc, &why))
         ui::error(why.isEmpty() ? doc::wordProcessorMissingText() : why);
 }
 
@@ -138,7 +145,7 @@ void qolva::frm_zhu::dj_qgb1_Click()
 
 void qolva::frm_zhu::kjbtongjibiao_Click()
 {
-    qolva::reports::nationalTablesCommand(Label5, this);
+    qolva::reports::nationalTablesCommand(Label5);
 }
 
 void qolva::frm_zhu::dj_sbgj_Click()

@@ -9,8 +9,10 @@ class QWidget;
 namespace qolva::reports {
 
 // Tallies the projects and writes the two achievement statistics documents,
-// showing the status text on the label while it runs.
-void nationalTablesCommand(QLabel *status, QWidget *parent);
+// showing the status text on the label while it runs; opens both in the word
+// processor and returns without waiting. Documents of an earlier run that
+// are still open are not rewritten.
+void nationalTablesCommand(QLabel *status);
 
 // Shows the blank national statistics form with this year filled in; the
 // window stays disabled while the preview is open.

@@ -9,10 +9,12 @@
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/twips.h"
 #include "project_form/projectwindow.h"
 #include "project_form/record.h"
 #include "project_form/services.h"
 #include "project_form/summary.h"
+#include "project_form/vocabularies.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,10 +22,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -64,8 +68,6 @@ const FormCell kFormCells[] = {
     {17, 3, "XM_NJY", true},   {18, 2, "ZR_FW", false},
 };
 
-// Labels of the stored marks; CHECK1_10 has none on the form.
-const char *const kMarkLabels[] = {"核", "航天", "航空", "船舶", "兵器", "军用电子技术", "材料", "技术基础", "基础前沿技术", "先进制造技术"};
 const char *const kReasonLabels[] = {"资金问题", "技术问题", "市场问题", "政策因素", "其他原因"};
 const QString kLabelGap = QStringLiteral("    ");
 
@@ -138,9 +140,11 @@ std::optional<StoredProject> readStoredProject(const QString &name, const QStrin
             v = FormatNameList(v);
         p.cells.push_back({c.row, c.column, v});
     }
-    for (int i = 0; i < 10; ++i)
+    // Each ticked technical field prints with the caption of its box.
+    const QStringList fields = project_form::vocab::techFieldCaptions();
+    for (int i = 0; i < int(fields.size()); ++i)
         if (ticked(q.value(QStringLiteral("CHECK1_%1").arg(i))))
-            p.marks += S(kMarkLabels[i]) + kLabelGap;
+            p.marks += fields.at(i) + kLabelGap;
     for (int i = 0; i < 5; ++i)
         if (ticked(q.value(QStringLiteral("CHECK2_%1").arg(i))))
             p.reasons += S(kReasonLabels[i]) + kLabelGap;
@@ -315,6 +319,12 @@ void frmDirSelect::IniForm(const QString &temp)
 {
     wdFilePath = temp;
     filePathTxt->setText(temp);
+    // The whole proposed path shows, up to most of the screen's width; the
+    // box widens with the dialog.
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int most = screen ? screen->availableGeometry().width() * 4 / 5 : 1000;
+    filePathTxt->setMinimumWidth(qMin(ui::textWidth(filePathTxt, {temp}), most - cmdBrowse->sizeHint().width()));
+    adjustSize();
     if (g_dirSelectScript) {
         show();
         g_dirSelectScript(*this);
@@ -355,6 +365,10 @@ void frmDirSelect::cmdBrowse_Click()
     if (path.isEmpty())
         return;
     const QString shown = QDir::toNativeSeparators(path);
+    if (isProgramOwnFile(path)) {
+        ui::error(ownFileRefusalText(path));
+        return;
+    }
     if (!replaceExisting(shown, ui::Answer::No))
         return;
     filePathTxt->setText(shown);
@@ -366,6 +380,10 @@ void frmDirSelect::Command1_Click()
     const QString path = filePathTxt->text();
     if (path.isEmpty() || QFileInfo(path).isDir()) {
         ui::error(S("设置的文件名非法：") + path);
+        return;
+    }
+    if (isProgramOwnFile(path)) {
+        ui::error(ownFileRefusalText(path));
         return;
     }
     if (!replaceExisting(path, ui::Answer::Yes))

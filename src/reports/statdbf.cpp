@@ -1,8 +1,10 @@
 #include "reports/statdbf.h"
 
 #include "platform/db/database.h"
+#include "platform/ui/clock.h"
 #include "reports/natforms.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -93,6 +95,9 @@ void writeStatisticsDbf(const QString &target, const std::vector<StatRow> &rows)
         std::unique_ptr<DBFInfo, DbfCloser> h(DBFCreateEx(QFile::encodeName(file).constData(), Gbk936));
         if (!h)
             throw db::DbError(QStringLiteral("无法建立数据文件。"));
+        // The header carries the date of the run (the library's default is a fixed day).
+        const QDate day = today();
+        DBFSetLastModifiedDate(h.get(), day.year() - 1900, day.month(), day.day());
         const QStringList fields = statisticsDbfFields();
         for (int i = 0; i < fields.size(); ++i) {
             const QByteArray name = fields.at(i).toLatin1();

@@ -137,15 +137,18 @@ void addTypeSourceFunds(StatTable &t, int c, const Record &d)
                     {43, "重大科学仪器设备开发专项"},
                     {44, "科技基础性工作专项"},
                     {45, "国家野外科学研究观测台站"},
+                    // The programme list spells this one "资金"; older data "基金".
                     {46, "农业科技成果转化基金"},
+                    {46, "农业科技成果转化资金"},
                     {47, "科技富民强县专项行动计划"},
                     {48, "科研院所技术开发研究专项资金"},
                     {49, "国际热核聚变实验堆（ITER）计划专项"},
                     {50, "其他"}});
     } else {
         countFirst(t, c, d, "ketilaiyuan1",
+                   // Row 55 takes the topic-source list's "民间基金" as well.
                    {{51, "部门计划"}, {52, "地方计划"}, {53, "部门基金"}, {54, "地方基金"}, {55, "民间资金"},
-                    {56, "国际合作"}, {57, "横向委托"}, {58, "自选"}, {59, "其他"}});
+                    {55, "民间基金"}, {56, "国际合作"}, {57, "横向委托"}, {58, "自选"}, {59, "其他"}});
     }
 
     static const char *const funds[] = {"jingfeitouruzongji", "guojiatouru",    "bumentouru",

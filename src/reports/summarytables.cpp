@@ -22,6 +22,18 @@ namespace {
 
 QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
+} // namespace
+
+bool reportDocumentIsFree(const QString &out)
+{
+    if (!doc::wordProcessor().isOpen(out))
+        return true;
+    ui::info(S("文件“%1”处于打开中，请先关闭该文件再生成报表！").arg(QDir::toNativeSeparators(out)));
+    return false;
+}
+
+namespace {
+
 QString templatePath(const char *name)
 {
     return paths::resolve(QStringLiteral("templete\\tempqolva\\") + QString::fromLatin1(name));
@@ -33,10 +45,8 @@ using Filler = std::function<void(doc::Table &)>;
 // the message shown, when the file is held open or a step fails.
 bool writeTable(const char *templateName, const QString &out, const Filler &fill)
 {
-    if (doc::wordProcessor().isOpen(out)) {
-        ui::info(S("文件“%1”处于打开中，请先关闭该文件再生成报表！").arg(QDir::toNativeSeparators(out)));
+    if (!reportDocumentIsFree(out))
         return false;
-    }
     try {
         doc::Document::createFromTemplate(templatePath(templateName), out);
         doc::Document d = doc::Document::open(out);

@@ -277,6 +277,40 @@ private slots:
         QCOMPARE(box("txtZiyouzijin_0")->text(), QStringLiteral("0.0"));
     }
 
+    // Totals grown too long: one message when the typed box is left, and the
+    // read-only boxes let the focus go.
+    void overLongTotalNeverHoldsTheFocus()
+    {
+        ProjectWindow *w = shownEntry(S("基础理论"), 1);
+        QVERIFY(w);
+        auto box = [w](const char *n) { return w->edit(QString::fromLatin1(n)); };
+        QLineEdit *next = box("txtJijintouru_0");
+        for (const char *level : {"txtShengjitouru_0", "txtDijitouru_0"}) {
+            enter(box(level));
+            QTest::keyClicks(box(level), QStringLiteral("999999999.99"));
+            leaveTo(next);
+        }
+        QCOMPARE(box("txtHeji_0")->text(), QStringLiteral("1999999999.98"));
+        QCOMPARE(w->Text12->text(), QStringLiteral("1999999999.98"));
+        QCOMPARE(texts(), QStringList{S("最多输入9位整数，2位小数")});
+        QCOMPARE(QApplication::focusWidget(), next);
+
+        msg::clearMessages();
+        for (int i = 0; i < 2; ++i) {
+            enter(box("txtHeji_0"));
+            leaveTo(next);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        QVERIFY2(texts().isEmpty(), qPrintable(texts().join(QLatin1Char('|'))));
+
+        w->SSTab1->setCurrentIndex(0);
+        enter(w->Text12);
+        QCOMPARE(texts(), QStringList{S("不支持直接录入，请从基本情况2界面录入。")});
+        leaveTo(w->Text13);
+        QCOMPARE(QApplication::focusWidget(), w->Text13);
+        QCOMPARE(texts().size(), 1);
+    }
+
     void designPatentCountIsDerived_data()
     {
         QTest::addColumn<QStringList>("counts");  // accepted, granted, invention, utility

@@ -460,6 +460,73 @@ private slots:
         QCOMPARE(messageTexts(), messages);
     }
 
+    // Tab and Backtab move through every box of each dialog, past the key
+    // rules and without a message; Enter and Esc press neither button.
+    void tabMovesThroughEveryBoxAndEscKeepsTheDialog()
+    {
+        frmzwanchengdanweiqingkuang unit(S("添加合作完成单位信息"));
+        frmzwanchengrenqingkuang person(S("添加完成人信息"));
+        frmzzhishichanquan ip(S("添加知识产权信息"));
+        const std::pair<ListDialog *, QList<QWidget *>> dialogs[] = {
+            {&unit, {unit.txt1, unit.txt2, unit.txt3, unit.txt4, unit.txt5}},
+            {&person, {person.txt1, person.cbo1, person.dtp1, person.cbo3, person.cbo4, person.cbo2, person.txt2,
+                       person.txt3}},
+            {&ip, {ip.cbo1, ip.cbo2, ip.txt1, ip.txt2}},
+        };
+        for (const auto &[d, boxes] : dialogs) {
+            d->show();
+            QApplication::setActiveWindow(d);
+            boxes.first()->setFocus(Qt::TabFocusReason);
+            QList<QWidget *> visited{QApplication::focusWidget()};
+            for (int i = 0; i < 20 && visited.last() != d->btnok; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (QApplication::focusWidget() != visited.last())
+                    visited << QApplication::focusWidget();
+            }
+            QCOMPARE(visited, boxes + QList<QWidget *>{d->btnok});
+            QTest::keyClick(d->btnok, Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), boxes.last());
+            QVERIFY2(messageTexts().isEmpty(), qPrintable(messageTexts().value(0)));
+
+            auto *box = qobject_cast<QLineEdit *>(boxes.at(boxes.size() - 2));
+            if (!box)
+                box = qobject_cast<QLineEdit *>(boxes.last());
+            QVERIFY(box);
+            box->setFocus();
+            QTest::keyClicks(box, QStringLiteral("12"));
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClick(box, Qt::Key_Escape);
+            QVERIFY(d->isVisible());
+            QCOMPARE(box->text(), QStringLiteral("12"));
+            QVERIFY(d->answer().isEmpty());
+            d->hide();
+        }
+        QVERIFY(messageTexts().isEmpty());
+    }
+
+    // A stored birth date the picker cannot show is handed back unchanged
+    // unless the user picks a date.
+    void unreadableBirthDateIsKept()
+    {
+        QStringList row = person(S("王"));
+        row[2] = QStringLiteral("1965.3");
+        ListDialog::testHook = [](ListDialog &d) { d.btnok->click(); };
+        {
+            frmzwanchengrenqingkuang p(S("编辑完成人信息"));
+            p.prefill(row);
+            p.run();
+            QCOMPARE(gPersonRow, row);
+        }
+        {
+            frmzwanchengrenqingkuang p(S("编辑完成人信息"));
+            p.prefill(row);
+            p.dtp1->setDate(QDate(1965, 3, 1));
+            p.run();
+            QCOMPARE(gPersonRow.at(2), QStringLiteral("1965.03.01"));
+        }
+        ListDialog::testHook = nullptr;
+    }
+
     void forbiddenKeysAndLengthLimits()
     {
         // An illegal-character list of the sibling program: "a" and "中".

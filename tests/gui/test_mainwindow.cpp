@@ -615,11 +615,6 @@ private Q_SLOTS:
         QVERIFY(!w->isEnabled());
         summary->dj_zgbmqxcmd->click();
         QVERIFY(w->isEnabled());
-        for (const char *n : {"dj_kjdc"}) {
-            msg::clearMessages();
-            trigger(n);
-            QCOMPARE(texts(msg::messages()), QStringList{QStringLiteral("该功能尚未提供。")});
-        }
         // The menu item, and F1 in the main window and in a window that keeps it disabled.
         const QStringList noHelp{QStringLiteral("无法显示帮助目录，该工程没有相关联的帮助。")};
         msg::clearMessages();

@@ -9,6 +9,7 @@
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -75,13 +76,36 @@ private slots:
         QCOMPARE(word.calls.size(), 2);
         QCOMPARE(word.calls.at(0).kind, QStringLiteral("edit"));
         QCOMPARE(QFileInfo(word.calls.at(0).path).fileName(), QFileInfo(achievement).fileName());
-        QCOMPARE(word.calls.at(1).kind, QStringLiteral("preview"));
-        doc::Document d = doc::Document::open(achievement);
-        QCOMPARE(d.table(1).cell(4, 4).text(), QStringLiteral("1"));   // one project, column 1
-        QCOMPARE(d.table(1).cell(4, 6).text(), QStringLiteral("1"));   // university
-        QCOMPARE(d.table(3).cell(29, 11).text(), QStringLiteral("0"));
-        doc::Document e = doc::Document::open(applied);
-        QCOMPARE(e.table(3).cell(22, 4).text(), QStringLiteral("12"));   // net profit, half to even
+        QCOMPARE(word.calls.at(1).kind, QStringLiteral("edit"));
+        QCOMPARE(QFileInfo(word.calls.at(1).path).fileName(), QFileInfo(applied).fileName());
+        // The command has returned while both documents are still open.
+        QVERIFY(word.isOpen(applied) && word.isOpen(achievement));
+        QVERIFY(w->isEnabled());
+        {
+            doc::Document d = doc::Document::open(achievement);
+            QCOMPARE(d.table(1).cell(4, 4).text(), QStringLiteral("1"));   // one project, column 1
+            QCOMPARE(d.table(1).cell(4, 6).text(), QStringLiteral("1"));   // university
+            QCOMPARE(d.table(3).cell(29, 11).text(), QStringLiteral("0"));
+            doc::Document e = doc::Document::open(applied);
+            QCOMPARE(e.table(3).cell(22, 4).text(), QStringLiteral("12"));   // net profit, half to even
+        }
+
+        // A second run while the documents are open is refused, nothing rewritten.
+        const QByteArray before = [&] {
+            QFile f(achievement);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        word.setOpen(applied, false);
+        a->trigger();
+        QCOMPARE(msg::messages().size(), 1);
+        QCOMPARE(msg::messages().first().text,
+                 QStringLiteral("文件“%1”处于打开中，请先关闭该文件再生成报表！").arg(QDir::toNativeSeparators(achievement)));
+        QCOMPARE(msg::messages().first().title, QStringLiteral("信息提示"));
+        QCOMPARE(word.calls.size(), 2);
+        QFile f(achievement);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(w->Label5->text(), QString());
     }
 
     void blankFormShowsThisYear()

@@ -196,12 +196,12 @@ private Q_SLOTS:
         addProject(QStringLiteral("甲"), QStringLiteral("一厂"), kGfk, QVariant());
         addProject(QStringLiteral("乙"), QStringLiteral("二厂"), kGfk, QVariant());
         addProject(QStringLiteral("丙"), QStringLiteral("三厂"), kGfk, QStringLiteral("2020GFK007"));
-        addProject(QStringLiteral("丁"), QStringLiteral("四厂"), kZbf, QStringLiteral("ABCDGFK008"));
+        addProject(QStringLiteral("丁"), QStringLiteral("四厂"), kZbf, QStringLiteral("2031GFK008"));
         addProject(QStringLiteral("戊"), QStringLiteral("五厂"), kGfk, QVariant());
 
         QWidget owner;
-        frm_djhview *list = openList(&owner, kGfk, QStringLiteral("abcd"));
-        QCOMPARE(list->Label5->text(), QStringLiteral("ABCD"));
+        frm_djhview *list = openList(&owner, kGfk, QStringLiteral("2031"));
+        QCOMPARE(list->Label5->text(), QStringLiteral("2031"));
         QCOMPARE(gRegSerial, QStringLiteral("008"));
 
         // Only numbered rows highlighted: refused, and no mark is left.
@@ -217,7 +217,7 @@ private Q_SLOTS:
         auto *w = qobject_cast<IssueWindow *>(list->issueWindow());
         QVERIFY(w && w->marked());
         QCOMPARE(w->objectName(), QStringLiteral("frm_zdsc"));
-        QCOMPARE(w->startLabel->text(), QStringLiteral("下一个登记号将从ABCDGFK"));
+        QCOMPARE(w->startLabel->text(), QStringLiteral("下一个登记号将从2031GFK"));
         QCOMPARE(marks(), 1);
         w->cancelButton->click();
         QCOMPARE(marks(), 0);
@@ -238,8 +238,8 @@ private Q_SLOTS:
         // 8 is taken in another department: stepped over.
         w->Text1->setText(QStringLiteral("7"));
         w->okButton->click();
-        QCOMPARE(numberOf(QStringLiteral("甲")), QStringLiteral("ABCDGFK007"));
-        QCOMPARE(numberOf(QStringLiteral("乙")), QStringLiteral("ABCDGFK009"));
+        QCOMPARE(numberOf(QStringLiteral("甲")), QStringLiteral("2031GFK007"));
+        QCOMPARE(numberOf(QStringLiteral("乙")), QStringLiteral("2031GFK009"));
         QCOMPARE(numberOf(QStringLiteral("丙")), QStringLiteral("2020GFK007"));
         QCOMPARE(numberOf(QStringLiteral("戊")), QString());
         QCOMPARE(marks(), 0);
@@ -305,6 +305,27 @@ private Q_SLOTS:
             QVERIFY(call.filter.startsWith(QStringLiteral("    目前（") + y + QStringLiteral(" ）是系统默认年度")));
             chooser->numberingList()->close();
         }
+    }
+
+    // Only a four-digit year is taken; anything else is refused and asked again.
+    void yearPromptTakesFourDigitsOnly()
+    {
+        test::ProgramFolder folder;
+        addProject(QStringLiteral("甲"), QStringLiteral("一厂"), kGfk, QVariant());
+        QWidget owner;
+        frm_zgbmxz *chooser = openNumbering(&owner);
+        ui::chooseText(chooser->zgbmcom, kGfk);
+        const int before = int(ui::testing::dialogCalls().size());
+        for (const QString &answer : {QStringLiteral("abcd"), QStringLiteral("20"), QStringLiteral("../x"),
+                                      QStringLiteral("2026")})
+            ui::testing::queueInput(answer);
+        chooser->dj_fdjhqdcmd->click();
+        QCOMPARE(int(ui::testing::dialogCalls().size()) - before, 4);
+        QCOMPARE(chooser->numberingList()->Label5->text(), QStringLiteral("2026"));
+        QCOMPARE(gRegYear, QStringLiteral("2026"));
+        const QString refusal = QStringLiteral("成果登记年度须为4位数字（如%1），请重新输入！").arg(defaultRegYear(today()));
+        QCOMPARE(texts(), (QStringList{refusal, refusal, refusal}));
+        chooser->numberingList()->close();
     }
 
     void adminLogin()

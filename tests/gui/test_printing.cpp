@@ -2,6 +2,7 @@
 // preview, and the refusals before it.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QDateEdit>
 #include <QFile>
@@ -28,6 +29,8 @@
 #include "project_form/projectwindows.h"
 #include "project_form/services.h"
 #include "project_form/summary.h"
+#include "project_form/pickers.h"
+#include "project_form/vocabularies.h"
 #include "reports/registrationform.h"
 #include "reports/summarytables.h"
 #include "support/testsupport.h"
@@ -70,19 +73,7 @@ void storeSummary(const QString &body)
     c.exec(S("UPDATE XMJJ SET JS_SM = ? WHERE MC_XMZ = ?"), {f.readAll(), kName});
 }
 
-QList<QStringList> tableTexts(const QString &path, int n = 1)
-{
-    doc::Document d = doc::Document::open(path);
-    doc::Table &t = d.table(n);
-    QList<QStringList> rows;
-    for (int r = 1; r <= t.rowCount(); ++r) {
-        QStringList row;
-        for (int c = 1; c <= t.cellCount(r); ++c)
-            row << t.cell(r, c).text();
-        rows << row;
-    }
-    return rows;
-}
+using test::tableTexts;
 
 QStringList texts()
 {
@@ -170,7 +161,7 @@ private Q_SLOTS:
             {8, 4, S("5")}, {9, 2, S("计划")}, {10, 2, S("应用技术")}, {11, 2, S("鉴定")}, {11, 4, S("评价")},
             {12, 2, S("国内")}, {13, 2, S("已应用")}, {15, 3, QString()}, {16, 5, S("12.5")}, {16, 7, QString()},
             {16, 3, QString()}, {17, 3, S("3")}, {18, 2, S("国内转让")},
-            {14, 2, S("航天    军用电子技术    ")}, {13, 4, S("政策因素    ")},
+            {14, 2, S("先进制造    新材料    农业    ")}, {13, 4, S("政策因素    ")},
         };
         for (const auto &c : cells)
             QVERIFY2(t[c.row - 1][c.col - 1] == c.text, qPrintable(QStringLiteral("(%1,%2) %3").arg(c.row).arg(c.col).arg(t[c.row - 1][c.col - 1])));
@@ -179,6 +170,55 @@ private Q_SLOTS:
         QVERIFY(!doc::Document::open(out).contains(S("二、项目简介")));
         // The template itself is never written.
         QVERIFY(tableTexts(reports::registrationTemplatePath())[0][1].isEmpty());
+    }
+
+    // Each technical-field box prints as its caption, from the stored
+    // project and from the edit window, where the high-tech list ticks it
+    // when the list's map reaches that box.
+    void technicalFieldPrintsItsCaption_data()
+    {
+        QTest::addColumn<int>("box");
+        const QStringList captions = project_form::vocab::techFieldCaptions();
+        QCOMPARE(captions.size(), 11);
+        for (int i = 0; i < 11; ++i)
+            QTest::newRow(qPrintable(captions.at(i))) << i;
+    }
+    void technicalFieldPrintsItsCaption()
+    {
+        QFETCH(int, box);
+        const QString caption = project_form::vocab::techFieldCaptions().at(box);
+        const QString expected = caption + QStringLiteral("    ");
+        insertFull(S("2020.09.05"));
+        db::Connection(GetConnString())
+            .exec(QStringLiteral("UPDATE JCSJB SET CHECK1_1 = 0, CHECK1_5 = 0, CHECK1_10 = 0, CHECK1_%1 = 1").arg(box));
+        reports::testing::setDirSelectScript([](reports::frmDirSelect &d) { d.Command1->click(); });
+        reports::PrintRegistrationForm(1, &m_window);
+        QVERIFY2(texts().isEmpty(), qPrintable(texts().value(0)));
+        QCOMPARE(m_word.calls.size(), 1);
+        QCOMPARE(tableTexts(m_word.calls[0].path)[13][1], expected);
+
+        db::Connection(GetConnString()).exec(QStringLiteral("UPDATE JCSJB SET CHECK1_%1 = 0").arg(box));
+        gEditMode = QStringLiteral("0");
+        project_form::showEditWindow(project_form::EditOpener::MainWindow);
+        project_form::ProjectWindow *w = project_form::editWindow();
+        QVERIFY(w);
+        QString field;
+        for (const QString &f : project_form::vocab::highTechFields())
+            if (project_form::highTechBox(f) == box)
+                field = f;
+        if (field.isEmpty()) {
+            w->Check1[box]->setChecked(true);
+        } else {
+            QComboBox *list = w->cbo2suoshugaoxinjishulingyu;
+            list->setCurrentIndex(list->findText(field));
+            QVERIFY(w->Check1[box]->isChecked());
+        }
+        project_form::previewEditWindow(*w);
+        QVERIFY2(texts().isEmpty(), qPrintable(texts().value(0)));
+        QCOMPARE(m_word.calls.size(), 2);
+        QCOMPARE(tableTexts(reports::editWindowFormPath())[13][1], expected);
+        ui::testing::setNextAnswer(ui::Answer::No);
+        project_form::closeProjectWindows();
     }
 
     // The refusals: no date, a cancelled file dialog, no word processor.
@@ -318,6 +358,24 @@ private Q_SLOTS:
         d.Command1->click();
         QVERIFY(d.flag);
         ui::testing::setDialogsScripted(false);
+    }
+
+    // A template, like every file of the program's own, is refused as the
+    // output file and stays as it was.
+    void outputFileRefusesATemplate()
+    {
+        const QString own = paths::resolve(QStringLiteral("templete/tempqolva/sample.dotx"));
+        QFile f(own);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        reports::frmDirSelect d;
+        d.filePathTxt->setText(own);
+        d.Command1->click();
+        QVERIFY(!d.flag);
+        QCOMPARE(texts(), QStringList{ownFileRefusalText(own)});
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
     }
 
     void blankForm()

@@ -59,23 +59,7 @@ QPushButton *summaryButton(ResultListWindow *w)
     return static_cast<frm_lsll *>(w)->dj_lngdbbcmd;
 }
 
-QStringList rowTexts(doc::Table &t, int row)
-{
-    QStringList out;
-    for (int c = 1; c <= t.cellCount(row); ++c)
-        out << t.cell(row, c).text();
-    return out;
-}
-
-QList<QStringList> tableTexts(const QString &path)
-{
-    doc::Document d = doc::Document::open(path);
-    doc::Table &t = d.table(1);
-    QList<QStringList> rows;
-    for (int r = 1; r <= t.rowCount(); ++r)
-        rows << rowTexts(t, r);
-    return rows;
-}
+using test::tableTexts;
 
 QList<QStringList> headingRows()
 {

@@ -6,6 +6,7 @@
 #include "platform/ui/clock.h"
 #include "project_form/projectwindows.h"
 #include "platform/db/database.h"
+#include "platform/doc/document.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
@@ -86,6 +87,20 @@ void insertProject(const QString &dbPath, const QString &name, const QString &un
     db::Connection c(dbPath);
     c.exec(QStringLiteral("INSERT INTO JCSJB (MC_XMZ, MC_DW, CG_LX, DJ_RQ) VALUES (?,?,?,?)"), {name, unit, type, year});
     c.exec(QStringLiteral("INSERT INTO XMJJ (MC_XMZ, MC_DW, DJ_RQ) VALUES (?,?,?)"), {name, unit, year});
+}
+
+QList<QStringList> tableTexts(const QString &docPath, int n)
+{
+    doc::Document d = doc::Document::open(docPath);
+    doc::Table &t = d.table(n);
+    QList<QStringList> rows;
+    for (int r = 1; r <= t.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 1; c <= t.cellCount(r); ++c)
+            row << t.cell(r, c).text();
+        rows << row;
+    }
+    return rows;
 }
 
 int countRows(const QString &dbPath, const QString &sql, const QVariantList &binds)

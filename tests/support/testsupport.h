@@ -1,7 +1,9 @@
 #pragma once
 // Test fixtures: a fresh program folder per test, the seams in scripted mode.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 
@@ -41,6 +43,9 @@ public:
 // Inserts a bare main record (and its summary row) into a database.
 void insertProject(const QString &dbPath, const QString &name, const QString &unit,
                    const QString &type = QStringLiteral("应用技术"), const QString &year = QStringLiteral("当年"));
+
+// The texts of a document's table n, row by row, cell by cell.
+QList<QStringList> tableTexts(const QString &docPath, int n = 1);
 
 // Number of rows a query returns.
 int countRows(const QString &dbPath, const QString &sql, const QVariantList &binds = {});

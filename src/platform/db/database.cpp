@@ -125,6 +125,20 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
     return q;
 }
 
+void Connection::execEach(const QString &sql, const QList<QVariantList> &rows)
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(QStringLiteral("数据库操作失败：%1").arg(describe(q.lastError())));
+    for (const QVariantList &binds : rows) {
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds.at(i));
+        if (!q.exec())
+            throw DbError(QStringLiteral("数据库操作失败：%1").arg(describe(q.lastError())), isFull(q.lastError()));
+    }
+}
+
 QVariant Connection::scalar(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q = exec(sql, binds);
@@ -179,7 +193,7 @@ void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables
     }
     const QVariant extras = scalar(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type IN ('trigger','view')").arg(schema));
     if (extras.toInt() > 0)
-        throw DbError(QStringLiteral("文件“%1”不是本程序可以使用的数据文件。").arg(file));
+        throw DbError(QStringLiteral("文件“%1”含有触发器或视图，不是本程序可以使用的数据文件。").arg(file));
     for (const auto &[table, cols] : tables) {
         if (!tableExists(table, schema))
             throw DbError(QStringLiteral("文件“%1”中缺少数据表 %2。").arg(file, table));
@@ -269,6 +283,18 @@ bool hasJournal(const QString &db)
     return j.exists() && j.size() > 0;
 }
 
+// A journal whose header carries SQLite's magic number may be rolled back
+// into the file beside it; one without (a run killed before the journal's
+// first sync) never is.
+bool journalIsHot(const QString &db)
+{
+    QFile j(db + QStringLiteral("-journal"));
+    if (!j.open(QIODevice::ReadOnly))
+        return true;
+    static const QByteArray magic = QByteArray::fromHex("d9d505f920a163d7");
+    return j.read(8) == magic;
+}
+
 } // namespace
 
 void copyFileBytes(const QString &source, const QString &target)
@@ -346,7 +372,7 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
                     Connection old(target);
                     old.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
                 }
-                if (hasJournal(target))
+                if (hasJournal(target) && journalIsHot(target))
                     throw DbError(QStringLiteral("数据库文件“%1”留有未完成的操作记录，无法替换，请检查该文件所在目录是否可写。")
                                       .arg(native(target)));
             }

@@ -58,6 +58,9 @@ public:
     // Runs one statement with bound values; throws DbError on failure. The
     // returned query is positioned before its first row (forward only).
     QSqlQuery exec(const QString &sql, const QVariantList &binds = {});
+    // Runs one statement once per row of values, prepared once; throws
+    // DbError at the first failure.
+    void execEach(const QString &sql, const QList<QVariantList> &rows);
     // First column of the first row, or an invalid QVariant when there is none.
     QVariant scalar(const QString &sql, const QVariantList &binds = {});
     // Runs a statement that may fail harmlessly (dropping a table that is not there).

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
@@ -33,26 +34,57 @@ QString profileDir(const QString &key)
            QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
+// The settings every profile of ours carries. Besides the first-start
+// questions, Writer saves a document in its own format (Office Open XML for
+// our documents) without asking whether to keep it, so that what the user
+// saves is always the working copy the program reads back.
+const char *const kProfileItems[] = {
+    R"(<item oor:path="/org.openoffice.Setup/Office"><prop oor:name="FirstStartWizardCompleted" oor:op="fuse"><value>true</value></prop></item>)",
+    R"(<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>)",
+    R"(<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>)",
+    R"(<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="CrashReport" oor:op="fuse"><value>false</value></prop></item>)",
+    R"(<item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>)",
+    R"(<item oor:path="/org.openoffice.Office.Common/Save/Document"><prop oor:name="WarnAlienFormat" oor:op="fuse"><value>false</value></prop></item>)",
+    R"(<item oor:path="/org.openoffice.Setup/Office/Factories/org.openoffice.Setup:Factory['com.sun.star.text.TextDocument']"><prop oor:name="ooSetupFactoryDefaultFilter" oor:op="fuse"><value>MS Word 2007 XML</value></prop></item>)",
+};
+
+// Writes the profile's settings file, or adds to an existing one (a profile
+// left by an earlier version, or one LibreOffice has written to) the settings
+// it lacks.
+void writeProfileSettings(const QString &xcu)
+{
+    QByteArray text;
+    {
+        QFile f(xcu);
+        if (f.open(QIODevice::ReadOnly))
+            text = f.readAll();
+    }
+    const QByteArray end = "</oor:items>";
+    if (!text.contains(end))
+        text = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+</oor:items>
+)";
+    QByteArray missing;
+    for (const char *item : kProfileItems)
+        if (!text.contains(item))
+            missing += QByteArray(item) + '\n';
+    if (missing.isEmpty())
+        return;
+    text.insert(text.lastIndexOf(end), missing);
+    QSaveFile f(xcu);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(text);
+        f.commit();
+    }
+}
+
 QString prepareProfile(const QString &key)
 {
     const QString dir = profileDir(key);
     const QString user = dir + QStringLiteral("/user");
     QDir().mkpath(user);
-    const QString xcu = user + QStringLiteral("/registrymodifications.xcu");
-    if (!QFileInfo::exists(xcu)) {
-        QFile f(xcu);
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Setup/Office"><prop oor:name="FirstStartWizardCompleted" oor:op="fuse"><value>true</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="CrashReport" oor:op="fuse"><value>false</value></prop></item>
-<item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-)");
-        }
-    }
+    writeProfileSettings(user + QStringLiteral("/registrymodifications.xcu"));
     return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir).toString(QUrl::FullyEncoded);
 }
 
@@ -235,6 +267,12 @@ bool convertToPdf(const QStringList &documents, const QString &outDir, QString *
 }
 
 namespace testing {
+
+QString prepareOfficeProfile(const QString &key)
+{
+    prepareProfile(key);
+    return profileDir(key) + QStringLiteral("/user/registrymodifications.xcu");
+}
 
 void setWordProcessor(WordProcessor *session) { g_installed = session; }
 

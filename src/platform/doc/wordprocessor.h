@@ -70,6 +70,10 @@ private:
     bool m_keepOpen = true;
 };
 
+// Prepares the private LibreOffice profile for a key as a session does and
+// returns its settings file (registrymodifications.xcu).
+QString prepareOfficeProfile(const QString &key);
+
 // Installs a session for the whole process (nullptr: back to LibreOffice).
 // The caller keeps ownership.
 void setWordProcessor(WordProcessor *session);

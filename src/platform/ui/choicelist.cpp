@@ -1,9 +1,24 @@
 #include "platform/ui/choicelist.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <QStyle>
 
 namespace qolva::ui {
+
+namespace {
+// The drop-down shows every entry whole, however narrow the box is.
+void fitPopup(QComboBox *box)
+{
+    int widest = 0;
+    const QFontMetrics fm = box->view()->fontMetrics();
+    for (int i = 0; i < box->count(); ++i)
+        widest = qMax(widest, fm.horizontalAdvance(box->itemText(i)));
+    const int chrome = 4 * fm.averageCharWidth() + box->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    box->view()->setMinimumWidth(widest + chrome);
+}
+} // namespace
 
 void appendItems(QComboBox *box, const QStringList &items)
 {
@@ -11,6 +26,7 @@ void appendItems(QComboBox *box, const QStringList &items)
     const int idx = box->currentIndex();
     const QString editText = box->isEditable() ? box->currentText() : QString();
     box->addItems(items);
+    fitPopup(box);
     box->setCurrentIndex(idx);
     if (box->isEditable() && idx < 0)
         box->setEditText(editText);
@@ -21,6 +37,7 @@ void setItems(QComboBox *box, const QStringList &items)
     const QSignalBlocker block(box);
     box->clear();
     box->addItems(items);
+    fitPopup(box);
     box->setCurrentIndex(-1);
 }
 

@@ -3,6 +3,7 @@
 // logical resolution of the widget's screen (the primary screen when w is null).
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace qolva::ui {
@@ -14,6 +15,13 @@ inline int twips(const QWidget *w, int value, Qt::Orientation o = Qt::Horizontal
 {
     return o == Qt::Horizontal ? twipsX(value, w) : twipsY(value, w);
 }
+
+// A width designed in twips for the original's 9-point font, converted at the
+// widget's resolution and grown with the font in use (never shrunk).
+int twipsForFont(int twips, const QWidget *w);
+// The width that shows each of the texts whole in the widget's font, with
+// room for a cell's or a box's margins.
+int textWidth(const QWidget *w, const QStringList &texts);
 
 // Sets a widget's geometry from left, top, width and height in twips.
 void placeTwips(QWidget *w, int left, int top, int width, int height);

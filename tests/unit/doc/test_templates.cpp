@@ -6,6 +6,7 @@
 #include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -263,4 +264,102 @@ TEST(WordProcessorSession, LockFileMeansOpen)
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.close();
     EXPECT_TRUE(wordProcessor().isOpen(doc));
+}
+
+// Every row of the statistics documents and of the blank national form says
+// what it counts: a label that is no placeholder, a code and a unit; no table
+// starts with an empty row.
+TEST(Templates, StatisticsRowsSayWhatTheyCount)
+{
+    const QRegularExpression placeholder(QStringLiteral("^(计划\\d+|应用行业\\d+|—|-)$"));
+    const auto isLabel = [&](const QString &text) {
+        const QString t = text.trimmed();
+        return !t.isEmpty() && !placeholder.match(t).hasMatch() && !t.contains(QStringLiteral("计划1"));
+    };
+    const struct {
+        QString file;
+        int table, first, last, labelColumns;
+    } blocks[] = {
+        {QStringLiteral("cgdjb_kjb3.dotx"), 1, 4, 26, 3},     {QStringLiteral("cgdjb_kjb3.dotx"), 2, 4, 38, 3},
+        {QStringLiteral("cgdjb_kjb3.dotx"), 3, 4, 12, 3},     {QStringLiteral("cgdjb_kjb3.dotx"), 3, 13, 29, 4},
+        {QStringLiteral("yyjscgtjb_kjb4.dotx"), 1, 4, 26, 3}, {QStringLiteral("yyjscgtjb_kjb4.dotx"), 2, 4, 23, 3},
+        {QStringLiteral("yyjscgtjb_kjb4.dotx"), 3, 4, 29, 3},
+    };
+    QStringList labels;
+    for (const auto &b : blocks) {
+        Document d = Document::open(blankTemplate(QStringLiteral("templete/tempqolva/") + b.file));
+        Table &t = d.table(b.table);
+        EXPECT_GE(t.rowCount(), b.last) << b.file.toStdString();
+        EXPECT_TRUE(isLabel(t.cell(1, 1).text())) << b.file.toStdString() << " table " << b.table;
+        for (int r = b.first; r <= b.last; ++r) {
+            for (int c = 1; c <= b.labelColumns; ++c)
+                EXPECT_TRUE(isLabel(t.cell(r, c).text()))
+                    << b.file.toStdString() << " table " << b.table << " row " << r << " column " << c;
+            EXPECT_EQ(t.cellCount(r), b.labelColumns + 7);
+            labels << t.cell(r, b.labelColumns == 4 ? 2 : 1).text().trimmed();
+        }
+    }
+    // The rows the spellings of the windows reach name them.
+    EXPECT_TRUE(labels.contains(QStringLiteral("其中：农业科技成果转化资金（基金）")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("按课题来源：民间基金（资金）")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("应用行业：制造业")));
+
+    Document national = Document::open(blankTemplate(QStringLiteral("templete/tempqolva/DJ_QGKJCGQKB1.dotx")));
+    for (int n = 1; n <= 2; ++n) {
+        Table &t = national.table(n);
+        EXPECT_TRUE(isLabel(t.cell(1, 1).text()));
+        for (int r = 9; r <= t.rowCount(); ++r) {
+            EXPECT_TRUE(isLabel(t.cell(r, 1).text())) << "form " << n << " row " << r;
+            EXPECT_TRUE(isLabel(t.cell(r, 2).text())) << "form " << n << " row " << r;
+            if (t.cell(r, 2).text() == QStringLiteral("CHY14")) {
+                EXPECT_FALSE(t.cell(r, 1).text().contains(QStringLiteral("应用技术")));
+            }
+        }
+    }
+}
+
+// The private profile makes Writer save a document in its own format (the
+// working copy's Office Open XML) without the keep-format question; a
+// profile left by an earlier run gains the setting and keeps its own.
+TEST(WordProcessorSession, ProfileSavesOfficeOpenXmlWithoutAsking)
+{
+    const QString key = QStringLiteral("profile-test-%1").arg(QCoreApplication::applicationPid());
+    const QString xcu = qolva::doc::testing::prepareOfficeProfile(key);
+    const QString keepFormat = QStringLiteral(
+        R"(<item oor:path="/org.openoffice.Office.Common/Save/Document"><prop oor:name="WarnAlienFormat" oor:op="fuse"><value>false</value></prop></item>)");
+    const auto read = [&xcu] {
+        QFile f(xcu);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    EXPECT_TRUE(read().contains(keepFormat));
+    EXPECT_TRUE(read().contains(QStringLiteral("<value>MS Word 2007 XML</value>")));
+
+    {
+        QFile f(xcu);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="UseSystemFileDialog" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)");
+    }
+    qolva::doc::testing::prepareOfficeProfile(key);
+    const QString updated = read();
+    EXPECT_TRUE(updated.contains(keepFormat));
+    EXPECT_TRUE(updated.contains(QStringLiteral("UseSystemFileDialog")));
+    EXPECT_EQ(updated.count(QStringLiteral("WarnAlienFormat")), 1);
+    EXPECT_TRUE(updated.trimmed().endsWith(QStringLiteral("</oor:items>")));
+    QDir(QFileInfo(xcu).absolutePath() + QStringLiteral("/..")).removeRecursively();
+
+    // The installed LibreOffice knows the setting under this path.
+    QFile schema(QStringLiteral("/usr/lib/libreoffice/share/registry/main.xcd"));
+    if (!schema.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QByteArray s = schema.readAll();
+    const qsizetype prop = s.indexOf(R"(<prop oor:name="WarnAlienFormat")");
+    ASSERT_GE(prop, 0);
+    EXPECT_GT(prop, s.lastIndexOf(R"(<group oor:name="Document">)", prop));
+    EXPECT_GT(s.lastIndexOf(R"(<group oor:name="Document">)", prop), s.lastIndexOf(R"(<group oor:name="Save">)", prop));
+    EXPECT_GT(s.lastIndexOf(R"(<group oor:name="Save">)", prop),
+              s.lastIndexOf(R"(oor:package="org.openoffice.Office" oor:name="Common")", prop));
 }

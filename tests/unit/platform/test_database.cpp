@@ -184,10 +184,21 @@ TEST(Database, WholeFileReplacementLetsNoOldJournalSurvive)
     copyWholeFileOver(source, target);
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("-journal")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral(".target.mdb.new"))));
-    Connection c(target);
-    EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT name FROM t")).toString(), QStringLiteral("new"));
+    {
+        Connection c(target);
+        EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT name FROM t")).toString(), QStringLiteral("new"));
+    }
+
+    // A journal killed before its first sync (no header yet) is never rolled
+    // back: it does not block the next replacement.
+    QFile unsynced(target + QStringLiteral("-journal"));
+    ASSERT_TRUE(unsynced.open(QIODevice::WriteOnly));
+    unsynced.write(QByteArray(512, '\0'));
+    unsynced.close();
+    copyWholeFileOver(base, target);
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("-journal")));
 }
 
 TEST(Database, WholeFileReplacementReportsFailuresAndKeepsTheTarget)

@@ -98,3 +98,35 @@ TEST(NationalForms, FormTwoFlagsAndAmounts)
     EXPECT_EQ(at("CJD01"), (Values{1, 0, 0, 0, 0, 0, 1}));
     EXPECT_EQ(at("CXY01"), (Values{1, 0, 0, 1, 0, 0, 0}));
 }
+
+// Amounts are read as the tallies read them: "1,5" is no number and counts
+// as 0 in the sums and in the test for a positive amount.
+TEST(NationalForms, AmountsReadLikeTheTallies)
+{
+    test::ProgramFolder folder;
+    db::Connection c(gConnString);
+    project(c, "一", "企业", {{"XM_ZTZ", QStringLiteral("1,5")}, {"XM_NZZ", QStringLiteral("1,5")}});
+    project(c, "二", "企业", {{"XM_ZTZ", QStringLiteral("2.5")}, {"XM_CK", QStringLiteral(" 3")}});
+    project(c, "三", "企业", {{"XM_ZTZ", QStringLiteral("abc")}, {"XM_ZLS", QStringLiteral("-1")}});
+    reports::BuildNationalTable1(c);
+    EXPECT_EQ(formRows(c).at(QStringLiteral("CTZ01")), (Values{2, 0, 0, 2, 0, 0, 0}));
+    c.exec(QStringLiteral("DROP TABLE main.\"temp\""));
+    reports::BuildNationalTable2(c);
+    const auto rows = formRows(c);
+    EXPECT_EQ(rows.at(QStringLiteral("CXY01")), (Values{1, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(rows.at(QStringLiteral("CXY02")), (Values{2, 0, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(rows.at(QStringLiteral("CXY04")), (Values{3, 0, 0, 3, 0, 0, 0}));
+}
+
+// A template row coded in capitals is filled by the code built in lower case.
+TEST(NationalForms, RowCodesMatchWithoutRegardToCase)
+{
+    test::ProgramFolder folder;
+    db::Connection c(gConnString);
+    c.exec(QStringLiteral("UPDATE DJ_GFKJB1 SET BH = 'CLB01' WHERE BH = 'ClB01'"));
+    ASSERT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM DJ_GFKJB1 WHERE BH = 'CLB01'")).toInt(), 1);
+    const QString type = c.scalar(QStringLiteral("SELECT exp FROM DJCG_CODE_ZD_01 ORDER BY ID")).toString();
+    project(c, "一", "企业", {{"CG_LX", type}});
+    reports::BuildNationalTable1(c);
+    EXPECT_EQ(formRows(c).at(QStringLiteral("CLB01")), (Values{1, 0, 0, 1, 0, 0, 0}));
+}

@@ -4,6 +4,7 @@
 
 #include "app/globals.h"
 #include "platform/db/database.h"
+#include "platform/ui/clock.h"
 #include "reports/statdbf.h"
 
 #include <QFile>
@@ -18,13 +19,19 @@ TEST(StatisticsDbf, FieldsLanguageByteAndGbkText)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("上报数据"));   // no extension: used as typed
+    setFixedToday(QDate(2031, 2, 3));
     reports::writeStatisticsDbf(target, {{QStringLiteral("CJB01"), 3, 1, 1, 0, 0, 0, 0},
                                          {QStringLiteral("统计"), 6, 2, 4, 0, 0, 0, -1}});
+    setFixedToday(QDate());
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     ASSERT_GT(bytes.size(), 32);
     EXPECT_EQ(quint8(bytes.at(0)), 0x03);   // dBase III
+    // The header date (years since 1900, month, day) is the run's date.
+    EXPECT_EQ(quint8(bytes.at(1)), 131);
+    EXPECT_EQ(quint8(bytes.at(2)), 2);
+    EXPECT_EQ(quint8(bytes.at(3)), 3);
     EXPECT_EQ(quint8(bytes.at(29)), 0x7A);  // code page 936
     EXPECT_FALSE(QFile::exists(target + QStringLiteral(".dbf")));
 

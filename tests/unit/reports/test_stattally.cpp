@@ -275,3 +275,40 @@ TEST(StatTally, NoSelectedProjectLeavesTableAsItWas)
         for (int col = 0; col < StatTable::Columns; ++col)
             EXPECT_EQ(t.at(r, col), r == 4 && col == 1 ? 7.0 : 0.0);
 }
+
+// The windows' spellings of a topic source and a programme count in the rows
+// that name them, as the older spellings do; "1,5" is no number and adds 0.
+TEST(StatTally, BothSpellingsOfASourceCountAndAmountsReadLeniently)
+{
+    Fixture f;
+    const struct {
+        const char *name, *source, *programme, *type;
+    } projects[] = {
+        {"甲", "民间基金", "", "基础理论"},
+        {"乙", "民间资金", "", "应用技术"},
+        {"丙", "国家科技计划", "农业科技成果转化资金", "基础理论"},
+        {"丁", "国家科技计划", "农业科技成果转化基金", "应用技术"},
+    };
+    for (const auto &p : projects) {
+        f.project(p.name, "单位", p.type);
+        const bool applied = QByteArray(p.type) == "应用技术";
+        f.row(applied ? "zDetailInfo2" : "zDetailInfo1",
+              {{"MC_XMZ", p.name}, {"MC_DW", "单位"}, {"ketilaiyuan1", p.source}, {"ketilaiyuan2", p.programme},
+               {"jingfeitouruzongji", "1,5"}, {applied ? "yishoulishu" : "guanjianci1", "1,5"},
+               {"danweishuxing1", "其他"}});
+    }
+    StatTable t;
+    {
+        db::Connection c(gConnString);
+        reports::TallyBasicTheoryProjects(c, t);
+        reports::TallyAppliedTechProjects(c, t);
+    }
+    expectRows(t, {
+        {1, {4, 0, 0, 0, 0, 0, 4}},
+        {11, {0, 0, 0, 0, 0, 0, 0}},
+        {28, {2, 0, 0, 0, 0, 0, 2}},
+        {46, {2, 0, 0, 0, 0, 0, 2}},
+        {55, {2, 0, 0, 0, 0, 0, 2}},
+        {60, {0, 0, 0, 0, 0, 0, 0}},
+    });
+}

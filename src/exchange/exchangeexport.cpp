@@ -1,0 +1,153 @@
+#include "exchange/exchangeexport.h"
+
+#include "app/datafiles.h"
+#include "app/globals.h"
+#include "app/schema.h"
+#include "exchange/mustest.h"
+#include "exchange/targetloop.h"
+#include "main/earlieryearsexport.h"
+#include "platform/db/database.h"
+#include "platform/ui/messagebox.h"
+
+namespace qolva::exchange {
+
+namespace {
+std::function<void(db::Connection &)> g_writeHook;
+
+QString keyCondition(const QString &table)
+{
+    const auto [name, unit] = schema::keyColumns(table);
+    return QStringLiteral("%1=? AND %2=?").arg(name, unit);
+}
+} // namespace
+
+const QStringList &exchangeMainColumns()
+{
+    static const QStringList cols = exportedMainColumns() + QStringList{QStringLiteral("DJ_RQXX"), QStringLiteral("BZHU2")};
+    return cols;
+}
+
+QStringList exchangeColumns(const QString &table)
+{
+    if (table == QLatin1String("JCSJB"))
+        return exchangeMainColumns();
+    if (table == QLatin1String("XMJJ"))
+        return {QStringLiteral("MC_XMZ"), QStringLiteral("MC_DW"), QStringLiteral("DJ_RQ"), QStringLiteral("JS_SM")};
+    return schema::columnsOf(table);
+}
+
+void writeExchangeFile(const QString &sourceDb, const QString &condition, const QVariantList &binds,
+                       const QString &target)
+{
+    db::replaceWholeFile(target, [&](const QString &tmp) {
+        db::copyFileBytes(blankExchangeDbPath(), tmp);
+        db::Connection conn(sourceDb);
+        conn.attach(tmp, QStringLiteral("dc"));
+        if (g_writeHook)
+            g_writeHook(conn);
+        {
+            db::Transaction t(conn);
+            for (const QString &table : schema::projectTables()) {
+                const QString cols = exchangeColumns(table).join(QLatin1Char(','));
+                conn.exec(QStringLiteral("INSERT INTO dc.%1 (%2) SELECT %2 FROM main.%1 WHERE %3 ORDER BY rowid")
+                              .arg(table, cols, condition),
+                          binds);
+            }
+            t.commit();
+        }
+        conn.detach(QStringLiteral("dc"));
+    });
+}
+
+void clearAllExportMarks(db::Connection &conn)
+{
+    for (const QString &table : schema::projectTables())
+        conn.exec(QStringLiteral("UPDATE %1 SET DC_BJ=0 WHERE DC_BJ<>0").arg(table));
+}
+
+int markForExport(db::Connection &conn, const QList<ProjectKey> &keys, bool all)
+{
+    db::Transaction t(conn);
+    clearAllExportMarks(conn);
+    int count = int(keys.size());
+    if (all) {
+        for (const QString &table : schema::projectTables())
+            conn.exec(QStringLiteral("UPDATE %1 SET DC_BJ=1").arg(table));
+        count = conn.scalar(QStringLiteral("SELECT count(*) FROM JCSJB")).toInt();
+    } else {
+        QList<QVariantList> rows;
+        for (const ProjectKey &k : keys)
+            rows.append({k.name, k.unit});
+        for (const QString &table : schema::projectTables())
+            conn.execEach(QStringLiteral("UPDATE %1 SET DC_BJ=1 WHERE %2").arg(table, keyCondition(table)), rows);
+    }
+    t.commit();
+    return count;
+}
+
+void reportExportFailure(const std::exception &e, const QString &diskFullText)
+{
+    const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+    if (dbe && dbe->diskFull() && !diskFullText.isEmpty()) {
+        ui::warn(diskFullText);
+        return;
+    }
+    ui::error(QStringLiteral("导出失败：") + (dbe ? dbe->message() : QString::fromUtf8(e.what())));
+}
+
+namespace {
+
+// Asks for the target and writes the marked rows into it.
+void Desfile(const QString &currentDb, QWidget *parent)
+{
+    gFileName = chooseExportTarget(exchangeFileDialog(), parent);
+    if (gFileName.isEmpty())
+        return;
+    try {
+        writeExchangeFile(currentDb, QStringLiteral("DC_BJ<>0"), {}, gFileName);
+        ui::info(QStringLiteral("导出完成！    "));
+    } catch (const std::exception &e) {
+        reportExportFailure(e, QStringLiteral("磁盘空间不足，请检查    "));
+    }
+    gFileName.clear();
+}
+
+} // namespace
+
+void runExchangeExport(const QString &currentDb, ExportCommand command, const QList<ProjectKey> &highlighted,
+                       bool selectAll, bool &incomplete, QWidget *parent)
+{
+    incomplete = false;
+    try {
+        db::Connection conn(currentDb);
+        try {
+            const int count = markForExport(conn, highlighted, selectAll);
+            if (count == 0) {
+                ui::info(QStringLiteral("选中的项目数为零，请选中要导出的项目后再执行此操作"));
+            } else {
+                incomplete = mustest(conn, CheckScope::Marked);
+                if (!incomplete) {
+                    const bool popup = command == ExportCommand::Popup;
+                    const QString text = QStringLiteral("确定要导出所选的") + QString::number(count)
+                                         + (popup ? QStringLiteral("个项目吗？") : QStringLiteral("个项目吗"));
+                    if (ui::msgBox(text, QStringLiteral("导出项目"), ui::Icon::None, ui::Buttons::YesNo,
+                                   popup ? ui::Answer::Yes : ui::Answer::No, parent)
+                        == ui::Answer::Yes)
+                        Desfile(currentDb, parent);
+                }
+            }
+        } catch (const db::DbError &) {
+            clearAllExportMarks(conn);
+            throw;
+        }
+        clearAllExportMarks(conn);
+    } catch (const db::DbError &e) {
+        ui::error(e.message());
+    }
+}
+
+namespace testing {
+void setWriteHook(std::function<void(db::Connection &)> hook) { g_writeHook = std::move(hook); }
+} // namespace testing
+
+} // namespace qolva::exchange

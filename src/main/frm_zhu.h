@@ -66,6 +66,7 @@ public:
     void dj_tjfzcmd_Click(); // copy and add
     void dj_sccmd_Click();   // delete
     void dj_xmqx_Click();    // select all
+    void dj_dcdsb_Click();   // export to the award databases
     void Command1_Click();   // registration numbers
     void dj_dmwh_Click();    // code maintenance, after the administrator login
     void dj_dcdm_Click();    // code-library export, after the administrator login

@@ -449,7 +449,6 @@ void frm_zhu::dj_cxcmd_Click() { showQueryWindow(false); }
 void frm_zhu::dj_cx_Click() { showQueryWindow(false); }
 void frm_zhu::dj_lnsjcx_Click() { showQueryWindow(true); }
 
-void frm_zhu::notAvailable() { ui::info(QStringLiteral("该功能尚未提供。")); }
 
 void frm_zhu::dj_tjcmd_Click()
 {
@@ -600,7 +599,11 @@ void frm_zhu::dj_dcdsb_Click()
         const ProjectListRow &row = ListView1->listModel()->row(r);
         keys.append({row.name, row.unit});
     }
-    if (exchange::awardExportCommand(keys, [this](const QString &text) { Label5->setText(text); }))
+    const auto progress = [this](const QString &text) {
+        Label5->setText(text);
+        Label5->repaint(); // the job runs without returning to the event loop
+    };
+    if (exchange::awardExportCommand(keys, progress))
         refillList();
 }
 

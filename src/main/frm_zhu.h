@@ -95,8 +95,6 @@ public:
     void dj_lnsjqb_Click();  // back the history database up
     void dj_lnsjhf_Click();  // restore the history database
 
-    // The commands whose windows are not part of the program yet.
-    void notAvailable();
     void dj_qgb1_Click();    // blank national statistics form (reports/natstatcommands.cpp)
     void kjbtongjibiao_Click(); // national statistics tables (reports/natstatcommands.cpp)
     void dj_sbgj_Click();    // national statistics data file (reports/natstatcommands.cpp)

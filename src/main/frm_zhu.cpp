@@ -9,6 +9,7 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/projectlist.h"
+#include "exchange/awardexport.h"
 #include "exchange/exchangeexport.h"
 #include "exchange/historyyearexport.h"
 #include "exchange/importwindows.h"
@@ -84,7 +85,7 @@ const MenuEntry kMenuBar[] = {
     {Kind::Item, "dr_dnsjk", "数据导入", &frm_zhu::dr_dnsjk_Click},
     {Kind::Item, "dj_xmdc", "数据导出", &frm_zhu::dj_xmdc_Click},
     {Kind::Item, "dj_sjgd", "本年度项目归档", &frm_zhu::dj_sjgd_Click},
-    {Kind::Item, "dj_dcdsb", "导出到国防奖申报数据库", &frm_zhu::notAvailable},
+    {Kind::Item, "dj_dcdsb", "导出到国防奖申报数据库", &frm_zhu::dj_dcdsb_Click},
     {Kind::Item, "dj_sbgj", "生成上报国家统计数据", &frm_zhu::dj_sbgj_Click},
     {Kind::Item, "dj_scdjh", "生成成果登记号", &frm_zhu::Command1_Click},
     {Kind::Submenu, "dj_lnsjwh", "历年数据维护(&Y)", nullptr},
@@ -448,7 +449,6 @@ void frm_zhu::dj_cxcmd_Click() { showQueryWindow(false); }
 void frm_zhu::dj_cx_Click() { showQueryWindow(false); }
 void frm_zhu::dj_lnsjcx_Click() { showQueryWindow(true); }
 
-void frm_zhu::notAvailable() { ui::info(QStringLiteral("该功能尚未提供。")); }
 
 void frm_zhu::dj_tjcmd_Click()
 {
@@ -590,6 +590,21 @@ void frm_zhu::deleteInNarrowedList()
         return;
     runDeletion([&] { deleteMainRecord(GetConnString(), row.rowId, {row.name, row.unit}); });
     refillList();
+}
+
+void frm_zhu::dj_dcdsb_Click()
+{
+    QList<project_form::ProjectKey> keys;
+    for (int r : ListView1->selectedRows()) {
+        const ProjectListRow &row = ListView1->listModel()->row(r);
+        keys.append({row.name, row.unit});
+    }
+    const auto progress = [this](const QString &text) {
+        Label5->setText(text);
+        Label5->repaint(); // the job runs without returning to the event loop
+    };
+    if (exchange::awardExportCommand(keys, progress))
+        refillList();
 }
 
 void frm_zhu::dj_xmqx_Click()

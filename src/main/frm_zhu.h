@@ -66,6 +66,7 @@ public:
     void dj_tjfzcmd_Click(); // copy and add
     void dj_sccmd_Click();   // delete
     void dj_xmqx_Click();    // select all
+    void dj_dcdsb_Click();   // export to the award databases
     void Command1_Click();   // registration numbers
     void dj_dmwh_Click();    // code maintenance, after the administrator login
     void dj_dcdm_Click();    // code-library export, after the administrator login
@@ -94,8 +95,6 @@ public:
     void dj_lnsjqb_Click();  // back the history database up
     void dj_lnsjhf_Click();  // restore the history database
 
-    // The commands whose windows are not part of the program yet.
-    void notAvailable();
     void dj_qgb1_Click();    // blank national statistics form (reports/natstatcommands.cpp)
     void kjbtongjibiao_Click(); // national statistics tables (reports/natstatcommands.cpp)
     void dj_sbgj_Click();    // national statistics data file (reports/natstatcommands.cpp)

@@ -2,7 +2,9 @@
 
 #include "platform/paths/programfolder.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 #include <zip.h>
 
@@ -98,5 +100,44 @@ QByteArray numberingXml(int numId, int abstractNumId)
 }
 
 QString blankTemplate(const QString &relative) { return paths::blankDir() + QLatin1Char('/') + relative; }
+
+QByteArray pngImage(int width, int height)
+{
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
+QByteArray pictureRun(int cxEmu, int cyEmu)
+{
+    const QByteArray ext = "cx=\"" + QByteArray::number(cxEmu) + "\" cy=\"" + QByteArray::number(cyEmu) + "\"";
+    return "<w:r><w:drawing><wp:inline><wp:extent " + ext + "/><wp:docPr id=\"1\" name=\"Picture 1\"/>"
+           "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
+           "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"p.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill>"
+           "<a:blip r:embed=\"rIdPic\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm>"
+           "<a:off x=\"0\" y=\"0\"/><a:ext " + ext + "/></a:xfrm><a:prstGeom prst=\"rect\"/></pic:spPr>"
+           "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+}
+
+QByteArray writeSummaryDocx(const QString &path, const QByteArray &bodyXml, const QByteArray &png)
+{
+    writeDocx(path, bodyXml,
+              {{QStringLiteral("word/media/image1.png"), png}, {QStringLiteral("word/numbering.xml"), numberingXml(1, 0)}},
+              "<Relationship Id=\"rIdPic\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+              "relationships/image\" Target=\"media/image1.png\"/>"
+              "<Relationship Id=\"rIdNum\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+              "relationships/numbering\" Target=\"numbering.xml\"/>",
+              "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+              "<Override PartName=\"/word/numbering.xml\" ContentType=\"application/vnd.openxmlformats-"
+              "officedocument.wordprocessingml.numbering+xml\"/>");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
 
 } // namespace qolva::test

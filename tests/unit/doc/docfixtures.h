@@ -21,6 +21,17 @@ void writeDocx(const QString &path, const QByteArray &bodyXml, const QMap<QStrin
 // A one-level decimal list definition under numId/abstractNumId.
 QByteArray numberingXml(int numId, int abstractNumId);
 
+// A PNG picture of one colour.
+QByteArray pngImage(int width, int height);
+
+// A run holding an inline picture whose relationship id is rIdPic.
+QByteArray pictureRun(int cxEmu = 9525, int cyEmu = 9525);
+
+// A summary document: the body (which may use pictureRun() and list
+// paragraphs under numId 1) with the picture part and the list definition.
+// Answers the file's bytes.
+QByteArray writeSummaryDocx(const QString &path, const QByteArray &bodyXml, const QByteArray &png);
+
 // The installed blank template at a path relative to the blank program folder.
 QString blankTemplate(const QString &relative);
 

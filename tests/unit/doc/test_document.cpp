@@ -4,10 +4,8 @@
 
 #include "platform/doc/document.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -27,16 +25,7 @@ QString fromTemplate(const QTemporaryDir &dir, const QString &relative, const QS
     return out;
 }
 
-QByteArray tinyPng()
-{
-    QImage img(2, 2, QImage::Format_RGB32);
-    img.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return bytes;
-}
+QByteArray tinyPng() { return test::pngImage(2, 2); }
 } // namespace
 
 TEST(Document, CellTextsRoundTripExactly)
@@ -151,13 +140,7 @@ TEST(Document, MergedSummaryKeepsPictureListAndOwnNumbering)
     QTemporaryDir dir;
     // The summary: heading, a picture, a numbered list.
     const QString summary = dir.filePath(QStringLiteral("summary.docx"));
-    const QByteArray drawing =
-        "<w:r><w:drawing><wp:inline><wp:extent cx=\"9525\" cy=\"9525\"/><wp:docPr id=\"1\" name=\"Picture 1\"/>"
-        "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
-        "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"p.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill>"
-        "<a:blip r:embed=\"rIdPic\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm>"
-        "<a:off x=\"0\" y=\"0\"/><a:ext cx=\"9525\" cy=\"9525\"/></a:xfrm><a:prstGeom prst=\"rect\"/></pic:spPr>"
-        "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    const QByteArray drawing = test::pictureRun();
     test::writeDocx(summary,
                     "<w:p><w:r><w:t>二、项目简介</w:t></w:r></w:p><w:p>" + drawing +
                         "</w:p><w:p><w:pPr><w:pStyle w:val=\"ListItem\"/><w:numPr><w:ilvl w:val=\"0\"/>"

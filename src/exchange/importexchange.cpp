@@ -181,6 +181,12 @@ void replaceImport(const QString &currentDb, const QString &staging, const QList
 
 void importYear(const QString &currentDb, const QString &blankDb, const QString &staging, const QString &year)
 {
+    // The blank database is written by code-table changes: a journal that a
+    // killed change left beside it is rolled back before its bytes are copied.
+    {
+        db::Connection blank(blankDb);
+        blank.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    }
     db::replaceWholeFile(currentDb, [&](const QString &tmp) {
         db::copyFileBytes(blankDb, tmp);
         db::Connection conn(tmp);

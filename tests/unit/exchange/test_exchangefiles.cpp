@@ -678,3 +678,40 @@ TEST(ImportExchange, YearImportReplacesTheCurrentDatabaseWithOneYear)
     EXPECT_EQ(count(db, QStringLiteral("JCSJB"), QStringLiteral("MC_XMZ='一七'")), 1);
     EXPECT_EQ(count(db, QStringLiteral("zGroupMember")), 2);
 }
+
+TEST(ImportExchange, YearImportRollsBackAKilledChangeOfTheBlankDatabase)
+{
+    test::ProgramFolder pf;
+    QTemporaryDir out;
+    const QString db = currentYearDbPath();
+    const QString blank = blankCurrentDbPath();
+    const QString file = exchangeFile(out.path(), QStringLiteral("years.mdb"),
+                                      {{QStringLiteral("一七"), QStringLiteral("A"), QStringLiteral("2017")},
+                                       {QStringLiteral("一八"), QStringLiteral("A"), QStringLiteral("2018")}},
+                                      2);
+    ASSERT_TRUE(stageImportFile(file));
+    const int codes = count(blank, QStringLiteral("DJCG_CODE_ZD_14"));
+    ASSERT_GT(codes, 0);
+
+    // The blank database as a code-table change killed before its commit
+    // leaves it: changed pages already in the file, the journal beside it.
+    {
+        db::Connection c(blank);
+        c.exec(QStringLiteral("PRAGMA cache_size=2"));
+        db::Transaction t(c);
+        c.exec(QStringLiteral("DELETE FROM DJCG_CODE_ZD_14"));
+        c.exec(QStringLiteral("INSERT INTO XMJJ (MC_XMZ, MC_DW, JS_SM) VALUES ('crash', 'crash', randomblob(300000))"));
+        ASSERT_TRUE(QFile::copy(blank, out.filePath(QStringLiteral("killed"))));
+        ASSERT_TRUE(QFile::copy(blank + QStringLiteral("-journal"), out.filePath(QStringLiteral("hot"))));
+    }
+    ASSERT_TRUE(QFile::remove(blank));
+    ASSERT_TRUE(QFile::copy(out.filePath(QStringLiteral("killed")), blank));
+    ASSERT_TRUE(QFile::copy(out.filePath(QStringLiteral("hot")), blank + QStringLiteral("-journal")));
+
+    importYear(db, blank, stagingDbPath(), QStringLiteral("2018"));
+    EXPECT_EQ(count(db, QStringLiteral("DJCG_CODE_ZD_14")), codes);
+    EXPECT_EQ(count(db, QStringLiteral("XMJJ"), QStringLiteral("MC_XMZ='crash'")), 0);
+    EXPECT_EQ(count(db, QStringLiteral("JCSJB")), 1);
+    EXPECT_EQ(count(blank, QStringLiteral("DJCG_CODE_ZD_14")), codes);
+    EXPECT_FALSE(QFile::exists(blank + QStringLiteral("-journal")));
+}

@@ -3,6 +3,7 @@
 #include "app/datafiles.h"
 #include "app/schema.h"
 #include "platform/db/database.h"
+#include "platform/ui/messagebox.h"
 
 #include <QFileInfo>
 
@@ -51,6 +52,7 @@ QStringList expectedTablesOf(const QString &path)
 
 void installOwnFileCheck()
 {
+    db::setBackgroundCheckFailureHandler([](const QString &message) { ui::error(message); });
     db::setOwnFileCheck([](db::Connection &conn, const QString &schemaName) {
         // The attached file's path, or the connection's own.
         QString path = conn.path();

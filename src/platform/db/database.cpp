@@ -11,8 +11,15 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <QCoreApplication>
+#include <QHash>
+
+#include <sqlite3.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,11 +45,114 @@ QString checkKey(const QString &path)
     return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
 }
 
+// Large own files: the quick check, which reads every page, runs in the
+// background once the rest of the check passed (see Transaction).
+thread_local bool t_deferQuickCheck = false;
+qint64 g_backgroundCheckBytes = qint64(64) << 20;
+QHash<QString, std::shared_future<QString>> g_pendingChecks; // under g_checkedMutex
+std::function<void(const QString &)> g_backgroundFailure;
+
+QString damagedText(const QString &file)
+{
+    return QStringLiteral("文件“%1”已损坏，无法使用。").arg(QDir::toNativeSeparators(file));
+}
+
+// SQLite's quick check on a connection of its own (worker thread).
+QString quickCheckFile(const QString &path)
+{
+    sqlite3 *h = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 30000);
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK) {
+            ok = sqlite3_step(st) == SQLITE_ROW
+                 && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0;
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_close(h);
+    return ok ? QString() : damagedText(path);
+}
+
+void startBackgroundCheck(const QString &key)
+{
+    const auto handler = g_backgroundFailure;
+    std::shared_future<QString> result = std::async(std::launch::async, [key, handler] {
+        const QString failure = quickCheckFile(key);
+        QCoreApplication *app = QCoreApplication::instance();
+        // Told only while nobody has taken the result yet (a transaction that
+        // waited for it reports the failure itself) and the file was not
+        // replaced meanwhile.
+        if (!failure.isEmpty() && handler && app)
+            QMetaObject::invokeMethod(
+                app,
+                [handler, failure, key] {
+                    {
+                        QMutexLocker lock(&g_checkedMutex);
+                        if (!g_pendingChecks.contains(key))
+                            return;
+                    }
+                    handler(failure);
+                },
+                Qt::QueuedConnection);
+        return failure;
+    }).share();
+    QMutexLocker lock(&g_checkedMutex);
+    g_pendingChecks.insert(key, result);
+}
+
+// Takes the result of a background check of the file, waiting for it when
+// asked to; throws DbError when it failed (the file is then checked afresh
+// on its next open).
+void takeBackgroundResult(const QString &key, bool wait)
+{
+    std::shared_future<QString> result;
+    {
+        QMutexLocker lock(&g_checkedMutex);
+        const auto it = g_pendingChecks.constFind(key);
+        if (it == g_pendingChecks.constEnd())
+            return;
+        result = *it;
+    }
+    if (!wait && result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    const QString failure = result.get();
+    {
+        QMutexLocker lock(&g_checkedMutex);
+        g_pendingChecks.remove(key);
+        if (!failure.isEmpty())
+            g_checkedFiles.remove(key);
+    }
+    if (!failure.isEmpty())
+        throw DbError(failure);
+}
+
+// Drops the pending background checks of the given files, or of all; their
+// workers are waited for outside the lock.
+void dropPendingChecks(const QString &key = QString())
+{
+    QList<std::shared_future<QString>> ending;
+    {
+        QMutexLocker lock(&g_checkedMutex);
+        if (key.isNull()) {
+            ending = g_pendingChecks.values();
+            g_pendingChecks.clear();
+        } else if (g_pendingChecks.contains(key)) {
+            ending.append(g_pendingChecks.take(key));
+        }
+    }
+    for (const auto &f : ending)
+        f.wait();
+}
+
 // A file replaced as a whole is checked again when next opened.
 void forgetCheckedFile(const QString &path)
 {
+    const QString key = checkKey(path);
+    dropPendingChecks(key);
     QMutexLocker lock(&g_checkedMutex);
-    g_checkedFiles.remove(checkKey(path));
+    g_checkedFiles.remove(key);
 }
 
 // Runs the own-file check once per file and run; a failing file stays unchecked.
@@ -51,12 +161,23 @@ void checkOwnFile(Connection &c, const QString &path, const QString &schema)
     if (!g_ownFileCheck)
         return;
     const QString key = checkKey(path);
+    takeBackgroundResult(key, false);
     {
         QMutexLocker lock(&g_checkedMutex);
         if (g_checkedFiles.contains(key))
             return;
     }
-    g_ownFileCheck(c, schema);
+    const bool large = QFileInfo(path).size() > g_backgroundCheckBytes;
+    t_deferQuickCheck = large;
+    try {
+        g_ownFileCheck(c, schema);
+    } catch (...) {
+        t_deferQuickCheck = false;
+        throw;
+    }
+    t_deferQuickCheck = false;
+    if (large)
+        startBackgroundCheck(key);
     QMutexLocker lock(&g_checkedMutex);
     g_checkedFiles.insert(key);
 }
@@ -238,6 +359,7 @@ void Connection::attach(const QString &path, const QString &alias)
 {
     checkOpenable(path);
     exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(alias), {path});
+    m_attached.append({alias, path});
     try {
         checkOwnFile(*this, path, alias);
     } catch (...) {
@@ -246,21 +368,32 @@ void Connection::attach(const QString &path, const QString &alias)
     }
 }
 
+QStringList Connection::files() const
+{
+    QStringList out{m_path};
+    for (const auto &a : m_attached)
+        out << a.second;
+    return out;
+}
+
 void Connection::detach(const QString &alias)
 {
     tryExec(QStringLiteral("DETACH DATABASE %1").arg(alias));
+    m_attached.removeIf([&alias](const QPair<QString, QString> &a) { return a.first == alias; });
 }
 
 void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables, const QString &schema,
                                 const QString &fileName)
 {
     const QString file = QDir::toNativeSeparators(fileName.isEmpty() ? m_path : fileName);
-    try {
-        const QString check = scalar(QStringLiteral("PRAGMA %1.quick_check").arg(schema)).toString();
-        if (check != QLatin1String("ok"))
-            throw DbError(QString());
-    } catch (const DbError &) {
-        throw DbError(QStringLiteral("文件“%1”已损坏，无法使用。").arg(file));
+    if (!t_deferQuickCheck) {
+        try {
+            const QString check = scalar(QStringLiteral("PRAGMA %1.quick_check").arg(schema)).toString();
+            if (check != QLatin1String("ok"))
+                throw DbError(QString());
+        } catch (const DbError &) {
+            throw DbError(damagedText(file));
+        }
     }
     const QVariant extras = scalar(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type IN ('trigger','view')").arg(schema));
     if (extras.toInt() > 0)
@@ -278,6 +411,9 @@ void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables
 
 Transaction::Transaction(Connection &c) : m_conn(c)
 {
+    // Nothing is written into a file whose check has not passed.
+    for (const QString &f : m_conn.files())
+        takeBackgroundResult(checkKey(f), true);
     m_conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
@@ -509,11 +645,18 @@ void setOwnFileCheck(std::function<void(Connection &, const QString &schema)> ch
 
 void forgetCheckedFiles()
 {
+    dropPendingChecks();
     QMutexLocker lock(&g_checkedMutex);
     g_checkedFiles.clear();
 }
 
+void setBackgroundCheckFailureHandler(std::function<void(const QString &message)> handler)
+{
+    g_backgroundFailure = std::move(handler);
+}
+
 namespace testing {
+void setBackgroundCheckBytes(qint64 bytes) { g_backgroundCheckBytes = bytes; }
 void setPointHook(std::function<void(const char *)> hook) { g_pointHook = std::move(hook); }
 } // namespace testing
 

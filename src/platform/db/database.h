@@ -83,9 +83,13 @@ public:
     void validateTables(const QList<QPair<QString, QStringList>> &tables,
                         const QString &schema = QStringLiteral("main"), const QString &file = {});
 
+    // The files this connection works on: its own and the attached ones.
+    QStringList files() const;
+
 private:
     QString m_path;
     QString m_name;
+    QList<QPair<QString, QString>> m_attached; // alias, path
 };
 
 // The check of the program's own database files: run by the first
@@ -97,6 +101,12 @@ private:
 void setOwnFileCheck(std::function<void(Connection &, const QString &schema)> check);
 // Forgets which files were checked in this run (a replaced file is new).
 void forgetCheckedFiles();
+// A large own file has its quick check (which reads the whole file) run in
+// the background after the rest of the check passed, so its first list shows
+// at once; every Transaction on the file waits for the result, and a failure
+// refuses that transaction and every later open, naming the file. The
+// handler is told of a failure on the main thread as soon as it is known.
+void setBackgroundCheckFailureHandler(std::function<void(const QString &message)> handler);
 
 // A transaction over one connection: rolled back unless committed.
 class Transaction {
@@ -137,6 +147,8 @@ void copyWholeFileOver(const QString &source, const QString &target);
 void copyFileBytes(const QString &source, const QString &target);
 
 namespace testing {
+// Files larger than this many bytes are quick-checked in the background.
+void setBackgroundCheckBytes(qint64 bytes);
 // Called at fixed points of every job, so that a test can end the process
 // there as a crash would: "commit" before a transaction's COMMIT, "rollback"
 // before the ROLLBACK of one that was not committed, "rename" before a

@@ -9,6 +9,9 @@
 #include "app/globals.h"
 #include "main/earlieryearsexport.h"
 #include "platform/db/database.h"
+#include "platform/ui/messagebox.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFile>
@@ -127,4 +130,60 @@ TEST(OwnFiles, PlantedTriggerOfTheHistoryDatabaseNeverRuns)
     db::forgetCheckedFiles();
     EXPECT_EQ(test::countRows(history, QStringLiteral("SELECT 1 FROM XMJJ")), 2);
     EXPECT_EQ(test::countRows(history, QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ<>0")), 0);
+}
+
+// A large file's quick check runs in the background so that its list shows
+// at once; nothing is written into it before the check passed.
+TEST(OwnFiles, LargeFilesAreQuickCheckedBeforeAnyWrite)
+{
+    struct Threshold {
+        Threshold() { db::testing::setBackgroundCheckBytes(0); }
+        ~Threshold() { db::testing::setBackgroundCheckBytes(qint64(64) << 20); }
+    } everyFileIsLarge;
+
+    {
+        test::ProgramFolder folder;
+        test::insertProject(currentYearDbPath(), QStringLiteral("P"), QStringLiteral("U"));
+        db::forgetCheckedFiles();
+        db::Connection c(currentYearDbPath());
+        db::Transaction t(c);
+        c.exec(QStringLiteral("UPDATE JCSJB SET BZHU2='x'"));
+        t.commit();
+    }
+
+    test::ProgramFolder folder;
+    const QString file = currentYearDbPath();
+    test::insertProject(file, QStringLiteral("P"), QStringLiteral("U"));
+    // Damage the pages of the main table only: the file's layout still reads.
+    int root = 0;
+    int pageSize = 0;
+    {
+        db::Connection c(file);
+        root = c.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='JCSJB'")).toInt();
+        pageSize = c.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    }
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(qint64(root - 1) * pageSize));
+        f.write(QByteArray(pageSize, '\x7f'));
+    }
+    db::forgetCheckedFiles();
+    QCoreApplication::processEvents();
+    ui::testing::clearMessages();
+
+    db::Connection c(file); // opens: the layout is sound
+    try {
+        db::Transaction t(c);
+        FAIL() << "a write began on a damaged file";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(file))) << e.message().toStdString();
+    }
+    // The transaction reported the failure; it is not told a second time.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui::testing::messages().isEmpty());
+    // Checked afresh, and refused again, on the next write.
+    db::Connection again(file);
+    EXPECT_THROW(db::Transaction t(again), db::DbError);
+    QCoreApplication::processEvents();
 }

@@ -763,14 +763,14 @@ private slots:
         QFETCH(int, list);
         QFETCH(int, count);
         QFETCH(int, row);
-        struct ListSpec {
+        struct ListCommands {
             const char *table, *del, *menu;
             int nameColumn;
         };
-        const ListSpec specs[3] = {{"zCompany", "cmd2DelCom", "menu_top1", 1},
-                                   {"zGroupMember", "cmd2DelMem", "menu_top2", 1},
-                                   {"zZhishichanquan", "cmdDelZhishichanquanqingkuang", "menu_top3", 4}};
-        const ListSpec &spec = specs[list];
+        const ListCommands kinds[3] = {{"zCompany", "cmd2DelCom", "menu_top1", 1},
+                                      {"zGroupMember", "cmd2DelMem", "menu_top2", 1},
+                                      {"zZhishichanquan", "cmdDelZhishichanquanqingkuang", "menu_top3", 4}};
+        const ListCommands &cmds = kinds[list];
         const auto listOf = [list](ProjectWindow *w) {
             return list == 0 ? w->lvHezuowanchengqingkuang[1]
                              : list == 1 ? w->lvWanchengrenqingkuang[1] : w->lvZhishichanquanqingkuang;
@@ -797,34 +797,34 @@ private slots:
             showEditWindow(EditOpener::MainWindow);
             w = editWindow();
             QVERIFY(w);
-            QCOMPARE(column(listOf(w), spec.nameColumn), names);
+            QCOMPARE(column(listOf(w), cmds.nameColumn), names);
         }
         QTreeWidget *lv = listOf(w);
 
         if (count > 1) {
             select(lv, 2 % count);
-            w->findChild<QAction *>(QString::fromLatin1(spec.menu))->trigger();
+            w->findChild<QAction *>(QString::fromLatin1(cmds.menu))->trigger();
             QVERIFY(lv->selectedItems().isEmpty());
-            click(w, QString::fromLatin1(spec.del));
+            click(w, QString::fromLatin1(cmds.del));
             QCOMPARE(lv->topLevelItemCount(), count);
-            names = column(lv, spec.nameColumn);
+            names = column(lv, cmds.nameColumn);
         }
 
         select(lv, row);
-        click(w, QString::fromLatin1(spec.del));
+        click(w, QString::fromLatin1(cmds.del));
         QStringList expected = names;
         expected.removeAt(row);
         QStringList numbers;
         for (int i = 1; i <= expected.size(); ++i)
             numbers << QString::number(i);
-        QCOMPARE(column(lv, spec.nameColumn), expected);
+        QCOMPARE(column(lv, cmds.nameColumn), expected);
         QCOMPARE(column(lv, 0), numbers);
         if (list == 0)
             QCOMPARE(w->Text9->text(), expected.join(S("、")));
 
         QCOMPARE(edit ? saveEdit(*w) : saveEntry(*w), SaveResult::Saved);
         db::Connection c(gConnString);
-        QSqlQuery stored = c.exec(QStringLiteral("SELECT name, xuhao FROM %1 ORDER BY xuhao").arg(QLatin1String(spec.table)));
+        QSqlQuery stored = c.exec(QStringLiteral("SELECT name, xuhao FROM %1 ORDER BY xuhao").arg(QLatin1String(cmds.table)));
         QStringList storedNames, storedNumbers;
         while (stored.next()) {
             storedNames << stored.value(0).toString();

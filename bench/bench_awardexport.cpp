@@ -61,13 +61,6 @@ void resetSiblings(const QString &root)
     }
 }
 
-double peakRssMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
-
 } // namespace
 
 static void BM_AwardExport(benchmark::State &state)
@@ -106,7 +99,7 @@ static void BM_AwardExport(benchmark::State &state)
     }
     state.counters["documents_ms"] = benchmark::Counter(documentsMs, benchmark::Counter::kAvgIterations);
     state.counters["rows_ms"] = benchmark::Counter(rowsMs, benchmark::Counter::kAvgIterations);
-    state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["peak_rss_MB"] = bench::peakMemoryMb();
     setFixedToday(QDate());
 }
 BENCHMARK(BM_AwardExport)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);

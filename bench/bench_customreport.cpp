@@ -21,13 +21,6 @@ using namespace qolva;
 namespace {
 QTemporaryDir *g_dir = nullptr;
 
-double peakMegabytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
-
 void BM_CustomReport(benchmark::State &state)
 {
     const int n = int(state.range(0));
@@ -45,7 +38,7 @@ void BM_CustomReport(benchmark::State &state)
     }
     state.counters["rows"] = double(rows);
     state.counters["doc_kB"] = double(QFileInfo(out).size()) / 1024.0;
-    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["peak_MB"] = bench::peakMemoryMb();
     state.SetComplexityN(n);
     state.SetItemsProcessed(state.iterations() * int64_t(rows));
 }

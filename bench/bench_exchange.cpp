@@ -43,13 +43,6 @@ void copy(const QString &from, const QString &to)
     QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-double peakMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
-
 QString columns(const QString &table, bool incoming)
 {
     if (!incoming)
@@ -112,7 +105,7 @@ void prepare(int n)
     writeScripts();
 }
 
-void report(benchmark::State &state) { state.counters["peak_MB"] = peakMb(); }
+void report(benchmark::State &state) { state.counters["peak_MB"] = bench::peakMemoryMb(); }
 
 void enterFolder() { paths::setRoot(file(QStringLiteral("prog"))); }
 

@@ -113,13 +113,6 @@ void prepare(int n)
     ready.open(QIODevice::WriteOnly);
 }
 
-double maxRssMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
-
 enum class Job { Archive, ArchiveAgain, Load, Backup };
 
 void runJob(benchmark::State &state, Job job)
@@ -160,7 +153,7 @@ void runJob(benchmark::State &state, Job job)
             break;
         }
     }
-    state.counters["maxrss_MB"] = maxRssMb();
+    state.counters["maxrss_MB"] = bench::peakMemoryMb();
 }
 
 void BM_Archive(benchmark::State &s) { runJob(s, Job::Archive); }

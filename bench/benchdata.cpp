@@ -17,6 +17,8 @@
 
 #include <map>
 
+#include <sys/resource.h>
+
 namespace qolva::bench {
 
 namespace {
@@ -144,6 +146,13 @@ QString generatedDatabase(const QString &dir, int n, const QString &blank)
     if (qEnvironmentVariableIsSet("QOLVA_BENCH_KEEP"))
         qInfo("database with %d projects: %s", n, qPrintable(path));
     return path;
+}
+
+double peakMemoryMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
 }
 
 int runBenchmarks(int argc, char **argv)

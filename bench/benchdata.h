@@ -30,6 +30,9 @@ QString benchFolder();
 // made by an earlier run is reused as it is.
 QString generatedDatabase(const QString &dir, int n, const QString &blank = QStringLiteral("qolvadata/QOLVA1.mdb"));
 
+// The process's peak resident memory so far, in MiB.
+double peakMemoryMb();
+
 // The main of a benchmark program: the heap set up as the program sets it,
 // an offscreen application, then the benchmarks.
 int runBenchmarks(int argc, char **argv);

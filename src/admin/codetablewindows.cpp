@@ -227,13 +227,7 @@ void frm_dmwh::cmmsc_Click()
 
 void frm_dmwh::closeEvent(QCloseEvent *e)
 {
-    if (ProjectListView *main = mainProjectList()) {
-        try {
-            FillProjectList(main);
-        } catch (const db::DbError &err) {
-            showDbError(err);
-        }
-    }
+    refillMainList(kErrorTitle);
     if (m_owner) {
         m_owner->setEnabled(true);
         m_owner->show();

@@ -94,13 +94,7 @@ void frm_zgbmxz::dj_fdjhqxcmd_Click() { close(); }
 void frm_zgbmxz::closeEvent(QCloseEvent *e)
 {
     gListSql = gLastSql;
-    if (ProjectListView *main = mainProjectList()) {
-        try {
-            FillProjectList(main);
-        } catch (const db::DbError &err) {
-            showDbError(err);
-        }
-    }
+    refillMainList();
     if (m_owner) {
         m_owner->setEnabled(true);
         m_owner->show();

@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "platform/db/database.h"
 #include "platform/db/rowstream.h"
+#include "platform/ui/messagebox.h"
 
 #include <QCollator>
 #include <QComboBox>
@@ -300,6 +301,18 @@ void UpdateListRowFromForm(QWidget *form, ProjectListView *list)
     row.persons = controlText(form, QStringLiteral("Text10"));
     row.department = controlText(form, QStringLiteral("Combo11"));
     list->listModel()->updateRow(r, row);
+}
+
+void refillMainList(const QString &errorTitle)
+{
+    ProjectListView *list = mainProjectList();
+    if (!list)
+        return;
+    try {
+        FillProjectList(list);
+    } catch (const db::DbError &e) {
+        ui::error(e.message(), errorTitle);
+    }
 }
 
 } // namespace qolva

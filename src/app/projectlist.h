@@ -101,6 +101,10 @@ QVector<ProjectListRow> readProjectRows(const QString &dbPath, const ProjectList
 // Fills a project list from gListSql on the current database. Throws DbError.
 void FillProjectList(ProjectListView *list);
 
+// Refills the main window's list, when there is one; a failure is shown
+// under the given title.
+void refillMainList(const QString &errorTitle = QStringLiteral("信息提示"));
+
 // After an edit: rewrites row gSelIndex (from 1) of the list from the edit
 // window's controls, read by name. The year and the check box stay.
 void UpdateListRowFromForm(QWidget *form, ProjectListView *list);

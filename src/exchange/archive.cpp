@@ -2,6 +2,7 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/projectlist.h"
 #include "exchange/childwindow.h"
 #include "exchange/historydb.h"
 #include "exchange/mustest.h"

@@ -1,9 +1,5 @@
 #include "exchange/childwindow.h"
 
-#include "app/projectlist.h"
-#include "platform/db/database.h"
-#include "platform/ui/messagebox.h"
-
 #include <QWidget>
 
 namespace qolva::exchange {
@@ -21,17 +17,6 @@ void releaseOwner(QWidget *owner)
         owner->setEnabled(true);
         owner->show();
         owner->activateWindow();
-    }
-}
-
-void refillMainList()
-{
-    if (ProjectListView *list = mainProjectList()) {
-        try {
-            FillProjectList(list);
-        } catch (const db::DbError &e) {
-            ui::error(e.message());
-        }
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the history database's windows do to the main window: disable it
-// while they are open, enable it when they close, refill its list.
+// while they are open, enable it when they close.
 
 class QWidget;
 
@@ -10,7 +10,5 @@ namespace qolva::exchange {
 void showOverOwner(QWidget *window, QWidget *owner);
 // Enables the owner again and brings it to the front.
 void releaseOwner(QWidget *owner);
-// Refills the main window's list; a failure is shown.
-void refillMainList();
 
 } // namespace qolva::exchange

@@ -23,18 +23,6 @@ namespace {
 
 QString yearText(const QDate &date) { return QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')); }
 
-void refillMainList()
-{
-    ProjectListView *list = mainProjectList();
-    if (!list)
-        return;
-    try {
-        FillProjectList(list);
-    } catch (const db::DbError &e) {
-        ui::error(e.message());
-    }
-}
-
 // Stores the summary edited from the window, when there is one. False when
 // storing it failed; the summary then counts as edited still.
 bool storeEditedSummary(const ProjectWindow &w)

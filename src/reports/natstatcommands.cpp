@@ -121,9 +121,8 @@ void blankNationalTablesCommand(QLabel *status, QWidget *window)
 
     const QString out = paths::resolve(QStringLiteral("templete\\tempqolva\\1.docx"));
     try {
-        doc::Document::createFromTemplate(paths::resolve(QStringLiteral("templete\\tempqolva\\DJ_QGKJCGQKB1.dotx")),
-                                          out);
-        doc::Document d = doc::Document::open(out);
+        doc::Document d = doc::Document::fromTemplate(
+            paths::resolve(QStringLiteral("templete\\tempqolva\\DJ_QGKJCGQKB1.dotx")), out);
         const QString year = QString::number(thisYear());
         d.table(1).cell(7, 2).setText(year);
         d.table(2).cell(7, 2).setText(year);

@@ -1,5 +1,7 @@
 #include "admin/codelibrary.h"
 
+#include "app/schema.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +21,7 @@ namespace {
 const QString kMarker = QStringLiteral("qolva");
 const QString kFilter = QStringLiteral("Access 数据库文件（*.mdb） (*.mdb)");
 
-QString libraryTable(int n) { return QStringLiteral("DJCG_CODE_ZD_%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString libraryTable(int n) { return schema::codeTables().at(n - 1); }
 
 TableNeeds codeTableNeeds()
 {

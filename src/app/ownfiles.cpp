@@ -11,14 +11,6 @@ namespace qolva {
 
 namespace {
 
-QStringList codeTables()
-{
-    QStringList t;
-    for (int i = 1; i <= 14; ++i)
-        t << QStringLiteral("DJCG_CODE_ZD_%1").arg(i, 2, 10, QLatin1Char('0'));
-    return t;
-}
-
 QString canonical(const QString &path) { return QFileInfo(path).canonicalFilePath(); }
 
 } // namespace
@@ -33,9 +25,9 @@ QStringList expectedTablesOf(const QString &path)
                               QStringLiteral("DCDWS")};
     const auto is = [&file](const QString &own) { return canonical(own) == file; };
     if (is(currentYearDbPath()) || is(blankCurrentDbPath()))
-        return project + codeTables() + work;
+        return project + schema::codeTables() + work;
     if (is(historyDbPath()))
-        return project + codeTables();
+        return project + schema::codeTables();
     // The staging file holds a copy of a file being imported or restored,
     // which may be an exchange file of the project tables alone.
     if (is(stagingDbPath()) || is(blankExchangeDbPath()))

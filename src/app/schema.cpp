@@ -79,6 +79,17 @@ const QStringList &projectTables()
     return t;
 }
 
+const QStringList &codeTables()
+{
+    static const QStringList t = [] {
+        QStringList out;
+        for (int i = 1; i <= 14; ++i)
+            out << QStringLiteral("DJCG_CODE_ZD_%1").arg(i, 2, 10, QLatin1Char('0'));
+        return out;
+    }();
+    return t;
+}
+
 QPair<QString, QString> keyColumns(const QString &table)
 {
     if (table.startsWith(QLatin1String("z"), Qt::CaseSensitive) && !table.startsWith(QLatin1String("zDetail")))

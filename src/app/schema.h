@@ -19,6 +19,9 @@ QStringList columnsOf(const QString &table);
 // The seven project tables, in the order they are deleted, exported and imported.
 const QStringList &projectTables();
 
+// The fourteen code tables, DJCG_CODE_ZD_01 … DJCG_CODE_ZD_14.
+const QStringList &codeTables();
+
 // The key columns of a project table: name and applying unit.
 QPair<QString, QString> keyColumns(const QString &table);
 

@@ -13,15 +13,6 @@ namespace {
 
 const QString kOther = QStringLiteral("other");
 
-// The fourteen code tables, DJCG_CODE_ZD_01 … DJCG_CODE_ZD_14.
-QStringList codeTables()
-{
-    QStringList out;
-    for (int i = 1; i <= 14; ++i)
-        out << QStringLiteral("DJCG_CODE_ZD_%1").arg(i, 2, 10, QLatin1Char('0'));
-    return out;
-}
-
 using TableList = QList<QPair<QString, QStringList>>;
 
 // Every column of the seven project tables (and, when asked, the code tables).
@@ -31,7 +22,7 @@ TableList fullLayout(bool withCodeTables)
     for (const QString &t : schema::projectTables())
         out.append({t, schema::columnsOf(t)});
     if (withCodeTables) {
-        for (const QString &t : codeTables())
+        for (const QString &t : schema::codeTables())
             out.append({t, schema::columnsOf(t)});
     }
     return out;

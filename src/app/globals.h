@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include "app/inputcheck.h"
+
 namespace qolva {
 
 // The query of a project list: always over JCSJB, its condition written with
@@ -52,5 +54,10 @@ inline QString gFileName;
 inline QStringList gUnitRow;
 inline QStringList gPersonRow;
 inline QStringList gIprRow;
+
+// The two input-check services, loaded by the main window's load; they are
+// emptied when the main window goes.
+inline IllChar gIllCha;
+inline CodeLimit gCodeLimit;
 
 } // namespace qolva

@@ -5,7 +5,7 @@
 #include "app/schema.h"
 #include "exchange/mustest.h"
 #include "exchange/targetloop.h"
-#include "main/earlieryearsexport.h"
+#include "exchange/earlieryearsexport.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 

@@ -3,7 +3,7 @@
 // project) are marked, checked for their required fields, confirmed and
 // written into a new exchange file; the marks are cleared however it ends.
 
-#include "main/projectrecords.h"
+#include "app/projectrecords.h"
 
 #include <QList>
 #include <QString>

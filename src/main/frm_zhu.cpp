@@ -8,14 +8,15 @@
 #include "app/codelists.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/mainwindowlink.h"
 #include "app/projectlist.h"
+#include "app/projectrecords.h"
 #include "exchange/awardexport.h"
 #include "exchange/exchangeexport.h"
 #include "exchange/historyyearexport.h"
 #include "exchange/importwindows.h"
 #include "exchange/mustest.h"
 #include "main/frm_cglx.h"
-#include "main/projectrecords.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/messagebox.h"
@@ -201,6 +202,13 @@ frm_zhu *mainWindow()
 
 bool mainWindowExists() { return !g_main.isNull(); }
 
+// The input-check services live as long as the main window.
+frm_zhu::~frm_zhu()
+{
+    gIllCha = {};
+    gCodeLimit = {};
+}
+
 int frm_zhu::tw(int value, bool vertical) const
 {
     return ui::twips(this, value, vertical ? Qt::Vertical : Qt::Horizontal);
@@ -258,6 +266,7 @@ frm_zhu::frm_zhu(QWidget *parent) : QMainWindow(parent)
 
     resize(tw(15000), tw(9600, true));
     setMainProjectList(ListView1, Label4);
+    setMainWindowLink(this);
 
     // What the administrator login opens.
     admin::gOpenCodeMaintenance = [w = QPointer<frm_zhu>(this)] { admin::openCodeMaintenance(w); };

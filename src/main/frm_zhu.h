@@ -5,7 +5,7 @@
 
 #include <QMainWindow>
 
-#include "app/inputcheck.h"
+#include "app/globals.h"
 
 class QComboBox;
 class QFrame;
@@ -21,6 +21,7 @@ class frm_zhu : public QMainWindow {
     Q_OBJECT
 public:
     explicit frm_zhu(QWidget *parent = nullptr);
+    ~frm_zhu() override;
 
     ProjectListView *ListView1 = nullptr;
     QLabel *Label4 = nullptr;   // number of rows of the list
@@ -29,8 +30,9 @@ public:
     QLabel *StatusPanels[3] = {}; // StatusBar1: name, applying unit, year
     QMenu *dj_kjcd = nullptr;     // the list's popup menu
 
-    IllChar illcha;
-    CodeLimit mCodeLimit;
+    // The input-check services, kept in the shared state.
+    IllChar &illcha = gIllCha;
+    CodeLimit &mCodeLimit = gCodeLimit;
 
     // Set by "选中全部项目"; read and reset by the exports.
     bool SelectAllFlag = false;
@@ -87,7 +89,7 @@ public:
     void dj_djxmzg_Click();  // summary table of one competent department
     void qktj_Click();       // department statistics
 
-    // The history database and the year's end (exchange/historycommands.cpp).
+    // The history database and the year's end (historycommands.cpp).
     void dj_sjgd_Click();    // archive the year
     void dj_csh_Click();     // initialise the current-year database
     void dr_lssjk_Click();   // load a year into the history database
@@ -95,9 +97,9 @@ public:
     void dj_lnsjqb_Click();  // back the history database up
     void dj_lnsjhf_Click();  // restore the history database
 
-    void dj_qgb1_Click();    // blank national statistics form (reports/natstatcommands.cpp)
-    void kjbtongjibiao_Click(); // national statistics tables (reports/natstatcommands.cpp)
-    void dj_sbgj_Click();    // national statistics data file (reports/natstatcommands.cpp)
+    void dj_qgb1_Click();    // blank national statistics form (printcommands.cpp)
+    void kjbtongjibiao_Click(); // national statistics tables (printcommands.cpp)
+    void dj_sbgj_Click();    // national statistics data file (printcommands.cpp)
 
 protected:
     void changeEvent(QEvent *e) override;

@@ -1,10 +1,12 @@
 // The main window's print commands: the registration form of the chosen
-// project, the blank form, the summary table and the department statistics.
+// project, the blank form, the summary table, the department statistics and
+// the national statistics.
 #include "main/frm_zhu.h"
 
 #include "app/globals.h"
 #include "app/projectlist.h"
 #include "platform/ui/messagebox.h"
+#include "reports/natstatcommands.h"
 #include "reports/registrationform.h"
 #include "reports/summarytables.h"
 #include "admin/numberingwindows.h"
@@ -90,6 +92,21 @@ void frm_zhu::qktj_Click()
     reports::PrintDepartmentStatistics(this);
     setEnabled(true);
     ListView1->setFocus();
+}
+
+void frm_zhu::dj_qgb1_Click()
+{
+    reports::blankNationalTablesCommand(Label5, this);
+}
+
+void frm_zhu::kjbtongjibiao_Click()
+{
+    reports::nationalTablesCommand(Label5);
+}
+
+void frm_zhu::dj_sbgj_Click()
+{
+    reports::nationalDataFileCommand(this);
 }
 
 } // namespace qolva

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "main/earlieryearsexport.h"
+#include "exchange/earlieryearsexport.h"
 
 class QLabel;
 class QPushButton;

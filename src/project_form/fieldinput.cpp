@@ -2,8 +2,8 @@
 
 #include "app/globals.h"
 #include "app/inputcheck.h"
+#include "app/mainwindowlink.h"
 #include "app/text.h"
-#include "main/frm_zhu.h"
 #include "platform/ui/keyrules.h"
 #include "project_form/writers.h"
 
@@ -75,7 +75,7 @@ void FilterDigitDashKey(int &code)
 
 bool isIllegalKey(int code)
 {
-    return mainWindowExists() && mainWindow()->illcha.findChar(ui::keyCodeText(code)) != -1;
+    return mainWindowOpen() && gIllCha.findChar(ui::keyCodeText(code)) != -1;
 }
 
 void RejectIllegalKey(int &code, const QString &title)

@@ -5,9 +5,9 @@
 #include "app/codelists.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/mainwindowlink.h"
 #include "app/projectlist.h"
 #include "app/text.h"
-#include "main/frm_zhu.h"
 #include "platform/db/database.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/messagebox.h"
@@ -407,8 +407,8 @@ void frm_ll::Command1_Click()
         return;
     }
     gListSql = ProjectListQuery::all();
-    if (mainWindowExists()) {
-        mainWindow()->setEnabled(true);
+    if (mainWindowOpen()) {
+        enableMainWindow(false);
         if (ProjectListView *list = mainProjectList()) {
             try {
                 FillProjectList(list);
@@ -428,7 +428,7 @@ void frm_ll::Command4_Click()
         ui::error(e.message());
         return;
     }
-    if (ProjectListView *list = mainWindowExists() ? mainProjectList() : nullptr) {
+    if (ProjectListView *list = mainWindowOpen() ? mainProjectList() : nullptr) {
         try {
             FillProjectList(list);
         } catch (const db::DbError &e) {

@@ -2,8 +2,8 @@
 
 #include "app/globals.h"
 #include "app/inputcheck.h"
+#include "app/mainwindowlink.h"
 #include "app/text.h"
-#include "main/frm_zhu.h"
 #include "platform/ui/choicelist.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/messagebox.h"
@@ -97,7 +97,7 @@ private:
 
 bool isForbidden(QChar c)
 {
-    return mainWindowExists() && mainWindow()->illcha.findChar(keyCodeText(c)) != -1;
+    return mainWindowOpen() && gIllCha.findChar(keyCodeText(c)) != -1;
 }
 
 // Keeps digits, ".", Backspace and Enter; drops every other key silently.

@@ -3,9 +3,9 @@
 #include "app/codelists.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/mainwindowlink.h"
 #include "app/projectlist.h"
 #include "app/text.h"
-#include "main/frm_zhu.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/choicelist.h"
@@ -52,15 +52,6 @@ namespace {
 const int kWindowWidthTwips = 12000;
 
 QString S(const char *utf8) { return QString::fromUtf8(utf8); }
-
-void enableMainWindow(bool show)
-{
-    if (!mainWindowExists())
-        return;
-    mainWindow()->setEnabled(true);
-    if (show)
-        mainWindow()->show();
-}
 
 } // namespace
 
@@ -1186,10 +1177,10 @@ void ProjectWindow::Combo9_Click()
 
 void ProjectWindow::Combo11_Click()
 {
-    if (IsLoading || Combo11->currentIndex() < 0 || !mainWindowExists())
+    if (IsLoading || Combo11->currentIndex() < 0 || !mainWindowOpen())
         return;
     const QString refusal =
-        mainWindow()->mCodeLimit.FindCodeLimit(S("主管部门代码"), trimBlanks(Combo11->currentText()));
+        gCodeLimit.FindCodeLimit(S("主管部门代码"), trimBlanks(Combo11->currentText()));
     if (!refusal.isEmpty()) {
         ui::info(refusal);
         Combo11->setCurrentIndex(-1);
@@ -1472,8 +1463,7 @@ void ProjectWindow::closeEvent(QCloseEvent *event)
                                             ui::Icon::None, ui::Buttons::YesNoCancel, ui::Answer::Yes);
             if (a != ui::Answer::No) {
                 event->ignore();
-                if (mainWindowExists())
-                    mainWindow()->setEnabled(false);
+                disableMainWindow();
                 if (a == ui::Answer::Yes) {
                     show();
                     SSTab1->setCurrentIndex(3);
@@ -1503,8 +1493,8 @@ void ProjectWindow::closeEvent(QCloseEvent *event)
         DiscardSummaryOnUnload();
     }
     enableMainWindow(!isEntry() && ChangedFlag != 0);
-    if (isEntry() && mainWindowExists() && mainWindow()->ListView1)
-        mainWindow()->ListView1->setFocus(Qt::OtherFocusReason);
+    if (isEntry())
+        focusMainList();
     event->accept();
 }
 

@@ -1,7 +1,7 @@
 #include "project_form/projectwindows.h"
 
 #include "app/globals.h"
-#include "main/frm_zhu.h"
+#include "app/mainwindowlink.h"
 #include "platform/ui/choicelist.h"
 #include "project_form/projectwindow.h"
 #include "project_form/services.h"
@@ -85,8 +85,7 @@ void showEditWindow(EditOpener opener)
         } else {
             w->Command4->hide();
         }
-        if (mainWindowExists())
-            mainWindow()->setEnabled(false);
+        disableMainWindow();
         break;
     case EditOpener::CurrentYearResults:
         w->Command4->hide();

@@ -4,9 +4,9 @@
 #include "project_form/services.h"
 
 #include "app/globals.h"
+#include "app/mainwindowlink.h"
 #include "app/projectlist.h"
 #include "app/text.h"
-#include "main/frm_zhu.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 #include "project_form/binding.h"
@@ -167,10 +167,7 @@ SaveResult saveCopy(ProjectWindow &w)
     refillMainList();
     if (ProjectListView *list = mainProjectList(); list && gSelIndex >= 1 && gSelIndex <= list->count())
         list->selectRow(gSelIndex - 1);
-    if (mainWindowExists()) {
-        mainWindow()->setEnabled(true);
-        mainWindow()->show();
-    }
+    enableMainWindow(true);
     // Nothing unsaved is left: the window's closing removes the summary's
     // working copy and asks nothing.
     w.TakeSnapshot();

@@ -2,7 +2,6 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
-#include "main/frm_zhu.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
@@ -137,18 +136,3 @@ void blankNationalTablesCommand(QLabel *status, QWidget *window)
 }
 
 } // namespace qolva::reports
-
-void qolva::frm_zhu::dj_qgb1_Click()
-{
-    qolva::reports::blankNationalTablesCommand(Label5, this);
-}
-
-void qolva::frm_zhu::kjbtongjibiao_Click()
-{
-    qolva::reports::nationalTablesCommand(Label5);
-}
-
-void qolva::frm_zhu::dj_sbgj_Click()
-{
-    qolva::reports::nationalDataFileCommand(this);
-}

@@ -4,6 +4,7 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/projectlist.h"
 #include "main/frm_zhu.h"
 #include "platform/db/database.h"
 #include "platform/ui/clock.h"
@@ -120,6 +121,52 @@ private slots:
         QCOMPARE(w->EntrySnapshot.at(19), QString());
         QCOMPARE(w->EntrySnapshot.at(27), QStringLiteral("0"));
         QVERIFY(msg::messages().isEmpty());
+    }
+
+    // A closing project window gives the main window back: the entry window
+    // puts the focus on the list, an edit window with changes shows the
+    // main window again.
+    void closingGivesTheMainWindowBack_data()
+    {
+        QTest::addColumn<bool>("entry");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("listFocused");
+        QTest::newRow("entry") << true << false << false << true;
+        QTest::newRow("edit, unchanged") << false << false << false << false;
+        QTest::newRow("edit, changed") << false << true << true << false;
+    }
+
+    void closingGivesTheMainWindowBack()
+    {
+        QFETCH(bool, entry);
+        QFETCH(bool, changed);
+        QFETCH(bool, shown);
+        QFETCH(bool, listFocused);
+        test::insertProject(gConnString, S("项目甲"), S("单位乙"));
+        gSelName = S("项目甲");
+        gSelUnit = S("单位乙");
+        frm_zhu *m = mainWindow();
+        m->Combo1->setFocus();
+        QCOMPARE(m->focusWidget(), m->Combo1);
+        m->hide();
+        if (entry) {
+            m->setEnabled(false);
+            showEntryWindow(QString());
+        } else {
+            showEditWindow(EditOpener::MainWindow);
+        }
+        ProjectWindow *w = entry ? entryWindow() : editWindow();
+        QVERIFY(w && w->isVisible());
+        QVERIFY(!m->isEnabled());
+        if (changed)
+            w->Text5->setText(w->Text5->text() + S("路"));
+
+        QVERIFY(w->close());
+        QVERIFY(m->isEnabled());
+        QCOMPARE(m->isVisible(), shown);
+        QCOMPARE(m->focusWidget() == m->ListView1, listFocused);
+        delete m;
     }
 
     void scopeRefusals_data()

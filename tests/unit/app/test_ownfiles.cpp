@@ -7,7 +7,7 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
-#include "main/earlieryearsexport.h"
+#include "exchange/earlieryearsexport.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 

@@ -1,4 +1,4 @@
-#include "main/earlieryearsexport.h"
+#include "exchange/earlieryearsexport.h"
 
 #include "app/datafiles.h"
 #include "platform/db/database.h"

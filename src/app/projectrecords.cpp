@@ -1,4 +1,4 @@
-#include "main/projectrecords.h"
+#include "app/projectrecords.h"
 
 #include "app/schema.h"
 #include "platform/db/database.h"

@@ -1,8 +1,9 @@
 // The main window's commands on the history database and the year's end.
+#include "main/frm_zhu.h"
+
 #include "exchange/archive.h"
 #include "exchange/backuprestore.h"
 #include "exchange/historyyear.h"
-#include "main/frm_zhu.h"
 
 namespace qolva {
 

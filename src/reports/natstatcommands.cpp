@@ -2,6 +2,7 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/projectlist.h"
 #include "main/frm_zhu.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
@@ -141,6 +142,8 @@ void blankNationalTablesCommand(QLabel *status, QWidget *window)
 void qolva::frm_zhu::dj_qgb1_Click()
 {
     qolva::reports::blankNationalTablesCommand(Label5, this);
+    // Back from the form, the user goes on in the project list.
+    ListView1->setFocus();
 }
 
 void qolva::frm_zhu::kjbtongjibiao_Click()

@@ -311,6 +311,35 @@ private slots:
         QCOMPARE(texts().size(), 1);
     }
 
+    // A read-only total holding a text that is not a number (stored, or
+    // copied from a stored total) is reported when left; the focus goes on.
+    void readOnlyTotalsReportTextThatIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("total investment") << "Text12" << 0
+                                          << QStringList{S("不支持直接录入，请从基本情况2界面录入。"),
+                                                         S("输入的不是合法的数字")};
+        QTest::newRow("local subtotal") << "txtHeji_0" << 1 << QStringList{S("输入的不是合法的数字")};
+    }
+    void readOnlyTotalsReportTextThatIsNoNumber()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, tab);
+        QFETCH(QStringList, shown);
+        ProjectWindow *w = shownEntry(S("基础理论"), tab);
+        QVERIFY(w);
+        QLineEdit *b = w->edit(box);
+        QVERIFY(b->isReadOnly());
+        b->setText(QStringLiteral("abc"));
+        QLineEdit *next = tab == 0 ? w->Text13 : w->edit(QStringLiteral("txtJijintouru_0"));
+        enter(b);
+        leaveTo(next);
+        QCOMPARE(texts(), shown);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+
     void designPatentCountIsDerived_data()
     {
         QTest::addColumn<QStringList>("counts");  // accepted, granted, invention, utility

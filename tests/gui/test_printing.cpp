@@ -376,8 +376,10 @@ private Q_SLOTS:
         // "是" replaces nothing yet: the file stays until a new form replaces it.
         QVERIFY(unchanged());
         QCOMPARE(d.wdFilePath, existing);
+        // Agreed once in the browse dialog: "确定" does not ask again.
         d.Command1->click();
         QVERIFY(d.flag);
+        QCOMPARE(texts(), QStringList{question});
         QVERIFY(unchanged());
         ui::testing::setDialogsScripted(false);
     }
@@ -402,13 +404,14 @@ private Q_SLOTS:
 
         ui::testing::queueFileName(existing);
         ui::testing::setNextAnswer(ui::Answer::Yes);
-        ui::testing::setNextAnswer(ui::Answer::Yes);
+        ui::testing::clearMessages();
         reports::testing::setDirSelectScript([](reports::frmDirSelect &d) {
             d.cmdBrowse->click();
             d.Command1->click();
         });
         reports::PrintRegistrationForm(1, &m_window);
         ui::testing::setDialogsScripted(false);
+        QCOMPARE(texts().count(S("文件『") + existing + S("』已经存在，覆盖吗？")), 1);
         QCOMPARE(tableTexts(existing)[1][1], kName);
         QVERIFY(!doc::Document::open(existing).isTemplate());
     }

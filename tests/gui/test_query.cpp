@@ -306,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(currentYearResultList()->ListView1->count(), 1);
     }
 
-    void earlierYearsKeepTheHistoryDatabaseUntilTheWindowCloses()
+    void earlierYearsReadTheHistoryDatabaseWhileTheirListIsOpen()
     {
         const QString cur = currentYearDbPath();
         const QString hist = historyDbPath();
@@ -362,14 +362,25 @@ private Q_SLOTS:
         QCOMPARE(marks(hist), 0);
         QCOMPARE(list->Label1->text(), QStringLiteral("7"));
 
+        // Back from the list: the current year is read again until the next run.
         list->dj_lntccmd->click();
         deleteClosedWindows();
         QVERIFY(!earlierYearResultList());
         QVERIFY(w->isEnabled());
-        QCOMPARE(gConnString, hist);
+        QCOMPARE(gConnString, cur);
         ui::chooseText(w->Combo1, QStringLiteral("项目名称"));
         ui::chooseText(w->Combo1, QStringLiteral("年度"));
-        QCOMPARE(comboItems(w->Combo3), years);
+        QCOMPARE(comboItems(w->Combo3), QStringList{QStringLiteral("当年")});
+
+        // The close box does the same; the next run reads the history again.
+        w->CmdOK->click();
+        QCOMPARE(gConnString, hist);
+        list = earlierYearResultList();
+        QVERIFY(list);
+        QCOMPARE(list->ListView1->count(), 3);
+        list->close();
+        deleteClosedWindows();
+        QCOMPARE(gConnString, cur);
 
         // Run again, then leave by the list's exit: both windows close.
         w->CmdOK->click();

@@ -256,6 +256,13 @@ private Q_SLOTS:
         addCondition(w, QStringLiteral("项目名称"), QStringLiteral("等于(=)"), QStringLiteral("一"));
         addCondition(w, QStringLiteral("项目名称"), QStringLiteral("等于(=)"), QStringLiteral("二"));
         addCondition(w, QStringLiteral("项目名称"), QStringLiteral("等于(=)"), QStringLiteral("三"), true);
+        // Tabbing into the list picks no line.
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->lstExpressions->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w->lstExpressions->currentRow(), -1);
+        w->dj_cxqccmd->click();
+        QCOMPARE(lastMessage(), QStringLiteral("请选择要清除的条件"));
+        QCOMPARE(w->lstExpressions->count(), 3);
         w->lstExpressions->clearSelection();
         w->lstExpressions->setCurrentRow(-1);
         w->dj_cxqccmd->click();

@@ -150,6 +150,16 @@ void click(ProjectWindow *w, const QString &name)
 
 QString prefix(int page) { return page == 0 ? QStringLiteral("cmd") : QStringLiteral("cmd2"); }
 
+// The entry window shown with the applied-technology page in front.
+ProjectWindow *entryOnAppliedPage()
+{
+    ProjectWindow *w = frm_tj();
+    w->show();
+    w->SSTab1->setTabVisible(2, true);
+    w->SSTab1->setCurrentIndex(2);
+    return w;
+}
+
 void select(QTreeWidget *lv, int row)
 {
     lv->clearSelection();
@@ -710,11 +720,8 @@ private slots:
     // A list Tabbed into picks no row: the commands then act on nothing.
     void listsGettingTheFocusPickNoRow()
     {
-        ProjectWindow *w = frm_tj();
-        w->show();
+        ProjectWindow *w = entryOnAppliedPage();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        w->SSTab1->setTabVisible(2, true);
-        w->SSTab1->setCurrentIndex(2);
         QTreeWidget *lv = w->lvHezuowanchengqingkuang[1];
         for (const char *n : {"A", "B"})
             putRow(lv, QString::number(lv->topLevelItemCount() + 1), unit(QString::fromLatin1(n)));
@@ -728,11 +735,8 @@ private slots:
 
     void rightButtonPopsTheListsMenu()
     {
-        ProjectWindow *w = frm_tj();
-        w->show();
+        ProjectWindow *w = entryOnAppliedPage();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->SSTab1->setTabVisible(2, true);
-        w->SSTab1->setCurrentIndex(2);
         QTreeWidget *lv = w->lvWanchengrenqingkuang[1];
         auto *menu = w->findChild<QMenu *>(QStringLiteral("menu_updown2"));
         QVERIFY(menu);

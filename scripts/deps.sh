@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
   libsqlite3-dev sqlite3 libzip-dev libpugixml-dev libshp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk libreoffice-writer poppler-utils zip unzip
+  fonts-noto-cjk libreoffice-writer libreoffice-l10n-zh-cn poppler-utils zip unzip
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

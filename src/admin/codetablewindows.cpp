@@ -17,6 +17,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/focusrules.h"
 #include "platform/ui/keyrules.h"
+#include "platform/ui/listviews.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/twips.h"
 
@@ -95,7 +96,11 @@ frm_dmwh::frm_dmwh(QWidget *owner) : QWidget(nullptr), m_owner(owner)
         List1->addItem(t.caption);
     List1->setCurrentRow(-1);
 
-    connect(List1, &QListWidget::currentRowChanged, this, &frm_dmwh::List1_Click);
+    // Only a table the user highlights is listed: the lists pick no row when
+    // the window opens or is activated.
+    ui::pickNoRowOnFocus(List1);
+    ui::pickNoRowOnFocus(ListView1);
+    connect(List1, &QListWidget::itemSelectionChanged, this, &frm_dmwh::List1_Click);
     connect(ListView1, &QTreeWidget::itemClicked, this, &frm_dmwh::ListView1_ItemClick);
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (ListView1->topLevelItemCount() > 0)
@@ -110,7 +115,7 @@ frm_dmwh::frm_dmwh(QWidget *owner) : QWidget(nullptr), m_owner(owner)
 
 void frm_dmwh::relist()
 {
-    const int index = List1->currentRow();
+    const int index = ui::highlightedRow(List1);
     ListView1->clear();
     if (index < 0)
         return;
@@ -141,7 +146,7 @@ void frm_dmwh::relist()
 
 void frm_dmwh::List1_Click()
 {
-    if (List1->currentRow() < 0)
+    if (ui::highlightedRow(List1) < 0)
         return;
     relist();
     cmmtj->setEnabled(true);
@@ -157,7 +162,7 @@ void frm_dmwh::ListView1_ItemClick()
 
 void frm_dmwh::cmmtj_Click()
 {
-    const int index = List1->currentRow();
+    const int index = ui::highlightedRow(List1);
     if (index < 0)
         return;
     const MaintainedTable &t = maintainedTables().at(index);
@@ -168,7 +173,7 @@ void frm_dmwh::cmmtj_Click()
 
 void frm_dmwh::cmmxg_Click()
 {
-    const int index = List1->currentRow();
+    const int index = ui::highlightedRow(List1);
     QTreeWidgetItem *row = ListView1->currentItem();
     if (index < 0 || !row || !row->isSelected())
         return;
@@ -181,7 +186,7 @@ void frm_dmwh::cmmxg_Click()
 
 void frm_dmwh::cmmsc_Click()
 {
-    const int index = List1->currentRow();
+    const int index = ui::highlightedRow(List1);
     QTreeWidgetItem *row = ListView1->currentItem();
     if (index < 0 || !row || !row->isSelected())
         return;

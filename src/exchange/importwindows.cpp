@@ -8,6 +8,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/choicelist.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/listviews.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/twips.h"
 
@@ -44,6 +45,7 @@ frm_drxm::frm_drxm(QWidget *owner) : QWidget(nullptr), m_owner(owner)
     ListView1 = ui::newControl<QTreeWidget>(this, "ListView1", 120, 600, 9960, 5040);
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui::pickNoRowOnFocus(ListView1);
     ListView1->setHeaderLabels({QStringLiteral("成果登记号"), QStringLiteral("奖项"), QStringLiteral("项目名称"),
                                 QStringLiteral("登记单位")});
     ListView1->setColumnWidth(0, ui::twipsX(1200, ListView1));

@@ -8,6 +8,7 @@
 #include "main/resultlists.h"
 #include "platform/db/database.h"
 #include "platform/ui/choicelist.h"
+#include "platform/ui/listviews.h"
 #include "platform/ui/messagebox.h"
 
 #include <QButtonGroup>
@@ -102,6 +103,7 @@ frm_djcx::frm_djcx(QWidget *parent) : QWidget(parent, Qt::Window)
 
     lstExpressions = named(new QListWidget(this), "lstExpressions");
     lstExpressions->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui::pickNoRowOnFocus(lstExpressions);
     lstSource = named(new QListWidget(this), "lstSource");
     lstSource->hide();
 
@@ -251,8 +253,8 @@ void frm_djcx::cmdAdd_Click()
 
 void frm_djcx::dj_cxqccmd_Click()
 {
-    const int i = lstExpressions->currentRow();
-    if (i < 0 || lstExpressions->selectedItems().isEmpty()) {
+    const int i = ui::highlightedRow(lstExpressions);
+    if (i < 0) {
         ui::info(QStringLiteral("请选择要清除的条件"));
         return;
     }

@@ -97,6 +97,8 @@ void frm_zhu::qktj_Click()
 void frm_zhu::dj_qgb1_Click()
 {
     reports::blankNationalTablesCommand(Label5, this);
+    // Back from the form, the user goes on in the project list.
+    ListView1->setFocus();
 }
 
 void frm_zhu::kjbtongjibiao_Click()

@@ -213,9 +213,9 @@ bool frm_lsll::event(QEvent *e)
 
 void frm_lsll::closeEvent(QCloseEvent *e)
 {
-    // The earlier-years query window keeps the history database while it is open.
-    const frm_djcx *q = queryWindow();
-    gConnString = q && q->earlierYears() ? historyDbPath() : currentYearDbPath();
+    // However the list closes, the program reads the current year again; the
+    // query window's next run points back at the history database.
+    gConnString = currentYearDbPath();
     ResultListWindow::closeEvent(e);
 }
 

@@ -41,11 +41,6 @@ void limitTyping(QLineEdit *box, int n)
 
 void CheckNumberText(QLineEdit *box)
 {
-    // A box the user cannot edit holds only totals the program derived; an
-    // over-long total is reported at the box the user typed in, and the
-    // focus is never held in a box that cannot be shortened.
-    if (box->isReadOnly())
-        return;
     const QString t = box->text();
     if (t.isEmpty())
         return;
@@ -53,6 +48,11 @@ void CheckNumberText(QLineEdit *box)
         ui::info(kNotNumberText);
         return;
     }
+    // A box the user cannot edit holds totals the program derived; an
+    // over-long total is reported at the box the user typed in, and the
+    // focus is never held in a box that cannot be shortened.
+    if (box->isReadOnly())
+        return;
     if (TooLongNumber(t)) {
         ui::info(kNumberTooLongText);
         box->setFocus(Qt::OtherFocusReason);

@@ -4,6 +4,7 @@
 
 #include "app/text.h"
 #include "platform/ui/focusrules.h"
+#include "platform/ui/listviews.h"
 #include "project_form/listdialogs.h"
 #include "project_form/projectwindow.h"
 
@@ -281,18 +282,25 @@ void MoveListRow(QTreeWidget *lv, MoveDirection direction, bool reselect)
     QStringList texts;
     for (int c = 0; c < lv->columnCount(); ++c)
         texts << row->text(c);
+    // The rows that stay keep their highlight; the moved row is a new row.
+    QList<QTreeWidgetItem *> kept;
+    for (int k = 0; k < n; ++k)
+        if (QTreeWidgetItem *other = lv->topLevelItem(k); other != row && other->isSelected())
+            kept << other;
     const bool wasBlocked = lv->blockSignals(true);
     delete lv->takeTopLevelItem(i);
     auto *moved = new QTreeWidgetItem(texts);
     lv->insertTopLevelItem(target, moved);
-    // A menu move leaves no row highlighted (the list's current row may have
-    // highlighted another one while the rows were taken and put back).
+    // Taking the current row out may have moved the current row, and with it
+    // the highlight, to another one: the highlight is put back as it was.
     lv->clearSelection();
+    for (QTreeWidgetItem *other : kept)
+        other->setSelected(true);
     lv->blockSignals(wasBlocked);
     // Every row is numbered by its place, whatever numbers it carried.
     renumber(lv);
     if (reselect) {
-        lv->setCurrentItem(moved);
+        lv->selectionModel()->setCurrentIndex(lv->indexFromItem(moved), QItemSelectionModel::NoUpdate);
         moved->setSelected(true);
         lv->setFocus(Qt::OtherFocusReason);
     }
@@ -398,6 +406,7 @@ void attachListCommands(ProjectWindow &w)
                 continue;
             lv->setSelectionMode(mode);
             lv->setSelectionBehavior(QAbstractItemView::SelectRows);
+            ui::pickNoRowOnFocus(lv);
             new ListMouse(lv->viewport(), [&w, kind, page] { editListRows(w, kind, page); }, menus[k]);
             if (kind != ListKind::Ipr)
                 ui::onLostFocus(lv, [&w, kind, page] { refresh(w, kind, page); });

@@ -33,10 +33,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -107,6 +109,49 @@ template <class T> T *ProjectWindow::reg(T *w, const QString &name)
 QLineEdit *ProjectWindow::mkEdit(QWidget *parent, const QString &name)
 {
     auto *e = reg(new QLineEdit(parent), name);
+    m_fieldNames << name;
+    return e;
+}
+
+namespace {
+
+// A read-only box of joined names that shows its whole text over several
+// lines; it stays a line edit for the rules and bindings that act on it.
+class NamesBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+    QSize sizeHint() const override
+    {
+        QSize s = QLineEdit::sizeHint();
+        s.setHeight(s.height() + 2 * fontMetrics().lineSpacing());
+        return s;
+    }
+    QSize minimumSizeHint() const override
+    {
+        QSize s = QLineEdit::minimumSizeHint();
+        s.setHeight(sizeHint().height());
+        return s;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QStyleOptionFrame panel;
+        initStyleOption(&panel);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+        const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).adjusted(2, 1, -2, -1);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, text());
+    }
+};
+
+} // namespace
+
+QLineEdit *ProjectWindow::mkNamesBox(QWidget *parent, const QString &name)
+{
+    auto *e = reg(new NamesBox(parent), name);
     m_fieldNames << name;
     return e;
 }
@@ -312,8 +357,8 @@ QWidget *ProjectWindow::buildBasicPage()
     Text6 = mkEdit(f, QStringLiteral("Text6"));
     Text7 = mkEdit(f, QStringLiteral("Text7"));
     Combo11 = mkCombo(f, QStringLiteral("Combo11"));
-    Text9 = mkEdit(f, QStringLiteral("Text9"));
-    Text10 = mkEdit(f, QStringLiteral("Text10"));
+    Text9 = mkNamesBox(f, QStringLiteral("Text9"));
+    Text10 = mkNamesBox(f, QStringLiteral("Text10"));
     Combo2 = mkCombo(f, QStringLiteral("Combo2"));
     Text11 = mkEdit(f, QStringLiteral("Text11"));
     Combo3 = mkCombo(f, QStringLiteral("Combo3"));
@@ -471,6 +516,24 @@ void ProjectWindow::addPairs(QWidget *f, FormGrid &form, std::initializer_list<s
     form.endRow();
 }
 
+QWidget *ProjectWindow::countColumns(QWidget *f, std::initializer_list<std::pair<const char *, const char *>> boxes)
+{
+    auto *w = new QWidget(f);
+    auto *g = new QGridLayout(w);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(2);
+    int column = 0;
+    for (const auto &[n, t] : boxes) {
+        auto *e = mkEdit(w, QString::fromLatin1(n));
+        g->addWidget(caption(w, S(t), e), 0, column);
+        g->addWidget(e, 1, column);
+        g->setColumnStretch(column, 1);
+        ++column;
+    }
+    return w;
+}
+
 void ProjectWindow::addUnitAttributeRow(int page, FormGrid &form)
 {
     QWidget *f = page == 1 ? Frame4 : Frame5;
@@ -548,14 +611,18 @@ QWidget *ProjectWindow::buildTheoryPage()
     form.pair(cap("转让意向与范围", transfer), transfer);
     addTopicRows(1, form);
     addFundingAndEvaluation(1, form);
-    addPairs(f, form,
-             {{"txtGuanjianci1", "已受理专利数"},
-              {"txtGuanjianci2", "已授权专利数"},
-              {"txtZhongtufenlei2", "发明专利数"},
-              {"txtSuozaishengshi", "实用新型数"},
-              {"txtTongxundizhi", "外观设计数"},
-              {"txtGuanjianci3", "软件著作权数"},
-              {"txtYouzhengbianma", "其他"}});
+    // The block "知识产权状况": the two patent counts side by side, then five
+    // counts each under its caption.
+    auto *rights = new QWidget(f);
+    auto *rv = new QVBoxLayout(rights);
+    rv->setContentsMargins(0, 0, 0, 0);
+    rv->addWidget(countColumns(rights, {{"txtGuanjianci1", "已受理专利数"}, {"txtGuanjianci2", "已授权专利数"}}));
+    rv->addWidget(countColumns(rights, {{"txtZhongtufenlei2", "发明专利数"},
+                                        {"txtSuozaishengshi", "实用新型数"},
+                                        {"txtTongxundizhi", "外观设计数"},
+                                        {"txtGuanjianci3", "软件著作权数"},
+                                        {"txtYouzhengbianma", "其他"}}));
+    form.wide(new QLabel(S("知识产权状况"), f), rights);
     addUnitAttributeRow(1, form);
 
     lvHezuowanchengqingkuang[0] = reg(new QTreeWidget(f), QStringLiteral("lvHezuowanchengqingkuang_0"));
@@ -605,19 +672,20 @@ QWidget *ProjectWindow::buildAppliedPage()
     form.wide(cap("研究形式", res1), form.strip({res1, mkLine(f, isEntry() ? 61 : 22), res2, partner}));
     addTopicRows(2, form);
     addFundingAndEvaluation(2, form);
-    addPairs(f, form,
-             {{"txt2Yishoulizhuanlishu", "已受理专利数"},
-              {"txt2Yishouquanzhuanlishu", "已授权专利数"},
-              {"txtzhuanlishenqinghao", "发明专利数"},
-              {"txt2Suozaishengshi", "实用新型专利数"},
-              {"txt2Tongxundizhi", "外观设计专利数"},
-              {"txtzhuanlimingcheng", "软件著作权数"},
-              {"txt2Youzhengbianma", "其他"},
-              {"txt2Diyiwanchengdanweimingcheng", "国家标准"},
-              {"txt2Wangzhi", "国际标准"},
-              {"txt2Dianziyouxiang", "行业标准"},
-              {"txt2Lianxidianhua", "地方标准"},
-              {"txt2Lianxiren", "企业标准"}});
+    form.wide(new QLabel(S("制定标准数"), f), countColumns(f, {{"txt2Wangzhi", "国际标准"},
+                                                               {"txt2Diyiwanchengdanweimingcheng", "国家标准"},
+                                                               {"txt2Dianziyouxiang", "行业标准"},
+                                                               {"txt2Lianxidianhua", "地方标准"},
+                                                               {"txt2Lianxiren", "企业标准"}}));
+    addPairs(f, form, {{"txt2Yishoulizhuanlishu", "已受理专利数"}, {"txt2Yishouquanzhuanlishu", "已授权专利数"}});
+    form.wide(new QLabel(S("知识产权状况"), f),
+              countColumns(f, {{"txtzhuanlishenqinghao", "发明专利数"},
+                               {"txt2Suozaishengshi", "实用新型专利数"},
+                               {"txt2Tongxundizhi", "外观设计专利数"},
+                               {"txtzhuanlimingcheng", "软件著作权数"},
+                               {"txt2Youzhengbianma", "其他"}}));
+    if (!isEntry())
+        m_captions.value(edit(QStringLiteral("txtzhuanlimingcheng")))->setText(S("软件著作权"));
     auto *state = C("cbo2yingyongzhuangtai");
     form.pair(cap("应用状态", state), state);
     auto *transfer = C("cbo2Zhuanrangyixiangyufanwei");
@@ -1026,28 +1094,8 @@ void ProjectWindow::connectRules()
             [this] { cboDanweishuxing1_Click(1); });
     connect(combo(QStringLiteral("cbo2Danweishuxing1")), &QComboBox::currentIndexChanged, this,
             [this] { cboDanweishuxing1_Click(2); });
-    // The detail pages' cascading rows and the two pickers.
-    installDetailCascades(*this);
-    installPickers(*this);
-    installFieldRules(*this);
-
-    connect(SSTab1, &QTabWidget::currentChanged, this, &ProjectWindow::SSTab1_Click);
-    connect(Command3, &QPushButton::clicked, this, &ProjectWindow::Command3_Click);
-    connect(dj_bjxmjj, &QPushButton::clicked, this, &ProjectWindow::dj_bjxmjj_Click);
-    if (save)
-        connect(save, &QPushButton::clicked, this, &ProjectWindow::save_Click);
-    if (Command1)
-        connect(Command1, &QPushButton::clicked, this, &ProjectWindow::Command1_Click);
-    if (Command4)
-        connect(Command4, &QPushButton::clicked, this, &ProjectWindow::Command4_Click);
-    if (Command2)
-        connect(Command2, &QPushButton::clicked, this, &ProjectWindow::Command2_Click);
-
-    // Lists that follow the basic page are shown but cannot be changed.
-    for (const char *n : {"cboChengguoshuiping", "cbo2Chengguoshuiping", "cboPingjiafangshi", "cbo2Pingjiafangshi",
-                          "cbo2Zhuanrangyixiangyufanwei"})
-        combo(QString::fromLatin1(n))->setEnabled(false);
-
+    // The hints of the entry window; the edit window's own wordings are set
+    // over them by its field rules and below.
     const std::pair<const char *, std::vector<const char *>> tips[] = {
         {"该项由“主管部门”填写", {"Text1"}},
         {"课题在批准立项时的名称,根据计划任务书或合同（协议）书由成果完成单位填写,也可按照鉴定（评价）报告上的名称填写",
@@ -1094,6 +1142,30 @@ void ProjectWindow::connectRules()
             Q_ASSERT_X(w, "tool tip", n);
             w->setToolTip(S(tip));
         }
+    if (!isEntry())
+        combo(QStringLiteral("cbo2Pingjiafangshi"))->setToolTip(S("不支持直接录入，请从基本情况界面录入。"));
+
+    // The detail pages' cascading rows and the two pickers.
+    installDetailCascades(*this);
+    installPickers(*this);
+    installFieldRules(*this);
+
+    connect(SSTab1, &QTabWidget::currentChanged, this, &ProjectWindow::SSTab1_Click);
+    connect(Command3, &QPushButton::clicked, this, &ProjectWindow::Command3_Click);
+    connect(dj_bjxmjj, &QPushButton::clicked, this, &ProjectWindow::dj_bjxmjj_Click);
+    if (save)
+        connect(save, &QPushButton::clicked, this, &ProjectWindow::save_Click);
+    if (Command1)
+        connect(Command1, &QPushButton::clicked, this, &ProjectWindow::Command1_Click);
+    if (Command4)
+        connect(Command4, &QPushButton::clicked, this, &ProjectWindow::Command4_Click);
+    if (Command2)
+        connect(Command2, &QPushButton::clicked, this, &ProjectWindow::Command2_Click);
+
+    // Lists that follow the basic page are shown but cannot be changed.
+    for (const char *n : {"cboChengguoshuiping", "cbo2Chengguoshuiping", "cboPingjiafangshi", "cbo2Pingjiafangshi",
+                          "cbo2Zhuanrangyixiangyufanwei"})
+        combo(QString::fromLatin1(n))->setEnabled(false);
 }
 
 void ProjectWindow::Combo1_Click()

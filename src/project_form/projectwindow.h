@@ -151,6 +151,8 @@ private:
     void addTopicRows(int page, FormGrid &form);
     void addFundingAndEvaluation(int page, FormGrid &form);
     void addPairs(QWidget *f, FormGrid &form, std::initializer_list<std::pair<const char *, const char *>> rows);
+    // A row of count boxes, each under its caption.
+    QWidget *countColumns(QWidget *f, std::initializer_list<std::pair<const char *, const char *>> boxes);
     void addUnitAttributeRow(int page, FormGrid &form);
     QWidget *addListBlock(QWidget *f, FormGrid &form, const char *title, QTreeWidget *lv, const QString &up,
                           const QString &down, const QStringList &commands);
@@ -164,6 +166,7 @@ private:
 
     template <class T> T *reg(T *w, const QString &name);
     QLineEdit *mkEdit(QWidget *parent, const QString &name);
+    QLineEdit *mkNamesBox(QWidget *parent, const QString &name);
     QComboBox *mkCombo(QWidget *parent, const QString &name, bool editable = false);
     QDateEdit *mkDate(QWidget *parent, const QString &name);
     QFrame *mkLine(QWidget *parent, int index);

@@ -7,6 +7,7 @@
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
+#include "platform/ui/listviews.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/twips.h"
 #include "reports/customreport.h"
@@ -91,8 +92,10 @@ zdybb::zdybb(QWidget *listWindow) : QWidget(listWindow, Qt::Window)
     Label2 = ui::newControl<QLabel>(Frame2, "Label2", 4680, 300, 3255, 255);
     Label2->setText(QStringLiteral("选定信息："));
     lstDestination = ui::newControl<QListWidget>(Frame2, "lstDestination", 4680, 600, 3255, 3255);
-    for (QListWidget *l : {lstSource, lstDestination})
+    for (QListWidget *l : {lstSource, lstDestination}) {
         l->setSelectionMode(QAbstractItemView::SingleSelection);
+        ui::pickNoRowOnFocus(l);
+    }
 
     CmdMoveRight = moveButton(Frame2, "CmdMoveRight", QStyle::SP_ArrowRight,
                               QStringLiteral("将当前字段加入到『选定字段』列表中"), 3720, 900);
@@ -120,7 +123,7 @@ zdybb::zdybb(QWidget *listWindow) : QWidget(listWindow, Qt::Window)
     connect(CmdMoveDown, &QPushButton::clicked, this, [this] { moveWithin(1); });
     connect(lstSource, &QListWidget::itemDoubleClicked, this, [this] { moveSelected(lstSource, lstDestination); });
     connect(lstDestination, &QListWidget::itemDoubleClicked, this, [this] { moveSelected(lstDestination, lstSource); });
-    connect(lstDestination, &QListWidget::currentRowChanged, this, [this] { applyButtonRules(); });
+    connect(lstDestination, &QListWidget::itemSelectionChanged, this, [this] { applyButtonRules(); });
     connect(lstDestination, &QListWidget::itemClicked, this, [this] { applyButtonRules(); });
     connect(wc2, &QPushButton::clicked, this, &zdybb::wc2_Click);
     connect(exit2, &QPushButton::clicked, this, &zdybb::exit2_Click);
@@ -144,7 +147,7 @@ void zdybb::applyButtonRules()
 {
     const bool available = lstSource->count() > 0;
     const int chosen = lstDestination->count();
-    const int selected = lstDestination->currentRow();
+    const int selected = ui::highlightedRow(lstDestination);
     CmdMoveRight->setEnabled(available);
     CmdMoveAllRight->setEnabled(available);
     CmdMoveLeft->setEnabled(chosen > 0);
@@ -155,7 +158,8 @@ void zdybb::applyButtonRules()
 
 void zdybb::moveSelected(QListWidget *from, QListWidget *to)
 {
-    const int i = from->currentRow();
+    // Only a field the user highlighted moves.
+    const int i = ui::highlightedRow(from);
     if (i < 0) {
         applyButtonRules();
         return;
@@ -178,7 +182,7 @@ void zdybb::moveAll(QListWidget *from, QListWidget *to)
 
 void zdybb::moveWithin(int step)
 {
-    const int i = lstDestination->currentRow();
+    const int i = ui::highlightedRow(lstDestination);
     const int j = i + step;
     if (i < 0 || j < 0 || j >= lstDestination->count())
         return;

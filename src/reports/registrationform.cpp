@@ -346,12 +346,13 @@ namespace {
 // Asks before an existing file is replaced; false when the user declined or
 // the file is open in the word processor. The file itself stays until the
 // finished form replaces it.
-bool replaceExisting(const QString &path, ui::Answer defaultAnswer)
+// A file the user has already agreed to replace is not asked about again.
+bool replaceExisting(const QString &path, ui::Answer defaultAnswer, bool agreed = false)
 {
     if (!QFileInfo::exists(path))
         return true;
-    if (ui::msgBox(S("文件『") + path + S("』已经存在，覆盖吗？"), ui::kInfoTitle, ui::Icon::Question, ui::Buttons::YesNo,
-                   defaultAnswer) != ui::Answer::Yes)
+    if (!agreed && ui::msgBox(S("文件『") + path + S("』已经存在，覆盖吗？"), ui::kInfoTitle, ui::Icon::Question,
+                              ui::Buttons::YesNo, defaultAnswer) != ui::Answer::Yes)
         return false;
     if (doc::wordProcessor().isOpen(path)) {
         ui::info(S("文件“%1”处于打开中，请先关闭该文件！").arg(path));
@@ -376,6 +377,7 @@ void frmDirSelect::cmdBrowse_Click()
     }
     if (!replaceExisting(shown, ui::Answer::No))
         return;
+    m_replaceAgreed = QFileInfo::exists(shown) ? shown : QString();
     filePathTxt->setText(shown);
     wdFilePath = shown;
 }
@@ -391,7 +393,7 @@ void frmDirSelect::Command1_Click()
         ui::error(ownFileRefusalText(path));
         return;
     }
-    if (!replaceExisting(path, ui::Answer::Yes))
+    if (!replaceExisting(path, ui::Answer::Yes, !m_replaceAgreed.isEmpty() && path == m_replaceAgreed))
         return;
     wdFilePath = path;
     flag = true;

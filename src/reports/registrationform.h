@@ -57,6 +57,9 @@ public:
     void cmdBrowse_Click();
     void Command1_Click();
     void Command2_Click();
+
+private:
+    QString m_replaceAgreed; // the existing file the user agreed to replace in the browse dialog
 };
 
 namespace testing {

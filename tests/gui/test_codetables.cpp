@@ -148,6 +148,15 @@ private Q_SLOTS:
         QCOMPARE(w->ListView1->topLevelItemCount(), 0);
         QCOMPARE(w->ListView1->columnCount(), 2);
         QVERIFY(!w->cmmtj->isEnabled() && !w->cmmsc->isEnabled() && !w->cmmxg->isEnabled());
+        // Activated, and the table list Tabbed into: still nothing chosen.
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->List1->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w->List1->currentRow(), -1);
+        QCOMPARE(w->ListView1->topLevelItemCount(), 0);
+        QVERIFY(!w->cmmtj->isEnabled());
+        w->cmmtj_Click();
+        QVERIFY(w->isEnabled());
+        QVERIFY(!w->findChild<QWidget *>(QStringLiteral("frm_dmtj")));
 
         run(currentYearDbPath(), QStringLiteral("UPDATE DJCG_CODE_ZD_14 SET Code_Comment = NULL WHERE code = 'A02'"));
         run(currentYearDbPath(), QStringLiteral("UPDATE DJCG_CODE_ZD_14 SET Code_Comment = '' WHERE code = 'A03'"));

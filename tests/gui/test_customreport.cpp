@@ -227,6 +227,23 @@ private Q_SLOTS:
         QCOMPARE(w->CmdMoveUp->toolTip(), QStringLiteral("将当前选定字段的位置前移"));
         QCOMPARE(w->CmdMoveAllLeft->toolTip(), QStringLiteral("把所有字段从『选定字段』列表中移出"));
         QVERIFY(!w->CmdMoveRight->icon().isNull());
+
+        // The window is active and a list has the focus: "→" and "↓" move
+        // nothing, as nothing is highlighted.
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (QListWidget *l : {w->lstSource, w->lstDestination}) {
+            l->setFocus(Qt::TabFocusReason);
+            QCOMPARE(l->currentRow(), -1);
+        }
+        w->CmdMoveRight->click();
+        QCOMPARE(w->lstDestination->count(), 0);
+        QCOMPARE(items(w->lstSource), catalogue());
+        w->CmdMoveAllRight->click();
+        w->lstDestination->setFocus(Qt::TabFocusReason);
+        w->lstDestination->clearSelection();
+        w->CmdMoveDown->click();
+        w->CmdMoveLeft->click();
+        QCOMPARE(items(w->lstDestination), catalogue());
     }
 
     // The moves and the button rules after each, one script per case:

@@ -16,6 +16,8 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTabWidget>
 
 #include <memory>
@@ -309,6 +311,90 @@ private slots:
         leaveTo(w->Text13);
         QCOMPARE(QApplication::focusWidget(), w->Text13);
         QCOMPARE(texts().size(), 1);
+    }
+
+    // A read-only total holding a text that is not a number (stored, or
+    // copied from a stored total) is reported when left; the focus goes on.
+    void readOnlyTotalsReportTextThatIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("total investment") << "Text12" << 0
+                                          << QStringList{S("不支持直接录入，请从基本情况2界面录入。"),
+                                                         S("输入的不是合法的数字")};
+        QTest::newRow("local subtotal") << "txtHeji_0" << 1 << QStringList{S("输入的不是合法的数字")};
+    }
+    void readOnlyTotalsReportTextThatIsNoNumber()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, tab);
+        QFETCH(QStringList, shown);
+        ProjectWindow *w = shownEntry(S("基础理论"), tab);
+        QVERIFY(w);
+        QLineEdit *b = w->edit(box);
+        QVERIFY(b->isReadOnly());
+        b->setText(QStringLiteral("abc"));
+        QLineEdit *next = tab == 0 ? w->Text13 : w->edit(QStringLiteral("txtJijintouru_0"));
+        enter(b);
+        leaveTo(next);
+        QCOMPARE(texts(), shown);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+
+    // A leave message shown as a real box: the focus comes back to the box
+    // the user moved to only once the box has closed, and its own enter
+    // rule runs then.
+    void enterRulesRunAfterALeaveMessage_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("nextText");
+        QTest::newRow("tab into a count holding 0")
+            << "txtGuanjianci1" << "txtGuanjianci2" << int(Qt::TabFocusReason)
+            << QStringList{S("输入的不是合法的数字")} << QString();
+        QTest::newRow("click into the address")
+            << "Text16" << "Text5" << int(Qt::MouseFocusReason)
+            << QStringList{S("输入的不是合法的数字"), S("不支持直接录入，请从基本情况2界面录入。")} << S("0");
+    }
+    void enterRulesRunAfterALeaveMessage()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, next);
+        QFETCH(int, reason);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, nextText);
+        ProjectWindow *w = shownEntry(S("基础理论"), left.startsWith(QLatin1String("txt")) ? 1 : 0);
+        QVERIFY(w);
+        QLineEdit *from = w->edit(left), *to = w->edit(next);
+        to->setText(QStringLiteral("0"));
+        from->setText(QStringLiteral("1.2.3"));
+        enter(from);
+
+        // Real boxes, each closed as soon as it is up.
+        msg::setScripted(false);
+        QStringList seen;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                seen << box->text();
+                box->done(QMessageBox::Ok);
+                // The window manager gives the window back its activation.
+                QMetaObject::invokeMethod(w, [w] { w->activateWindow(); }, Qt::QueuedConnection);
+            }
+        });
+        closer.start(0);
+        to->setFocus(Qt::FocusReason(reason));
+        const bool back = QTest::qWaitForWindowActive(w) && QTest::qWaitFor([&] {
+            return QApplication::focusWidget() == to && seen.size() == shown.size();
+        });
+        closer.stop();
+        msg::setScripted(true);
+        QVERIFY(back);
+        QCOMPARE(seen, shown);
+        QCOMPARE(to->text(), nextText);
     }
 
     void designPatentCountIsDerived_data()

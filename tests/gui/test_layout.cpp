@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -95,6 +96,115 @@ private slots:
             expectWholeColumns(lv);
         screenshot(w->lvWanchengrenqingkuang[0], "person-list", false);
         screenshot(w->lvHezuowanchengqingkuang[0], "unit-list", false);
+    }
+
+    // The hover hints that differ between the two windows, each as its
+    // window words it.
+    void hintsOfEachWindow_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("edit");
+        const auto row = [](const char *control, const char *entry, const char *edit) {
+            QTest::newRow(control) << QString::fromLatin1(control) << S(entry) << S(edit);
+        };
+        row("Text9", "不支持直接录入，请从详细情况界面录入。", "不支持直接录入，请从基本情况2中录入。");
+        row("Text10", "不支持直接录入，请从详细情况界面录入。", "不支持直接录入，请从基本情况2中录入。");
+        row("Text12", "不支持直接录入，请基本情况2中进行录入。", "不支持直接录入，请从基本情况2中录入。");
+        row("txtHeji_1", "由各级地方投入决定", "");
+        row("txtKetilaiyuan3", "凡不属上述分类的科技项目均列入本栏,并请写明具体课题来源",
+            "凡不属于上述分类的科技项目均列入本栏,并请写明具体课题来源");
+        row("txtChengguotixianxingshi2", "", "请写明具体体现形式");
+        row("txt2Zhongtufenlei2", "填写成果转让联系人", "请填写成果转让联系人");
+        row("cbo2Pingjiafangshi", "不支持直接录入，请从基本情况", "不支持直接录入，请从基本情况界面录入。");
+        row("txtPingjiadanwei", "指对成果做出评价结论的单位，包括：验收单位、评审单位、评价机构等",
+            "指对成果做出评价结论的单位，包括：验收单位、评审单位、评价机构等");
+    }
+    void hintsOfEachWindow()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, entry);
+        QFETCH(QString, edit);
+        ProjectWindow entryWindow(ProjectWindow::Kind::Entry);
+        ProjectWindow editWindow(ProjectWindow::Kind::Edit);
+        QCOMPARE(entryWindow.control(control)->toolTip(), entry);
+        QCOMPARE(editWindow.control(control)->toolTip(), edit);
+    }
+
+    // The count blocks: a caption over each box, the rows captioned
+    // "知识产权状况" and "制定标准数", the standards in their order; the name
+    // lists over several lines.
+    void countBlocksAndNameLists()
+    {
+        for (const auto kind : {ProjectWindow::Kind::Entry, ProjectWindow::Kind::Edit}) {
+            ProjectWindow w(kind);
+            w.resize(1366, 900);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            const auto captionOf = [&w](const char *box) {
+                for (QLabel *l : w.findChildren<QLabel *>())
+                    if (l->buddy() == w.control(QString::fromLatin1(box)))
+                        return l;
+                return static_cast<QLabel *>(nullptr);
+            };
+            const auto labelled = [&w](const QString &text) {
+                for (QLabel *l : w.findChildren<QLabel *>())
+                    if (l->text() == text)
+                        return l;
+                return static_cast<QLabel *>(nullptr);
+            };
+            for (int page : {1, 2}) {
+                w.SSTab1->setTabVisible(page, true);
+                w.SSTab1->setCurrentIndex(page);
+                QCoreApplication::processEvents();
+                const QLabel *rights = labelled(S("知识产权状况"));
+                QVERIFY(rights);
+                const std::vector<std::pair<const char *, const char *>> five =
+                    page == 1 ? std::vector<std::pair<const char *, const char *>>{{"txtZhongtufenlei2", "发明专利数"},
+                                                                                  {"txtSuozaishengshi", "实用新型数"},
+                                                                                  {"txtTongxundizhi", "外观设计数"},
+                                                                                  {"txtGuanjianci3", "软件著作权数"},
+                                                                                  {"txtYouzhengbianma", "其他"}}
+                              : std::vector<std::pair<const char *, const char *>>{
+                                    {"txtzhuanlishenqinghao", "发明专利数"},
+                                    {"txt2Suozaishengshi", "实用新型专利数"},
+                                    {"txt2Tongxundizhi", "外观设计专利数"},
+                                    {"txtzhuanlimingcheng", kind == ProjectWindow::Kind::Edit ? "软件著作权" : "软件著作权数"},
+                                    {"txt2Youzhengbianma", "其他"}};
+                std::vector<std::pair<const char *, const char *>> standards;
+                if (page == 2)
+                    standards = {{"txt2Wangzhi", "国际标准"},
+                                 {"txt2Diyiwanchengdanweimingcheng", "国家标准"},
+                                 {"txt2Dianziyouxiang", "行业标准"},
+                                 {"txt2Lianxidianhua", "地方标准"},
+                                 {"txt2Lianxiren", "企业标准"}};
+                using Row = std::vector<std::pair<const char *, const char *>>;
+                for (const Row *row : std::initializer_list<const Row *>{&five, &standards}) {
+                    int left = -1;
+                    for (const auto &[box, text] : *row) {
+                        const QLabel *c = captionOf(box);
+                        QVERIFY2(c, box);
+                        QCOMPARE(c->text(), S(text));
+                        // Each box stands under its caption, the row left to right.
+                        const QRect cr(c->mapTo(&w, QPoint()), c->size());
+                        const QWidget *b = w.control(QString::fromLatin1(box));
+                        const QPoint bp = b->mapTo(&w, QPoint());
+                        QVERIFY(bp.y() >= cr.bottom());
+                        QVERIFY(bp.x() > left);
+                        left = bp.x();
+                    }
+                }
+                if (page == 2)
+                    QVERIFY(labelled(S("制定标准数")));
+                screenshot(&w, page == 1 ? "count-block-theory" : "count-block-applied");
+            }
+            w.SSTab1->setCurrentIndex(0);
+            w.Text9->setText(QStringList(12, S("某某研究所")).join(S("、")));
+            screenshot(&w, "name-lists");
+            QVERIFY(w.Text9->height() >= 3 * w.Text9->fontMetrics().lineSpacing());
+            QVERIFY(w.Text10->height() >= 3 * w.Text10->fontMetrics().lineSpacing());
+            QVERIFY(w.Text9->isReadOnly() && w.Text10->isReadOnly());
+        }
     }
 
     void unitDialogBoxesShowTypicalTextAndWiden()

@@ -150,6 +150,16 @@ void click(ProjectWindow *w, const QString &name)
 
 QString prefix(int page) { return page == 0 ? QStringLiteral("cmd") : QStringLiteral("cmd2"); }
 
+// The entry window shown with the applied-technology page in front.
+ProjectWindow *entryOnAppliedPage()
+{
+    ProjectWindow *w = frm_tj();
+    w->show();
+    w->SSTab1->setTabVisible(2, true);
+    w->SSTab1->setCurrentIndex(2);
+    return w;
+}
+
 void select(QTreeWidget *lv, int row)
 {
     lv->clearSelection();
@@ -666,13 +676,67 @@ private slots:
         QVERIFY(msg::messages().isEmpty());
     }
 
+    // Edit window, several rows highlightable: a menu move leaves the rows
+    // that stay as they were (rows 1 and 3 highlighted, "下移" on row 3:
+    // row 1 still highlighted, the moved row not); a button move highlights
+    // the moved row as well.
+    void movesKeepTheOtherRowsHighlighted()
+    {
+        test::insertProject(gConnString, S("项目"), S("单位"));
+        gSelName = S("项目");
+        gSelUnit = S("单位");
+        gEditMode = QStringLiteral("0");
+        showEditWindow(EditOpener::MainWindow);
+        ProjectWindow *w = editWindow();
+        QVERIFY(w);
+        QCOMPARE(w->Combo4->currentText(), S("应用技术"));
+        QTreeWidget *lv = w->lvWanchengrenqingkuang[1];
+        const auto highlighted = [lv] {
+            QString out;
+            for (int i = 0; i < lv->topLevelItemCount(); ++i)
+                if (lv->topLevelItem(i)->isSelected())
+                    out += lv->topLevelItem(i)->text(1);
+            return out;
+        };
+        for (const char *n : {"A", "B", "C", "D", "E"})
+            putRow(lv, QString::number(lv->topLevelItemCount() + 1), person(QString::fromLatin1(n)));
+        select(lv, 0);
+        lv->selectionModel()->setCurrentIndex(lv->indexFromItem(lv->topLevelItem(2)),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(highlighted(), QStringLiteral("AC"));
+
+        w->findChild<QAction *>(QStringLiteral("menu_down2"))->trigger();
+        QCOMPARE(column(lv, 1).join(QString()), QStringLiteral("ABDCE"));
+        QCOMPARE(highlighted(), QStringLiteral("A"));
+
+        select(lv, 4);
+        lv->topLevelItem(0)->setSelected(true);
+        click(w, QStringLiteral("cmd2up_1"));
+        QCOMPARE(column(lv, 1).join(QString()), QStringLiteral("ABDEC"));
+        QCOMPARE(highlighted(), QStringLiteral("AE"));
+        QCOMPARE(lv->currentItem()->text(1), QStringLiteral("E"));
+    }
+
+    // A list Tabbed into picks no row: the commands then act on nothing.
+    void listsGettingTheFocusPickNoRow()
+    {
+        ProjectWindow *w = entryOnAppliedPage();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTreeWidget *lv = w->lvHezuowanchengqingkuang[1];
+        for (const char *n : {"A", "B"})
+            putRow(lv, QString::number(lv->topLevelItemCount() + 1), unit(QString::fromLatin1(n)));
+        lv->setFocus(Qt::TabFocusReason);
+        QVERIFY(!lv->currentIndex().isValid());
+        QVERIFY(lv->selectedItems().isEmpty());
+        click(w, QStringLiteral("cmd2down_0"));
+        click(w, QStringLiteral("cmd2DelCom"));
+        QCOMPARE(column(lv, 1).join(QString()), QStringLiteral("AB"));
+    }
+
     void rightButtonPopsTheListsMenu()
     {
-        ProjectWindow *w = frm_tj();
-        w->show();
+        ProjectWindow *w = entryOnAppliedPage();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->SSTab1->setTabVisible(2, true);
-        w->SSTab1->setCurrentIndex(2);
         QTreeWidget *lv = w->lvWanchengrenqingkuang[1];
         auto *menu = w->findChild<QMenu *>(QStringLiteral("menu_updown2"));
         QVERIFY(menu);

@@ -196,6 +196,15 @@ private Q_SLOTS:
                                        QStringLiteral("主要完成人"), QStringLiteral("主管部门")}));
         QCOMPARE(widths.at(2), 3500 * w->ListView1->logicalDpiX() / 1440);
         QVERIFY(msg::messages().isEmpty());
+
+        // A full registration number shows whole beside the row's check box.
+        ProjectListRow row;
+        row.regNo = QStringLiteral("2026GWM1234");
+        w->ListView1->listModel()->setRows({row});
+        const int width = w->ListView1->columnWidth(0);
+        w->ListView1->resizeColumnToContents(0);
+        QVERIFY2(w->ListView1->columnWidth(0) <= width,
+                 qPrintable(QStringLiteral("%1 > %2").arg(w->ListView1->columnWidth(0)).arg(width)));
     }
 
     void filterShowsOneType()

@@ -1,5 +1,6 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/projectlist.h"
 #include "main/frm_zhu.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
@@ -10,6 +11,8 @@
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,9 +119,14 @@ private slots:
         setFixedToday(QDate(2031, 3, 4));
         frm_zhu *w = mainWindow();
         w->Form_Load();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->Combo1->setFocus(Qt::MouseFocusReason);
         msg::clearMessages();
         w->findChild<QAction *>(QStringLiteral("dj_qgb1"))->trigger();
         setFixedToday(QDate());
+        // The project list has the focus again once the form is closed.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->ListView1));
         QVERIFY(msg::messages().isEmpty());
         QCOMPARE(w->Label5->text(), QString());
         QCOMPARE(word.calls.size(), 1);

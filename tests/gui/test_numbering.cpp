@@ -142,6 +142,21 @@ private Q_SLOTS:
         QCOMPARE(gListSql, ProjectListQuery::all());
     }
 
+    // A stored number whose tail reads as a number with a blank in it is no
+    // illegal number; as text it is lower than any serial of digits.
+    void tailWithABlankReadsAsANumber()
+    {
+        test::ProgramFolder folder;
+        addProject(QStringLiteral("甲"), QStringLiteral("一厂"), kGfk, QStringLiteral("2026GFK 12"));
+        addProject(QStringLiteral("乙"), QStringLiteral("二厂"), kGfk, QVariant());
+        QWidget owner;
+        frm_djhview *list = openList(&owner, kGfk, QStringLiteral("2026"));
+        QVERIFY2(list && list->isVisible(), qPrintable(texts().join(QLatin1Char('|'))));
+        QVERIFY(texts().isEmpty());
+        QCOMPARE(gRegSerial, QStringLiteral("001"));
+        list->dj_scdjhtcmd->click();
+    }
+
     void allUnnumberedProjectsOfTheDepartment()
     {
         test::ProgramFolder folder;

@@ -1,6 +1,7 @@
 // The registration form and the report tables: what the documents hold, the
 // preview, and the refusals before it.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -8,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -347,6 +350,42 @@ private Q_SLOTS:
 
     // An existing output file: replaced only after the question (Yes by
     // default on OK, No by default in the browse dialog); No keeps the dialog.
+    // While the word processor starts: a busy cursor and the status text in
+    // the main window, until the document's lock file appears, or until the
+    // process has ended (a start that failed).
+    void wordProcessorStartShowsTheWait()
+    {
+        QMainWindow main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const QString document = paths::root() + QStringLiteral("/temp/wait.docx");
+        const auto busy = [] { return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor; };
+        {
+            doc::StartWait wait(document);
+            QVERIFY(busy());
+            QCOMPARE(main.statusBar()->currentMessage(), doc::StartWait::text());
+            QFile lock(doc::lockFilePath(document));
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.close();
+            QVERIFY(QTest::qWaitFor([&] { return !wait.waiting(); }));
+            QVERIFY(!busy());
+            QVERIFY(main.statusBar()->currentMessage().isEmpty());
+            QFile::remove(lock.fileName());
+        }
+        QProcess gone;
+        gone.start(QStringLiteral("true"), {});
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        doc::StartWait wait(document, pid);
+        bool ended = false;
+        wait.onEnded([&] { ended = true; });
+        QVERIFY(busy());
+        QVERIFY(QTest::qWaitFor([&] { return ended; }));
+        QVERIFY(!busy());
+        QVERIFY(main.statusBar()->currentMessage().isEmpty());
+    }
+
     void outputFileDialog()
     {
         const QString existing = paths::root() + QStringLiteral("/old.docx");
@@ -376,8 +415,10 @@ private Q_SLOTS:
         // "是" replaces nothing yet: the file stays until a new form replaces it.
         QVERIFY(unchanged());
         QCOMPARE(d.wdFilePath, existing);
+        // Agreed once in the browse dialog: "确定" does not ask again.
         d.Command1->click();
         QVERIFY(d.flag);
+        QCOMPARE(texts(), QStringList{question});
         QVERIFY(unchanged());
         ui::testing::setDialogsScripted(false);
     }
@@ -402,13 +443,14 @@ private Q_SLOTS:
 
         ui::testing::queueFileName(existing);
         ui::testing::setNextAnswer(ui::Answer::Yes);
-        ui::testing::setNextAnswer(ui::Answer::Yes);
+        ui::testing::clearMessages();
         reports::testing::setDirSelectScript([](reports::frmDirSelect &d) {
             d.cmdBrowse->click();
             d.Command1->click();
         });
         reports::PrintRegistrationForm(1, &m_window);
         ui::testing::setDialogsScripted(false);
+        QCOMPARE(texts().count(S("文件『") + existing + S("』已经存在，覆盖吗？")), 1);
         QCOMPARE(tableTexts(existing)[1][1], kName);
         QVERIFY(!doc::Document::open(existing).isTemplate());
     }

@@ -256,6 +256,13 @@ private Q_SLOTS:
         addCondition(w, QStringLiteral("项目名称"), QStringLiteral("等于(=)"), QStringLiteral("一"));
         addCondition(w, QStringLiteral("项目名称"), QStringLiteral("等于(=)"), QStringLiteral("二"));
         addCondition(w, QStringLiteral("项目名称"), QStringLiteral("等于(=)"), QStringLiteral("三"), true);
+        // Tabbing into the list picks no line.
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->lstExpressions->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w->lstExpressions->currentRow(), -1);
+        w->dj_cxqccmd->click();
+        QCOMPARE(lastMessage(), QStringLiteral("请选择要清除的条件"));
+        QCOMPARE(w->lstExpressions->count(), 3);
         w->lstExpressions->clearSelection();
         w->lstExpressions->setCurrentRow(-1);
         w->dj_cxqccmd->click();
@@ -306,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(currentYearResultList()->ListView1->count(), 1);
     }
 
-    void earlierYearsKeepTheHistoryDatabaseUntilTheWindowCloses()
+    void earlierYearsReadTheHistoryDatabaseWhileTheirListIsOpen()
     {
         const QString cur = currentYearDbPath();
         const QString hist = historyDbPath();
@@ -362,14 +369,25 @@ private Q_SLOTS:
         QCOMPARE(marks(hist), 0);
         QCOMPARE(list->Label1->text(), QStringLiteral("7"));
 
+        // Back from the list: the current year is read again until the next run.
         list->dj_lntccmd->click();
         deleteClosedWindows();
         QVERIFY(!earlierYearResultList());
         QVERIFY(w->isEnabled());
-        QCOMPARE(gConnString, hist);
+        QCOMPARE(gConnString, cur);
         ui::chooseText(w->Combo1, QStringLiteral("项目名称"));
         ui::chooseText(w->Combo1, QStringLiteral("年度"));
-        QCOMPARE(comboItems(w->Combo3), years);
+        QCOMPARE(comboItems(w->Combo3), QStringList{QStringLiteral("当年")});
+
+        // The close box does the same; the next run reads the history again.
+        w->CmdOK->click();
+        QCOMPARE(gConnString, hist);
+        list = earlierYearResultList();
+        QVERIFY(list);
+        QCOMPARE(list->ListView1->count(), 3);
+        list->close();
+        deleteClosedWindows();
+        QCOMPARE(gConnString, cur);
 
         // Run again, then leave by the list's exit: both windows close.
         w->CmdOK->click();

@@ -2,17 +2,22 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QApplication>
 #include <QAtomicInt>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHash>
+#include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -45,6 +50,8 @@ const char *const kProfileItems[] = {
     R"(<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="CrashReport" oor:op="fuse"><value>false</value></prop></item>)",
     R"(<item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>)",
     R"(<item oor:path="/org.openoffice.Office.Common/Save/Document"><prop oor:name="WarnAlienFormat" oor:op="fuse"><value>false</value></prop></item>)",
+    // The interface speaks the program's language (with the language pack installed).
+    R"(<item oor:path="/org.openoffice.Setup/L10N"><prop oor:name="ooLocale" oor:op="fuse"><value>zh-CN</value></prop></item>)",
     R"(<item oor:path="/org.openoffice.Setup/Office/Factories/org.openoffice.Setup:Factory['com.sun.star.text.TextDocument']"><prop oor:name="ooSetupFactoryDefaultFilter" oor:op="fuse"><value>MS Word 2007 XML</value></prop></item>)",
 };
 
@@ -109,6 +116,9 @@ public:
         e.pid = pid;
         e.started.start();
         m_editing.insert(file, e);
+        // The wait ends by itself; it lives until then.
+        auto *wait = new StartWait(file, pid);
+        wait->onEnded([wait] { QTimer::singleShot(0, [wait] { delete wait; }); });
         return true;
     }
 
@@ -132,9 +142,12 @@ public:
         });
         if (w)
             w->setEnabled(false);
+        StartWait wait(file);
+        QObject::connect(&p, &QProcess::finished, &loop, [&wait] { wait.end(); });
         p.start();
         if (!failed && p.state() != QProcess::NotRunning)
             loop.exec();
+        wait.end();
         if (w)
             w->setEnabled(wasEnabled);
         if (failed)
@@ -185,7 +198,7 @@ private:
         return false;
     }
     // How long a started process counts as loading its document.
-    static constexpr qint64 kStartupMs = 30000;
+    static constexpr qint64 kStartupMs = StartWait::kStartupMs;
     struct Editing {
         qint64 pid = 0;
         QElapsedTimer started;
@@ -195,6 +208,77 @@ private:
 };
 
 } // namespace
+
+struct StartWait::Private {
+    bool on = false;
+    QPointer<QStatusBar> bar;
+    QString lock;
+    qint64 pid = 0;
+    QElapsedTimer started;
+    QFileSystemWatcher watch;
+    QTimer check;
+    QMetaObject::Connection state;
+    std::function<void()> ended;
+};
+
+StartWait::StartWait(const QString &documentPath, qint64 pid) : d(std::make_unique<Private>())
+{
+    d->on = true;
+    d->pid = pid;
+    d->lock = lockFilePath(documentPath);
+    d->started.start();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *main = qobject_cast<QMainWindow *>(w); main && main->isVisible()) {
+            d->bar = main->statusBar();
+            d->bar->showMessage(text());
+            break;
+        }
+    const auto endByItself = [this] {
+        if (!waiting())
+            return;
+        end();
+        if (d->ended)
+            d->ended();
+    };
+    // The word processor's window took the activation from this program.
+    d->state = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [endByItself](Qt::ApplicationState s) {
+        if (s != Qt::ApplicationActive)
+            endByItself();
+    });
+    d->watch.addPath(QFileInfo(d->lock).absolutePath());
+    QObject::connect(&d->watch, &QFileSystemWatcher::directoryChanged, [this, endByItself] {
+        if (QFileInfo::exists(d->lock))
+            endByItself();
+    });
+    d->check.setInterval(500);
+    QObject::connect(&d->check, &QTimer::timeout, [this, endByItself] {
+        const bool gone = d->pid > 0 && ::kill(pid_t(d->pid), 0) != 0;
+        if (gone || d->started.elapsed() >= kStartupMs)
+            endByItself();
+    });
+    d->check.start();
+}
+
+StartWait::~StartWait() { end(); }
+
+bool StartWait::waiting() const { return d->on; }
+
+void StartWait::onEnded(std::function<void()> f) { d->ended = std::move(f); }
+
+void StartWait::end()
+{
+    if (!d->on)
+        return;
+    d->on = false;
+    d->check.stop();
+    QObject::disconnect(d->state);
+    QApplication::restoreOverrideCursor();
+    if (d->bar && d->bar->currentMessage() == text())
+        d->bar->clearMessage();
+}
+
+QString StartWait::text() { return QStringLiteral("正在启动文字处理程序，请稍候……"); }
 
 QString wordProcessorMissingText()
 {

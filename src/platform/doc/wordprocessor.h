@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class QWidget;
 
 namespace qolva::doc {
@@ -24,6 +27,31 @@ public:
     // Whether the document is open in the word processor: its lock file lies
     // beside it, or our own process started for it is still loading it.
     virtual bool isOpen(const QString &path) const = 0;
+};
+
+// The wait while the word processor starts (it takes seconds): a busy
+// cursor, and the status text in the program's main window, from the start
+// until the word processor's window is there (it has taken the activation
+// from this program, or the document's lock file has appeared), its process
+// has ended, or at most kStartupMs. end() ends it at once.
+class StartWait {
+public:
+    explicit StartWait(const QString &documentPath, qint64 pid = 0);
+    ~StartWait();
+    StartWait(const StartWait &) = delete;
+    StartWait &operator=(const StartWait &) = delete;
+
+    void end();
+    bool waiting() const;
+    // Calls back once, when the wait has ended by itself.
+    void onEnded(std::function<void()> f);
+
+    static QString text();
+    static constexpr qint64 kStartupMs = 30000;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 // The session in use: the installed one, else LibreOffice.

@@ -1,7 +1,9 @@
 #include "platform/ui/focusrules.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace qolva::ui {
@@ -21,6 +23,12 @@ bool isUserFocusMove(int reason)
 
 namespace {
 
+// The box a user's focus move was heading for when a leave rule on the way
+// showed a message: the box gets the focus only after the message has closed,
+// with another reason (the window is activated again), and its enter rules
+// run then, once.
+QPointer<QWidget> g_enterPending;
+
 class FocusRule : public QObject {
 public:
     FocusRule(QObject *parent, QEvent::Type type, std::function<void()> rule)
@@ -32,10 +40,31 @@ public:
     bool isLeaveRule() const { return m_type == QEvent::FocusOut; }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == m_type && isUserFocusMove(static_cast<QFocusEvent *>(event)->reason()))
-            m_rule();
+        if (event->type() != m_type)
+            return false;
+        const bool byUser = isUserFocusMove(static_cast<QFocusEvent *>(event)->reason());
+        if (m_type == QEvent::FocusIn) {
+            const bool pending = g_enterPending == watched;
+            if (byUser || pending) {
+                g_enterPending = nullptr;
+                m_rule();
+            }
+            return false;
+        }
+        if (!byUser)
+            return false;
+        // The box the move is heading for: the window's focus child, which a
+        // message box does not change.
+        auto *field = static_cast<QWidget *>(watched);
+        const QPointer<QWidget> target = field->window()->focusWidget();
+        m_rule();
+        // Still heading for the target (no rule kept the focus back), but not
+        // there yet: a message took the focus, and it comes back later.
+        if (target && target != field && field->window()->focusWidget() == target
+            && QApplication::focusWidget() != target)
+            g_enterPending = target;
         return false;
     }
 

@@ -319,8 +319,9 @@ TEST(Templates, StatisticsRowsSayWhatTheyCount)
 }
 
 // The private profile makes Writer save a document in its own format (the
-// working copy's Office Open XML) without the keep-format question; a
-// profile left by an earlier run gains the setting and keeps its own.
+// working copy's Office Open XML) without the keep-format question, with its
+// interface in Chinese; a profile left by an earlier run gains the settings
+// and keeps its own.
 TEST(WordProcessorSession, ProfileSavesOfficeOpenXmlWithoutAsking)
 {
     const QString key = QStringLiteral("profile-test-%1").arg(QCoreApplication::applicationPid());
@@ -333,6 +334,9 @@ TEST(WordProcessorSession, ProfileSavesOfficeOpenXmlWithoutAsking)
     };
     EXPECT_TRUE(read().contains(keepFormat));
     EXPECT_TRUE(read().contains(QStringLiteral("<value>MS Word 2007 XML</value>")));
+    // The interface speaks Chinese.
+    EXPECT_TRUE(read().contains(QStringLiteral(
+        R"(<item oor:path="/org.openoffice.Setup/L10N"><prop oor:name="ooLocale" oor:op="fuse"><value>zh-CN</value></prop></item>)")));
 
     {
         QFile f(xcu);
@@ -362,4 +366,12 @@ TEST(WordProcessorSession, ProfileSavesOfficeOpenXmlWithoutAsking)
     EXPECT_GT(s.lastIndexOf(R"(<group oor:name="Document">)", prop), s.lastIndexOf(R"(<group oor:name="Save">)", prop));
     EXPECT_GT(s.lastIndexOf(R"(<group oor:name="Save">)", prop),
               s.lastIndexOf(R"(oor:package="org.openoffice.Office" oor:name="Common")", prop));
+    const qsizetype locale = s.indexOf(R"(<prop oor:name="ooLocale")");
+    ASSERT_GE(locale, 0);
+    EXPECT_GT(locale, s.lastIndexOf(R"(<group oor:name="L10N">)", locale));
+    EXPECT_GT(s.lastIndexOf(R"(<group oor:name="L10N">)", locale),
+              s.lastIndexOf(R"(oor:package="org.openoffice" oor:name="Setup")", locale));
+    // The language pack that scripts/deps.sh installs brings that interface.
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/usr/lib/libreoffice/share/registry/Langpack-zh-CN.xcd")));
 }
+

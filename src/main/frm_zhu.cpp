@@ -199,7 +199,7 @@ frm_zhu *mainWindow()
     return g_main;
 }
 
-bool mainWindowExists() { return !g_main.isNull(); }
+bool mainWindowExists() { return g_main && !g_main->m_unloaded; }
 
 int frm_zhu::tw(int value, bool vertical) const
 {
@@ -645,6 +645,18 @@ void frm_zhu::dj_tc_Click()
 
 void frm_zhu::closeEvent(QCloseEvent *e)
 {
+    if (!m_exiting) {
+        // The close box unloads the main window only; the program ends once
+        // no other window of it is open. While a window it opened holds it
+        // disabled, it cannot be closed, as a disabled window takes no input.
+        if (!isEnabled()) {
+            e->ignore();
+            return;
+        }
+        m_unloaded = true;
+        e->accept();
+        return;
+    }
     // Open project windows ask their own closing questions first.
     if (!project_form::closeProjectWindows()) {
         e->ignore();

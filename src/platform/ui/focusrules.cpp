@@ -21,25 +21,38 @@ bool isUserFocusMove(int reason)
 
 namespace {
 
+// A window that has been closed (or hidden by the program) runs no rule of
+// its fields: its closing is under way.
+bool windowClosed(const QWidget *field)
+{
+    const QWidget *w = field->window();
+    return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
 class FocusRule : public QObject {
 public:
-    FocusRule(QObject *parent, QEvent::Type type, std::function<void()> rule)
-        : QObject(parent), m_type(type), m_rule(std::move(rule))
+    FocusRule(QWidget *field, QEvent::Type type, std::function<void()> rule)
+        : QObject(field), m_field(field), m_type(type), m_rule(std::move(rule))
     {
     }
 
-    void run() { m_rule(); }
+    void run()
+    {
+        if (!windowClosed(m_field))
+            m_rule();
+    }
     bool isLeaveRule() const { return m_type == QEvent::FocusOut; }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == m_type && isUserFocusMove(static_cast<QFocusEvent *>(event)->reason()))
-            m_rule();
+            run();
         return false;
     }
 
 private:
+    QWidget *m_field;
     QEvent::Type m_type;
     std::function<void()> m_rule;
 };

@@ -1357,36 +1357,38 @@ void ProjectWindow::SSTab1_Click(int tab)
 // ---------------------------------------------------------------------------
 // Commands
 
+// False when the window was closed meanwhile (while a rule's message was
+// open): the command then does nothing more.
 bool ProjectWindow::runLeaveRulesOfFocus()
 {
     QWidget *focus = focusWidget();
     if (focus && isAncestorOf(focus))
         ui::runLeaveRules(focus);
-    return true;
+    return !m_closing;
 }
 
 void ProjectWindow::save_Click()
 {
-    runLeaveRulesOfFocus();
-    saveEntry(*this);
+    if (runLeaveRulesOfFocus())
+        saveEntry(*this);
 }
 
 void ProjectWindow::Command1_Click()
 {
-    runLeaveRulesOfFocus();
-    saveEdit(*this);
+    if (runLeaveRulesOfFocus())
+        saveEdit(*this);
 }
 
 void ProjectWindow::Command4_Click()
 {
-    runLeaveRulesOfFocus();
-    saveCopy(*this);
+    if (runLeaveRulesOfFocus())
+        saveCopy(*this);
 }
 
 void ProjectWindow::Command2_Click()
 {
-    runLeaveRulesOfFocus();
-    previewEditWindow(*this);
+    if (runLeaveRulesOfFocus())
+        previewEditWindow(*this);
 }
 
 void ProjectWindow::runExitSave(bool &keepOpen)
@@ -1407,7 +1409,8 @@ void ProjectWindow::runExitSave(bool &keepOpen)
 
 void ProjectWindow::Command3_Click()
 {
-    runLeaveRulesOfFocus();
+    if (!runLeaveRulesOfFocus())
+        return;
     const QString question = isEntry() ? S("是否保存已填写信息？") : S("是否保存已修改信息？");
     QPointer<ProjectWindow> self(this);
     if (ui::msgBox(question, ui::kInfoTitle, ui::Icon::None, ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes) {
@@ -1426,13 +1429,13 @@ void ProjectWindow::dj_bjxmjj_Click()
     gSummaryEdited = true;
     if (isEntry()) {
         if (SavedOnce)
-            EditStoredSummary(Text3->text(), Text4->text());
+            EditStoredSummary(this, Text3->text(), Text4->text());
         else
-            EditNewSummary();
+            EditNewSummary(this);
     } else if (gEditMode == QStringLiteral("1")) {
-        EditNewSummary();
+        EditNewSummary(this);
     } else {
-        EditStoredSummary(gSelName, gSelUnit);
+        EditStoredSummary(this, gSelName, gSelUnit);
     }
 }
 

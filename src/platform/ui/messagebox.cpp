@@ -27,23 +27,32 @@ class WindowDeletionHold : public QObject {
 public:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() != QEvent::DeferredDelete || !o->isWidgetType() || !static_cast<QWidget *>(o)->isWindow())
-            return false;
-        if (!m_held.contains(o))
-            m_held.append(o);
-        return true;
+        if (e->type() == QEvent::Close && o->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(o);
+            if (w->isWindow() && w->testAttribute(Qt::WA_DeleteOnClose)) {
+                w->setAttribute(Qt::WA_DeleteOnClose, false);
+                m_held.append(w);
+            }
+        }
+        return false;
     }
+    // Windows whose closing went through are deleted once control returns to
+    // the event loop; a window that refused to close deletes on close again.
     void release()
     {
-        for (const QPointer<QObject> &o : std::as_const(m_held)) {
-            if (o)
-                o->deleteLater();
+        for (const QPointer<QWidget> &w : std::as_const(m_held)) {
+            if (!w)
+                continue;
+            if (w->isVisible())
+                w->setAttribute(Qt::WA_DeleteOnClose);
+            else
+                w->deleteLater();
         }
         m_held.clear();
     }
 
 private:
-    QList<QPointer<QObject>> m_held;
+    QList<QPointer<QWidget>> m_held;
 };
 
 int g_boxesShown = 0;
@@ -107,7 +116,9 @@ Answer msgBox(const QString &text, const QString &title, Icon icon, Buttons butt
         g_messages.append({text, title, icon, buttons, defaultAnswer, a});
         if (g_whileShown) {
             makeBox();
-            g_whileShown(g_messages.last());
+            // A copy: the code may replace the hook while it runs.
+            const auto run = g_whileShown;
+            run(g_messages.last());
         }
         return a;
     }

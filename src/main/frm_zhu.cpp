@@ -201,6 +201,8 @@ frm_zhu *mainWindow()
 
 bool mainWindowExists() { return g_main && !g_main->m_unloaded; }
 
+const frm_zhu *mainWindowServices() { return g_main; }
+
 int frm_zhu::tw(int value, bool vertical) const
 {
     return ui::twips(this, value, vertical ? Qt::Vertical : Qt::Horizontal);
@@ -653,7 +655,9 @@ void frm_zhu::closeEvent(QCloseEvent *e)
             e->ignore();
             return;
         }
+        // Unloaded: hidden for good, kept only for its input-check services.
         m_unloaded = true;
+        setAttribute(Qt::WA_DeleteOnClose, false);
         e->accept();
         return;
     }

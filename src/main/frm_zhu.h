@@ -133,5 +133,9 @@ frm_zhu *mainWindow();
 // False once the main window has been closed: the windows it opened then
 // leave it alone.
 bool mainWindowExists();
+// The main window's input-check services (illcha, mCodeLimit): they go on
+// answering after the close box has unloaded the main window, for the windows
+// still open. Null when there is no main window.
+const frm_zhu *mainWindowServices();
 
 } // namespace qolva

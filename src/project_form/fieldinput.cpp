@@ -75,7 +75,7 @@ void FilterDigitDashKey(int &code)
 
 bool isIllegalKey(int code)
 {
-    return mainWindowExists() && mainWindow()->illcha.findChar(ui::keyCodeText(code)) != -1;
+    return mainWindowServices() && mainWindowServices()->illcha.findChar(ui::keyCodeText(code)) != -1;
 }
 
 void RejectIllegalKey(int &code, const QString &title)

@@ -97,7 +97,7 @@ private:
 
 bool isForbidden(QChar c)
 {
-    return mainWindowExists() && mainWindow()->illcha.findChar(keyCodeText(c)) != -1;
+    return mainWindowServices() && mainWindowServices()->illcha.findChar(keyCodeText(c)) != -1;
 }
 
 // Keeps digits, ".", Backspace and Enter; drops every other key silently.

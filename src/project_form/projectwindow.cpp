@@ -1186,10 +1186,10 @@ void ProjectWindow::Combo9_Click()
 
 void ProjectWindow::Combo11_Click()
 {
-    if (IsLoading || Combo11->currentIndex() < 0 || !mainWindowExists())
+    if (IsLoading || Combo11->currentIndex() < 0 || !mainWindowServices())
         return;
     const QString refusal =
-        mainWindow()->mCodeLimit.FindCodeLimit(S("主管部门代码"), trimBlanks(Combo11->currentText()));
+        mainWindowServices()->mCodeLimit.FindCodeLimit(S("主管部门代码"), trimBlanks(Combo11->currentText()));
     if (!refusal.isEmpty()) {
         ui::info(refusal);
         Combo11->setCurrentIndex(-1);

@@ -593,7 +593,8 @@ private Q_SLOTS:
         QTimer::singleShot(0, [&] {
             QVERIFY(w->close());
             QTimer::singleShot(0, [&] {
-                seen.mainGone = w.isNull() && !mainWindowExists();
+                // unloaded: hidden, kept only for the services the entry window uses
+                seen.mainGone = !mainWindowExists() && w && !w->isVisible() && mainWindowServices() == w;
                 seen.entryShown = entry && entry->isVisible() && project_form::entryWindowOpen();
                 seen.typed = entry ? entry->Text3->text() : QString();
                 seen.closedEntry = true;

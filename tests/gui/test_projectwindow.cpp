@@ -113,6 +113,11 @@ private slots:
         QVERIFY(!w->isVisible());
         // the rule's sums after its message ran on the window
         QCOMPARE(w->edit(QStringLiteral("txtHeji_1"))->text(), QStringLiteral("3.2"));
+        // a closed window runs no rule of its fields
+        msg::clearMessages();
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(box, &out);
+        QVERIFY(msg::messages().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(w.isNull());
         QCOMPARE(test::countRows(gConnString, QStringLiteral("SELECT 1 FROM zDetailInfo2")), 0);

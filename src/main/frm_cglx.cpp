@@ -55,11 +55,10 @@ void frm_cglx::chengguoleixing_Click()
 void frm_cglx::Command5_Click()
 {
     close();
-    frm_zhu *main = mainWindow();
     project_form::showEntryWindow(QString());
     // The entry window enables the main window again when it closes.
-    if (project_form::entryWindowOpen())
-        main->setEnabled(false);
+    if (project_form::entryWindowOpen() && mainWindowExists())
+        mainWindow()->setEnabled(false);
 }
 
 void frm_cglx::Command2_Click() { close(); }

@@ -201,7 +201,7 @@ frm_zhu *mainWindow()
     return g_main;
 }
 
-bool mainWindowExists() { return !g_main.isNull(); }
+bool mainWindowExists() { return g_main && !g_main->m_unloaded; }
 
 // The input-check services live as long as the main window.
 frm_zhu::~frm_zhu()
@@ -660,6 +660,21 @@ void frm_zhu::dj_tc_Click()
 
 void frm_zhu::closeEvent(QCloseEvent *e)
 {
+    if (!m_exiting) {
+        // The close box unloads the main window only; the program ends once
+        // no other window of it is open. While a window it opened holds it
+        // disabled, it cannot be closed, as a disabled window takes no input.
+        if (!isEnabled()) {
+            e->ignore();
+            return;
+        }
+        // Unloaded: hidden for good, kept only for its input-check services.
+        m_unloaded = true;
+        setMainWindowLink(nullptr);
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        e->accept();
+        return;
+    }
     // Open project windows ask their own closing questions first.
     if (!project_form::closeProjectWindows()) {
         e->ignore();

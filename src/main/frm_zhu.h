@@ -125,10 +125,15 @@ private:
     QFrame *Frame2 = nullptr;
     bool m_exiting = false;
     bool m_projectCommandsDisabled = false;
+    bool m_unloaded = false;  // closed by its close box, to be deleted
+
+    friend bool mainWindowExists();
 };
 
 // The one main window, created on first access.
 frm_zhu *mainWindow();
+// False once the main window has been closed: the windows it opened then
+// leave it alone.
 bool mainWindowExists();
 
 } // namespace qolva

@@ -75,7 +75,7 @@ void FilterDigitDashKey(int &code)
 
 bool isIllegalKey(int code)
 {
-    return mainWindowOpen() && gIllCha.findChar(ui::keyCodeText(code)) != -1;
+    return gIllCha.findChar(ui::keyCodeText(code)) != -1;
 }
 
 void RejectIllegalKey(int &code, const QString &title)

@@ -97,7 +97,7 @@ private:
 
 bool isForbidden(QChar c)
 {
-    return mainWindowOpen() && gIllCha.findChar(keyCodeText(c)) != -1;
+    return gIllCha.findChar(keyCodeText(c)) != -1;
 }
 
 // Keeps digits, ".", Backspace and Enter; drops every other key silently.

@@ -1249,7 +1249,7 @@ void ProjectWindow::Combo9_Click()
 
 void ProjectWindow::Combo11_Click()
 {
-    if (IsLoading || Combo11->currentIndex() < 0 || !mainWindowOpen())
+    if (IsLoading || Combo11->currentIndex() < 0)
         return;
     const QString refusal =
         gCodeLimit.FindCodeLimit(S("主管部门代码"), trimBlanks(Combo11->currentText()));
@@ -1420,36 +1420,38 @@ void ProjectWindow::SSTab1_Click(int tab)
 // ---------------------------------------------------------------------------
 // Commands
 
+// False when the window was closed meanwhile (while a rule's message was
+// open): the command then does nothing more.
 bool ProjectWindow::runLeaveRulesOfFocus()
 {
     QWidget *focus = focusWidget();
     if (focus && isAncestorOf(focus))
         ui::runLeaveRules(focus);
-    return true;
+    return !m_closing;
 }
 
 void ProjectWindow::save_Click()
 {
-    runLeaveRulesOfFocus();
-    saveEntry(*this);
+    if (runLeaveRulesOfFocus())
+        saveEntry(*this);
 }
 
 void ProjectWindow::Command1_Click()
 {
-    runLeaveRulesOfFocus();
-    saveEdit(*this);
+    if (runLeaveRulesOfFocus())
+        saveEdit(*this);
 }
 
 void ProjectWindow::Command4_Click()
 {
-    runLeaveRulesOfFocus();
-    saveCopy(*this);
+    if (runLeaveRulesOfFocus())
+        saveCopy(*this);
 }
 
 void ProjectWindow::Command2_Click()
 {
-    runLeaveRulesOfFocus();
-    previewEditWindow(*this);
+    if (runLeaveRulesOfFocus())
+        previewEditWindow(*this);
 }
 
 void ProjectWindow::runExitSave(bool &keepOpen)
@@ -1470,7 +1472,8 @@ void ProjectWindow::runExitSave(bool &keepOpen)
 
 void ProjectWindow::Command3_Click()
 {
-    runLeaveRulesOfFocus();
+    if (!runLeaveRulesOfFocus())
+        return;
     const QString question = isEntry() ? S("是否保存已填写信息？") : S("是否保存已修改信息？");
     QPointer<ProjectWindow> self(this);
     if (ui::msgBox(question, ui::kInfoTitle, ui::Icon::None, ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes) {
@@ -1489,13 +1492,13 @@ void ProjectWindow::dj_bjxmjj_Click()
     gSummaryEdited = true;
     if (isEntry()) {
         if (SavedOnce)
-            EditStoredSummary(Text3->text(), Text4->text());
+            EditStoredSummary(this, Text3->text(), Text4->text());
         else
-            EditNewSummary();
+            EditNewSummary(this);
     } else if (gEditMode == QStringLiteral("1")) {
-        EditNewSummary();
+        EditNewSummary(this);
     } else {
-        EditStoredSummary(gSelName, gSelUnit);
+        EditStoredSummary(this, gSelName, gSelUnit);
     }
 }
 

@@ -51,10 +51,6 @@ bool numberAndFieldsPass(const QString &lastNumber, const ProjectRecord &record,
         dialogue.tell(requiredFieldsNotice());
         return false;
     }
-    if (const auto bad = findBadNumber(record, detailKindForEdit(record.type()))) {
-        dialogue.tell(badNumberNotice(bad->caption));
-        return false;
-    }
     return true;
 }
 
@@ -97,11 +93,6 @@ Notice editDuplicateNotice(const QString &name)
 Notice copyDuplicateNotice(const QString &name)
 {
     return notice(QStringLiteral("项目“") + name + QStringLiteral("”已经存在，请修改项目名称或申请登记单位后再保存！"));
-}
-
-Notice badNumberNotice(const QString &caption)
-{
-    return notice(QStringLiteral("“") + caption + QStringLiteral("”中只能填写数字，请检查！"));
 }
 
 Notice earlierYearsQuestion()
@@ -179,10 +170,6 @@ SaveReport saveFromEntry(EntrySaveState &state, const ProjectRecord &record, con
         return result;
     }
     const DetailKind kind = detailKindForEntry(record.type());
-    if (const auto bad = findBadNumber(record, kind)) {
-        dialogue.tell(badNumberNotice(bad->caption));
-        return result;
-    }
     const ProjectKey key = record.key();
     const bool keyChanged = state.savedOnce && !(key == state.saved);
     if (!state.savedOnce || keyChanged) {

@@ -26,7 +26,6 @@ Notice duplicateNumberNotice(const QString &number);
 Notice entryDuplicateNotice(const QString &name);
 Notice editDuplicateNotice(const QString &name);
 Notice copyDuplicateNotice(const QString &name);
-Notice badNumberNotice(const QString &caption);
 // Yes/No question, No by default.
 Notice earlierYearsQuestion();
 

@@ -8,11 +8,13 @@
 #include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/messagebox.h"
+#include "project_form/projectwindow.h"
 #include "project_form/services.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
 
 namespace qolva::project_form {
@@ -26,6 +28,29 @@ const char *const kSummaryHeading = "二、项目简介";
 // Whether this window's summary session runs: the working copy was made or
 // reopened by the summary button and has not been stored or discarded since.
 bool g_session = false;
+// The window whose summary button started the session: the working copy
+// holds the summary of the project open in that window, and of no other.
+QPointer<const QWidget> g_sessionWindow;
+
+void startSession(const QWidget *window)
+{
+    g_session = true;
+    g_sessionWindow = window;
+}
+
+// The working copy is the summary of the project printed: printed from the
+// window of the session, or printed by its key while that window holds the
+// project stored under that key.
+bool workingCopyBelongsTo(const QString &name, const QString &unit, const QWidget *printing)
+{
+    if (!g_session || !g_sessionWindow)
+        return false;
+    if (printing)
+        return printing == g_sessionWindow;
+    const auto *w = qobject_cast<const ProjectWindow *>(g_sessionWindow.data());
+    return w && !w->unloaded() && w->hasStoredKey() && trimBlanks(w->storedName()) == trimBlanks(name)
+           && trimBlanks(w->storedUnit()) == trimBlanks(unit);
+}
 
 QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
@@ -119,6 +144,7 @@ void endSession(bool stillOpen)
         ui::info(S("项目简介文档仍在文字处理程序中打开，此后对它的修改不会保存到项目中，请关闭该文档。"));
     removeWorkingCopy();
     g_session = false;
+    g_sessionWindow = nullptr;
     gSummaryEdited = false;
 }
 
@@ -229,18 +255,18 @@ bool hasStoredSummary(const QString &name, const QString &unit)
 // ---------------------------------------------------------------------------
 // Editing in the word processor
 
-void EditNewSummary()
+void EditNewSummary(const QWidget *window)
 {
     if (refuseWhileOpen())
         return;
     // Within a running session the working copy holds the user's saved edits.
     if ((!g_session || !QFile::exists(summaryWorkingCopyPath())) && !makeBlankWorkingCopy())
         return;
-    g_session = true;
+    startSession(window);
     openWorkingCopy();
 }
 
-void EditStoredSummary(const QString &name, const QString &unit)
+void EditStoredSummary(const QWidget *window, const QString &name, const QString &unit)
 {
     gDocPath = summaryWorkingCopyPath();
     if (refuseWhileOpen())
@@ -260,7 +286,7 @@ void EditStoredSummary(const QString &name, const QString &unit)
             return;
         }
     }
-    g_session = true;
+    startSession(window);
     openWorkingCopy();
 }
 
@@ -305,7 +331,7 @@ void DiscardSummaryOnUnload() { endSession(summaryIsOpen()); }
 // ---------------------------------------------------------------------------
 // Printing
 
-bool PrepareSummaryForPrint(const QString &name, const QString &unit)
+bool PrepareSummaryForPrint(const QString &name, const QString &unit, const QWidget *printing)
 {
     const QString print = summaryPrintCopyPath();
     if (QFile::exists(print) && !QFile::remove(print))
@@ -319,7 +345,7 @@ bool PrepareSummaryForPrint(const QString &name, const QString &unit)
     const QString copy = summaryWorkingCopyPath();
     try {
         QDir().mkpath(QFileInfo(print).absolutePath());
-        if (QFile::exists(copy)) {
+        if (QFile::exists(copy) && workingCopyBelongsTo(name, unit, printing)) {
             // The summary being edited is printed, not the stored one.
             db::copyFileOver(copy, print);
         } else {

@@ -20,6 +20,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QWidget;
+
 namespace qolva::doc {
 class Document;
 }
@@ -59,12 +61,14 @@ bool LoadSummaryFile(const QString &name, const QString &unit, const QString &pa
 bool hasStoredSummary(const QString &name, const QString &unit);
 
 // Printing the registration form with the stored summary. Prepares the print
-// working copy sample_prn.docx: the summary working copy when one exists,
-// else the project's stored summary (the blank summary without one). Refuses
-// with the system's message while the summary is open in the word processor:
-// sets gSummaryBusy and returns false. Other failures are reported and the
-// preparation goes on with what it has.
-bool PrepareSummaryForPrint(const QString &name, const QString &unit);
+// working copy sample_prn.docx: the summary working copy when it holds this
+// project's summary (printed from the window whose summary button made it,
+// or, with no window given, while that window holds the project stored under
+// name and unit), else the project's stored summary (the blank summary
+// without one). Refuses with the system's message while the summary is open
+// in the word processor: sets gSummaryBusy and returns false. Other failures
+// are reported and the preparation goes on with what it has.
+bool PrepareSummaryForPrint(const QString &name, const QString &unit, const QWidget *printing = nullptr);
 // Puts the prepared summary into cell (2,1) of table 2 of the form (its
 // content replaced) and removes the summary's heading line "二、项目简介".
 // Throws doc::DocError when the form has no such cell or the prepared file

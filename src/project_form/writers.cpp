@@ -113,22 +113,6 @@ QVariant storedValue(const Column &column, const QString &value)
     return nonNull(value);
 }
 
-std::optional<BadNumber> findBadNumber(const ProjectRecord &record, DetailKind kind)
-{
-    QList<const Fields *> records{&record.main};
-    if (kind != DetailKind::None)
-        records << &record.detail(kind);
-    for (const Fields *f : records) {
-        const Table &t = f->table();
-        for (int i = 0; i < t.size(); ++i) {
-            const Column &col = t.column(i);
-            if (isNumberForm(col.form) && !trimBlanks(f->at(i)).isEmpty() && !readsAsNumber(f->at(i)))
-                return BadNumber{t.name(), col.name, col.caption};
-        }
-    }
-    return std::nullopt;
-}
-
 void insertMainRecord(db::Connection &c, const ProjectRecord &record, const QString &yearTag)
 {
     const Table &t = mainTable();

@@ -20,15 +20,6 @@ QVariant storedValue(const Column &column, const QString &value);
 // True when a text reads as a decimal number (blanks around it allowed).
 bool readsAsNumber(const QString &text);
 
-// The first amount or count field, of the main record or of the detail record
-// that the save writes, that holds something other than a number.
-struct BadNumber {
-    QString table;
-    QString column;
-    QString caption;
-};
-std::optional<BadNumber> findBadNumber(const ProjectRecord &record, DetailKind kind);
-
 // Inserts the main record with the given year tag.
 void insertMainRecord(db::Connection &c, const ProjectRecord &record, const QString &yearTag);
 // Rewrites the main record stored under oldKey (its key included); the year

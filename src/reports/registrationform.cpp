@@ -450,7 +450,7 @@ void previewEditWindow(ProjectWindow &w)
         if (b && b->checkState() == Qt::Checked)
             reasons += b->text() + reports::kLabelGap;
 
-    if (!PrepareSummaryForPrint(w.Text3->text(), w.Text4->text())) {
+    if (!PrepareSummaryForPrint(w.Text3->text(), w.Text4->text(), &w)) {
         restore();
         return;
     }

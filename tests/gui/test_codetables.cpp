@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -400,6 +403,46 @@ private Q_SLOTS:
         QVERIFY(rowTexts(w->ListView1, 1).contains(QStringLiteral("国防科工局")));
         QCOMPARE(count(currentYearDbPath(), QStringLiteral("SELECT count(*) FROM JCSJB WHERE ZG_BM='国防科工局'")), 1);
         QCOMPARE(count(siblingCodeDbPath(true), QStringLiteral("SELECT count(*) FROM KJCG_CODE_ZD_04 WHERE code_mean='国防科工局' AND Code_Comment='GFJ'")), 1);
+    }
+
+    // 取消 reaches the modify window while the message of its identifier's
+    // leave rule is open (a real box): the window closes, the message and
+    // the rule end with the window still there, and it is deleted afterwards.
+    void modifyWindowClosedUnderItsLeaveMessage()
+    {
+        frm_dmwh *w = openOn(1);
+        clickRow(w, QStringLiteral("A01"));
+        emit w->ListView1->itemDoubleClicked(w->ListView1->currentItem(), 0);
+        QPointer<frm_dmxg> mod = topLevel<frm_dmxg>(QStringLiteral("frm_dmxg"));
+        QVERIFY(mod);
+        QVERIFY(QTest::qWaitForWindowActive(mod));
+        mod->zmTxt->setFocus(Qt::MouseFocusReason);
+        mod->zmTxt->setText(QStringLiteral("AB"));
+
+        msg::setScripted(false);
+        QString shown;
+        QWidget *boxParent = nullptr;
+        QTimer::singleShot(0, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                boxParent = box->parentWidget();
+            }
+            mod->Command2->click();
+            QTimer::singleShot(0, [] {
+                if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    box->reject();
+            });
+        });
+        mod->Command2->setFocus(Qt::MouseFocusReason);
+        msg::setScripted(true);
+
+        QCOMPARE(shown, QStringLiteral("行业标识只能为三位大写字母！"));
+        QCOMPARE(boxParent, mod.data());
+        QVERIFY(mod);
+        QVERIFY(!mod->isVisible());
+        QVERIFY(w->isEnabled());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(mod.isNull());
     }
 
     void libraryCommands()

@@ -20,9 +20,12 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -571,6 +574,53 @@ private Q_SLOTS:
         QCOMPARE(project_form::entryWindow()->Combo4->currentText(), QStringLiteral("应用技术"));
         showTypeChooser()->close();
         QVERIFY(project_form::closeProjectWindows());
+    }
+
+    // The close box unloads the main window only: an entry window opened from
+    // the list's popup menu keeps its input and the program runs on; the
+    // program ends once that window is closed too. The program's event loop
+    // runs here so that its ending can be seen.
+    void closeBoxLeavesTheOtherWindowsRunning()
+    {
+        QPointer<frm_zhu> w = load();
+        trigger("dj_kjtj");
+        QPointer<project_form::ProjectWindow> entry = project_form::entryWindow();
+        QVERIFY(entry && entry->isVisible());
+        entry->Text3->setText(QStringLiteral("正在录入的项目"));
+        // The main window cannot be closed while a window holds it disabled.
+        w->setEnabled(false);
+        QVERIFY(!w->close());
+        w->setEnabled(true);
+
+        struct Seen {
+            bool mainGone = false, entryShown = false, closedEntry = false;
+            QString typed;
+        } seen;
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+        QTimer::singleShot(0, [&] {
+            QVERIFY(w->close());
+            QTimer::singleShot(0, [&] {
+                // unloaded: hidden, kept only for the services the entry window uses
+                seen.mainGone = !mainWindowExists() && w && !w->isVisible() && mainWindowServices() == w;
+                seen.entryShown = entry && entry->isVisible() && project_form::entryWindowOpen();
+                seen.typed = entry ? entry->Text3->text() : QString();
+                seen.closedEntry = true;
+                if (entry)
+                    entry->close();
+            });
+        });
+        giveUp.start(10000);
+        const int ended = QCoreApplication::exec();
+        giveUp.stop();
+        QCOMPARE(ended, 0);
+        QVERIFY(seen.closedEntry);
+        QVERIFY(seen.mainGone);
+        QVERIFY(seen.entryShown);
+        QCOMPARE(seen.typed, QStringLiteral("正在录入的项目"));
+        QVERIFY(msg::messages().isEmpty());
+        QVERIFY(!project_form::entryWindowOpen());
     }
 
     void laterCommandsAndHelp()

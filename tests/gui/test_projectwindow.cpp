@@ -21,6 +21,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -61,6 +62,66 @@ private slots:
     void cleanup()
     {
         pf.reset();
+    }
+
+    // A project window closed (as the main window's exit closes it) while
+    // the message of its focused field's leave rule is open: the rule ends on
+    // the window, which is deleted only afterwards, and the command that ran
+    // the rule does nothing more.
+    void windowClosedUnderItsLeaveMessage_data()
+    {
+        QTest::addColumn<bool>("entry");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("entry window, 退出") << true << QStringLiteral("Command3");
+        QTest::newRow("edit window, 保存") << false << QStringLiteral("Command1");
+    }
+    void windowClosedUnderItsLeaveMessage()
+    {
+        QFETCH(bool, entry);
+        QFETCH(QString, command);
+        test::insertProject(gConnString, S("项目"), S("单位"), S("应用技术"));
+        if (entry) {
+            showEntryWindow(S("应用技术"));
+        } else {
+            gSelName = S("项目");
+            gSelUnit = S("单位");
+            showEditWindow(EditOpener::MainWindow);
+        }
+        QPointer<ProjectWindow> w = entry ? entryWindow() : editWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->Text3->setText(S("项目"));
+        w->Text4->setText(S("单位"));
+        w->SSTab1->setCurrentIndex(2);
+        QLineEdit *box = w->edit(QStringLiteral("txtShengjitouru_1"));
+        box->setFocus(Qt::MouseFocusReason);
+        box->setText(QStringLiteral("1.2.3"));
+        w->edit(QStringLiteral("txtDijitouru_1"))->setText(QStringLiteral("2"));
+
+        bool aliveWhileOpen = false;
+        msg::setWhileShown([&](const msg::Message &) {
+            msg::setWhileShown(nullptr);
+            QVERIFY(closeProjectWindows());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveWhileOpen = !w.isNull();
+        });
+        w->findChild<QPushButton *>(command)->click();
+        msg::setWhileShown(nullptr);
+
+        QCOMPARE(msg::messages().size(), 1);
+        QCOMPARE(msg::messages().at(0).text, S("输入的不是合法的数字"));
+        QVERIFY(aliveWhileOpen);
+        QVERIFY(w);
+        QVERIFY(!w->isVisible());
+        // the rule's sums after its message ran on the window
+        QCOMPARE(w->edit(QStringLiteral("txtHeji_1"))->text(), QStringLiteral("3.2"));
+        // a closed window runs no rule of its fields
+        msg::clearMessages();
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(box, &out);
+        QVERIFY(msg::messages().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.isNull());
+        QCOMPARE(test::countRows(gConnString, QStringLiteral("SELECT 1 FROM zDetailInfo2")), 0);
     }
 
     void entryWindowThroughTypeChooser()

@@ -90,6 +90,21 @@ void addRow(QTreeWidget *lv, const QStringList &fields)
     lv->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(lv->topLevelItemCount() + 1)} << fields));
 }
 
+// Types into a box of the applied page and Tabs on: the box reports a text
+// that is not a number and keeps it.
+void typeAndLeave(ProjectWindow *w, const char *box, const QString &typed, const char *next)
+{
+    w->SSTab1->setCurrentIndex(2);
+    QLineEdit *b = w->edit(QString::fromLatin1(box));
+    b->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(b, typed);
+    w->edit(QString::fromLatin1(next))->setFocus(Qt::TabFocusReason);
+    QCOMPARE(msg::messages().size(), 1);
+    QCOMPARE(msg::messages().at(0).text, S("输入的不是合法的数字"));
+    QCOMPARE(msg::messages().at(0).title, S("信息提示"));
+    QCOMPARE(b->text(), typed);
+}
+
 // Opens the edit window as the main window does, on the project under name and unit.
 ProjectWindow *openEdit(const QString &name, const QString &unit, const QString &mode = QStringLiteral("0"),
                         EditOpener opener = EditOpener::MainWindow)
@@ -603,6 +618,66 @@ private slots:
                                  {S("新项目")}),
                  1);
         QCOMPARE(test::countRows(gConnString, QStringLiteral("SELECT 1 FROM XMJJ WHERE MC_XMZ=?"), {S("新项目")}), 1);
+    }
+
+    // Amounts that do not read as numbers are reported when their box is
+    // left and stored as typed: by the edit window's save, by a save answered
+    // at 退出, and by the entry window's save.
+    void amountsThatAreNotNumbersAreStoredAsTyped()
+    {
+        const auto stored = [](const char *table, const char *column, const QString &name) {
+            db::Connection c(gConnString, db::OpenFlags::ReadOnly);
+            return c.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE MC_XMZ=?").arg(QLatin1String(column), QLatin1String(table)),
+                            {name}).toString();
+        };
+        test::insertProject(gConnString, S("项目"), S("单位"), S("应用技术"));
+        exec(QStringLiteral("UPDATE JCSJB SET XM_CK='1,5'"));
+        exec(QStringLiteral("INSERT INTO zDetailInfo2 (MC_XMZ, MC_DW, chukouchuanghui, hezuozhuanhuashouru) "
+                            "VALUES (?,?,'1,5','0')"),
+             {S("项目"), S("单位")});
+        mainWin();
+        ProjectWindow *w = openEdit(S("项目"), S("单位"));
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(w->Text16->text(), QStringLiteral("1,5"));
+        QCOMPARE(w->edit(QStringLiteral("txt2Chukouchuanghui"))->text(), QStringLiteral("1,5"));
+        w->Text10->setText(S("新的完成人"));
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+        QVERIFY(msg::messages().isEmpty());
+        QCOMPARE(stored("JCSJB", "RYS", S("项目")), S("新的完成人"));
+        QCOMPARE(stored("JCSJB", "XM_CK", S("项目")), QStringLiteral("1,5"));
+        QCOMPARE(stored("zDetailInfo2", "chukouchuanghui", S("项目")), QStringLiteral("1,5"));
+
+        // Letters typed into a transfer amount, which the edit window takes:
+        // reported on leaving, stored by the save that 退出 starts.
+        typeAndLeave(w, "txt2Hezuozhuanhuaxiaoyi", QStringLiteral("abc"), "txt2Jishurugugujiazhejia");
+        if (QTest::currentTestFailed())
+            return;
+        w->Text10->setText(S("再改的完成人"));
+        msg::clearMessages();
+        msg::setNextAnswer(ui::Answer::Yes);
+        QTest::mouseClick(w->Command3, Qt::LeftButton);
+        QCOMPARE(msg::messages().size(), 1);
+        QCOMPARE(msg::messages().at(0).text, S("是否保存已修改信息？"));
+        QVERIFY(!editWindowOpen());
+        QCOMPARE(stored("zDetailInfo2", "hezuozhuanhuashouru", S("项目")), QStringLiteral("abc"));
+        QCOMPARE(stored("JCSJB", "RYS", S("项目")), S("再改的完成人"));
+
+        // The entry window: 1.2.3 typed into 国家投入 of the applied page.
+        msg::clearMessages();
+        showEntryWindow(S("应用技术"));
+        ProjectWindow *e = entryWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e));
+        e->Text3->setText(S("新项目"));
+        e->Text4->setText(S("单位"));
+        typeAndLeave(e, "txtGuojiatouru_1", QStringLiteral("1.2.3"), "txtBumentouru_1");
+        if (QTest::currentTestFailed())
+            return;
+        msg::clearMessages();
+        QTest::mouseClick(e->save, Qt::LeftButton);
+        QVERIFY(msg::messages().isEmpty());
+        QVERIFY(e->SavedOnce);
+        QCOMPARE(stored("zDetailInfo2", "guojiatouru", S("新项目")), QStringLiteral("1.2.3"));
+        QCOMPARE(e->edit(QStringLiteral("txtGuojiatouru_1"))->text(), QStringLiteral("1.2.3"));
     }
 
     void storedTextsOutsideTheListsSurviveAnUntouchedSave()

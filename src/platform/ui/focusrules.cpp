@@ -29,14 +29,26 @@ namespace {
 // run then, once.
 QPointer<QWidget> g_enterPending;
 
+// A window that has been closed (or hidden by the program) runs no rule of
+// its fields: its closing is under way.
+bool windowClosed(const QWidget *field)
+{
+    const QWidget *w = field->window();
+    return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
 class FocusRule : public QObject {
 public:
-    FocusRule(QObject *parent, QEvent::Type type, std::function<void()> rule)
-        : QObject(parent), m_type(type), m_rule(std::move(rule))
+    FocusRule(QWidget *field, QEvent::Type type, std::function<void()> rule)
+        : QObject(field), m_field(field), m_type(type), m_rule(std::move(rule))
     {
     }
 
-    void run() { m_rule(); }
+    void run()
+    {
+        if (!windowClosed(m_field))
+            m_rule();
+    }
     bool isLeaveRule() const { return m_type == QEvent::FocusOut; }
 
 protected:
@@ -49,7 +61,7 @@ protected:
             const bool pending = g_enterPending == watched;
             if (byUser || pending) {
                 g_enterPending = nullptr;
-                m_rule();
+                run();
             }
             return false;
         }
@@ -59,7 +71,7 @@ protected:
         // message box does not change.
         auto *field = static_cast<QWidget *>(watched);
         const QPointer<QWidget> target = field->window()->focusWidget();
-        m_rule();
+        run();
         // Still heading for the target (no rule kept the focus back), but not
         // there yet: a message took the focus, and it comes back later.
         if (target && target != field && field->window()->focusWidget() == target
@@ -69,6 +81,7 @@ protected:
     }
 
 private:
+    QWidget *m_field;
     QEvent::Type m_type;
     std::function<void()> m_rule;
 };

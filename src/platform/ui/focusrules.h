@@ -3,6 +3,7 @@
 // moves the focus (Tab, Shift+Tab, mouse, shortcut), never when the window is
 // activated or deactivated, a popup opens or a message box takes the focus,
 // so a message shown by a rule does not fire the rule again when it closes.
+// A window that has been closed runs no rule of its fields.
 
 #include <functional>
 

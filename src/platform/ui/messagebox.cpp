@@ -1,10 +1,13 @@
 #include "platform/ui/messagebox.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QQueue>
+
+#include <QScopeGuard>
 
 #include <cstdio>
 
@@ -14,6 +17,70 @@ namespace {
 bool g_scripted = false;
 QQueue<Answer> g_answers;
 QList<testing::Message> g_messages;
+std::function<void(const testing::Message &)> g_whileShown;
+
+// While a message box runs, a window closed meanwhile (deleted on close) is
+// deleted only after the outermost box has returned: the box, a child of its
+// window, is never freed with it, and the code that showed the message goes
+// on with a window that still exists.
+class WindowDeletionHold : public QObject {
+public:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Close && o->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(o);
+            if (w->isWindow() && w->testAttribute(Qt::WA_DeleteOnClose)) {
+                w->setAttribute(Qt::WA_DeleteOnClose, false);
+                m_held.append(w);
+            }
+        }
+        return false;
+    }
+    // Windows whose closing went through are deleted once control returns to
+    // the event loop; a window that refused to close deletes on close again.
+    void release()
+    {
+        for (const QPointer<QWidget> &w : std::as_const(m_held)) {
+            if (!w)
+                continue;
+            if (w->isVisible())
+                w->setAttribute(Qt::WA_DeleteOnClose);
+            else
+                w->deleteLater();
+        }
+        m_held.clear();
+    }
+
+private:
+    QList<QPointer<QWidget>> m_held;
+};
+
+int g_boxesShown = 0;
+
+class MessageScope {
+public:
+    MessageScope()
+    {
+        if (g_boxesShown++ == 0 && qApp)
+            qApp->installEventFilter(&hold());
+    }
+    ~MessageScope()
+    {
+        if (--g_boxesShown == 0 && qApp) {
+            qApp->removeEventFilter(&hold());
+            hold().release();
+        }
+    }
+    MessageScope(const MessageScope &) = delete;
+    MessageScope &operator=(const MessageScope &) = delete;
+
+private:
+    static WindowDeletionHold &hold()
+    {
+        static WindowDeletionHold h;
+        return h;
+    }
+};
 
 QMessageBox::StandardButton toStd(Answer a)
 {
@@ -38,20 +105,32 @@ Answer msgBox(const QString &text, const QString &title, Icon icon, Buttons butt
         std::fflush(stderr);
         return defaultAnswer;
     }
+    const MessageScope scope;
+    // The box belongs to its window (placed over it, modal to it). It lives on
+    // the heap, so that a window deleted under it can take it along.
+    QPointer<QMessageBox> box;
+    const auto dispose = qScopeGuard([&box] { delete box.data(); });
+    const auto makeBox = [&] { box = new QMessageBox(parent ? parent : QApplication::activeWindow()); };
     if (g_scripted) {
         const Answer a = g_answers.isEmpty() ? defaultAnswer : g_answers.dequeue();
         g_messages.append({text, title, icon, buttons, defaultAnswer, a});
+        if (g_whileShown) {
+            makeBox();
+            // A copy: the code may replace the hook while it runs.
+            const auto run = g_whileShown;
+            run(g_messages.last());
+        }
         return a;
     }
-    QMessageBox box(parent ? parent : QApplication::activeWindow());
-    box.setWindowTitle(title);
-    box.setText(text);
+    makeBox();
+    box->setWindowTitle(title);
+    box->setText(text);
     switch (icon) {
-    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::None: box->setIcon(QMessageBox::NoIcon); break;
+    case Icon::Information: box->setIcon(QMessageBox::Information); break;
+    case Icon::Exclamation: box->setIcon(QMessageBox::Warning); break;
+    case Icon::Critical: box->setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box->setIcon(QMessageBox::Question); break;
     }
     QList<Answer> answers;
     switch (buttons) {
@@ -61,7 +140,7 @@ Answer msgBox(const QString &text, const QString &title, Icon icon, Buttons butt
     case Buttons::YesNoCancel: answers = {Answer::Yes, Answer::No, Answer::Cancel}; break;
     }
     for (Answer a : answers) {
-        QAbstractButton *b = box.addButton(toStd(a));
+        QAbstractButton *b = box->addButton(toStd(a));
         switch (a) {
         case Answer::Ok: b->setText(QStringLiteral("确定")); break;
         case Answer::Cancel: b->setText(QStringLiteral("取消")); break;
@@ -70,12 +149,12 @@ Answer msgBox(const QString &text, const QString &title, Icon icon, Buttons butt
         }
     }
     if (answers.contains(defaultAnswer))
-        box.setDefaultButton(toStd(defaultAnswer));
+        box->setDefaultButton(toStd(defaultAnswer));
     if (answers.contains(Answer::Cancel))
-        box.setEscapeButton(toStd(Answer::Cancel));
+        box->setEscapeButton(toStd(Answer::Cancel));
     else if (answers.contains(Answer::No))
-        box.setEscapeButton(toStd(Answer::No));
-    const int r = box.exec();
+        box->setEscapeButton(toStd(Answer::No));
+    const int r = box->exec();
     switch (r) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
@@ -91,8 +170,10 @@ void setScripted(bool on)
     g_scripted = on;
     g_answers.clear();
     g_messages.clear();
+    g_whileShown = nullptr;
 }
 void setNextAnswer(Answer a) { g_answers.enqueue(a); }
+void setWhileShown(std::function<void(const Message &)> run) { g_whileShown = std::move(run); }
 const QList<Message> &messages() { return g_messages; }
 void clearMessages() { g_messages.clear(); }
 } // namespace testing

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace qolva::ui {
@@ -50,6 +52,9 @@ struct Message {
 // or its default answer when the queue is empty.
 void setScripted(bool on);
 void setNextAnswer(Answer a);
+// Runs code while each scripted message is "open" (as a box's event loop
+// would run a timer or a click meanwhile); empty stops it.
+void setWhileShown(std::function<void(const Message &)> run);
 const QList<Message> &messages();
 void clearMessages();
 } // namespace testing

@@ -12,6 +12,7 @@
 #include "project_form/writers.h"
 
 #include <QFile>
+#include <functional>
 #include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -146,10 +147,6 @@ TEST_F(Saving, RefusalsSayExactlyWhyAndWriteNothing)
         ProjectRecord rec;
         QString text;
     };
-    ProjectRecord badAmount = record(QStringLiteral("新项目"), QStringLiteral("单位B"));
-    badAmount.main.set(QStringLiteral("XM_NZZ"), QStringLiteral("12a"));
-    ProjectRecord badCount = record(QStringLiteral("新项目"), QStringLiteral("单位B"));
-    badCount.appliedDetail.set(QStringLiteral("danweiwangzhi"), QStringLiteral("两"));
     const Case cases[] = {
         {"blank name", record(QStringLiteral("   "), QStringLiteral("单位B")),
          QStringLiteral("项目名称和申请登记单位为必须填写项目，请检查是否填写！")},
@@ -158,8 +155,6 @@ TEST_F(Saving, RefusalsSayExactlyWhyAndWriteNothing)
         {"duplicate", record(QStringLiteral(" 已有项目 "), QStringLiteral("单位B")), QStringLiteral("项目“已有项目”已经存在！")},
         {"duplicate in other case", record(QStringLiteral("已有项目"), QStringLiteral("单位b")),
          QStringLiteral("项目“已有项目”已经存在！")},
-        {"amount", badAmount, QStringLiteral("“年新增产值”中只能填写数字，请检查！")},
-        {"count", badCount, QStringLiteral("“国际标准”中只能填写数字，请检查！")},
     };
     const int before = allRows();
     for (const Case &c : cases) {
@@ -172,6 +167,69 @@ TEST_F(Saving, RefusalsSayExactlyWhyAndWriteNothing)
         EXPECT_EQ(ui::testing::messages().at(0).icon, ui::Icon::Information) << c.what;
         EXPECT_FALSE(state.savedOnce) << c.what;
         EXPECT_EQ(allRows(), before) << c.what;
+    }
+}
+
+// Amounts and counts that do not read as numbers are stored as typed by all
+// three saves; the window reports them when their box is left.
+TEST_F(Saving, TextsThatAreNotNumbersAreStoredAsTyped)
+{
+    struct Value {
+        const char *table;
+        const char *column;
+        QString text;
+    };
+    const QList<Value> values = {
+        {"JCSJB", "XM_CK", QStringLiteral("1,5")},
+        {"JCSJB", "XM_NZZ", QStringLiteral("12a")},
+        {"JCSJB", "XM_ZTZ", QStringLiteral("1.2.3")},
+        {"zDetailInfo2", "guojiatouru", QStringLiteral("1.2.3")},
+        {"zDetailInfo2", "hezuozhuanhuashouru", QStringLiteral("abc")},
+        {"zDetailInfo2", "yizhuanranggeshu", QStringLiteral("两个")},
+        {"zDetailInfo2", "danweiwangzhi", QStringLiteral("两")},
+    };
+    const auto withValues = [&](ProjectRecord r) {
+        for (const Value &v : values)
+            (QLatin1String(v.table) == QLatin1String("JCSJB") ? r.main : r.appliedDetail)
+                .set(QString::fromLatin1(v.column), v.text);
+        return r;
+    };
+    const auto stored = [&](const ProjectKey &k, const Value &v) {
+        db::Connection c(db());
+        return c.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE MC_XMZ=? AND MC_DW=?")
+                            .arg(QLatin1String(v.column), QLatin1String(v.table)),
+                        {k.name, k.unit});
+    };
+    const ProjectKey editedKey{QStringLiteral("已存项目"), kKey.unit};
+    EntrySaveState edited;
+    ASSERT_EQ(saveFromEntry(edited, record(editedKey.name, editedKey.unit), places).outcome, SaveOutcome::Saved);
+    const ProjectKey copyKey{QStringLiteral("复制项目"), kKey.unit};
+
+    struct Save {
+        const char *what;
+        ProjectKey key;
+        std::function<SaveReport()> run;
+    };
+    EntrySaveState entry;
+    const Save saves[] = {
+        {"entry", kKey, [&] { return saveFromEntry(entry, withValues(record(kKey.name, kKey.unit)), places); }},
+        {"edit", editedKey,
+         [&] { return saveFromEdit(editedKey, QString(), withValues(record(editedKey.name, editedKey.unit)), places); }},
+        {"copy", copyKey, [&] { return saveCopy(QString(), withValues(record(copyKey.name, copyKey.unit)), places); }},
+    };
+    for (const Save &s : saves) {
+        ui::testing::clearMessages();
+        ASSERT_EQ(s.run().outcome, SaveOutcome::Saved) << s.what;
+        EXPECT_TRUE(ui::testing::messages().isEmpty()) << s.what;
+        for (const Value &v : values) {
+            const QVariant got = stored(s.key, v);
+            EXPECT_EQ(got.typeId(), QMetaType::QString) << s.what << " " << v.column;
+            EXPECT_EQ(got.toString(), v.text) << s.what << " " << v.column;
+        }
+        const auto loaded = loadProject(db(), s.key);
+        ASSERT_TRUE(loaded) << s.what;
+        EXPECT_EQ(loaded->main.value(QStringLiteral("XM_CK")), QStringLiteral("1,5")) << s.what;
+        EXPECT_EQ(loaded->appliedDetail.value(QStringLiteral("guojiatouru")), QStringLiteral("1.2.3")) << s.what;
     }
 }
 

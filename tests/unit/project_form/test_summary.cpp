@@ -11,6 +11,8 @@
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
 #include "platform/ui/messagebox.h"
+#include "project_form/projectwindow.h"
+#include "project_form/services.h"
 #include "project_form/summary.h"
 
 #include <QDir>
@@ -212,25 +214,64 @@ TEST_F(Summary, PrintShowsTheStoredSummaryWithoutItsHeading)
     EXPECT_TRUE(ui::testing::messages().isEmpty());
 }
 
-TEST_F(Summary, PrintTakesTheWorkingCopyOrTheBlankSummary)
+// The form's summary cell when the project is printed.
+QString printedSummary(const QString &formPath, const QString &name, const QString &unit, const QWidget *from)
 {
-    writeSummary(file(QStringLiteral("s.docx")), "存储的简介");
-    StoreSummaryFile(S("项目"), S("单位"), file(QStringLiteral("s.docx")));
-    writeForm(file(QStringLiteral("form.docx")));
-
-    // a working copy being edited is printed, not the stored summary
-    writeSummary(summaryWorkingCopyPath(), "正在编辑的简介");
-    ASSERT_TRUE(PrepareSummaryForPrint(S("项目"), S("单位")));
-    doc::Document form = doc::Document::open(file(QStringLiteral("form.docx")));
+    if (!PrepareSummaryForPrint(name, unit, from))
+        return QStringLiteral("<refused>");
+    doc::Document form = doc::Document::open(formPath);
     InsertSummaryIntoForm(form);
-    EXPECT_EQ(form.table(2).cell(2, 1).text(), S("正在编辑的简介"));
+    return form.table(2).cell(2, 1).text();
+}
+
+// The working copy is the summary of the project open in the window that
+// made it, and of no other: every other project prints its stored summary.
+TEST_F(Summary, PrintTakesTheWorkingCopyOnlyForTheProjectOfItsWindow)
+{
+    writeSummary(file(QStringLiteral("a.docx")), "甲的简介");
+    StoreSummaryFile(S("甲"), S("单位"), file(QStringLiteral("a.docx")));
+    writeSummary(file(QStringLiteral("b.docx")), "乙的简介");
+    StoreSummaryFile(S("乙"), S("单位"), file(QStringLiteral("b.docx")));
+    const QString form = file(QStringLiteral("form.docx"));
+    writeForm(form);
+
+    ProjectWindow windowOfA(ProjectWindow::Kind::Edit);
+    windowOfA.setStoredKey(S("甲"), S("单位"));
+    ProjectWindow otherWindow(ProjectWindow::Kind::Entry);
+    EditStoredSummary(&windowOfA, S("甲"), S("单位"));
+    ASSERT_TRUE(QFile::exists(summaryWorkingCopyPath()));
+    // edited, saved and closed in the word processor; the window stays open
+    writeSummary(summaryWorkingCopyPath(), "甲正在编辑的简介");
+    fake.setOpen(summaryWorkingCopyPath(), false);
+
+    struct Case {
+        const char *what;
+        QString name;
+        const QWidget *from;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"B from the main window", S("乙"), nullptr, S("乙的简介")},
+        {"B from another window", S("乙"), &otherWindow, S("乙的简介")},
+        {"A from its window", S("甲"), &windowOfA, S("甲正在编辑的简介")},
+        {"A from the main window", S(" 甲 "), nullptr, S("甲正在编辑的简介")},
+        {"A from another window", S("甲"), &otherWindow, S("甲的简介")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(printedSummary(form, c.name, S("单位"), c.from), c.shown) << c.what;
+    EXPECT_TRUE(QFile::exists(summaryWorkingCopyPath()));
 
     // a project without a summary shows the blank one
-    QFile::remove(summaryWorkingCopyPath());
-    ASSERT_TRUE(PrepareSummaryForPrint(S("别的项目"), S("单位")));
+    ASSERT_TRUE(PrepareSummaryForPrint(S("丙"), S("单位")));
     EXPECT_FALSE(doc::Document::open(summaryPrintCopyPath()).isTemplate());
-    EXPECT_EQ(doc::Document::open(summaryPrintCopyPath()).text(),
-              doc::Document::open(summaryTemplatePath()).text());
+    EXPECT_EQ(doc::Document::open(summaryPrintCopyPath()).text(), doc::Document::open(summaryTemplatePath()).text());
+
+    // A working copy left without its session (a crash) is nobody's summary.
+    DiscardSummaryOnUnload();
+    writeSummary(summaryWorkingCopyPath(), "遗留的简介");
+    EXPECT_EQ(printedSummary(form, S("甲"), S("单位"), nullptr), S("甲的简介"));
+    EXPECT_EQ(printedSummary(form, S("甲"), S("单位"), &windowOfA), S("甲的简介"));
+    EXPECT_TRUE(ui::testing::messages().isEmpty());
 }
 
 TEST_F(Summary, PrintIsRefusedWhileTheSummaryIsOpen)

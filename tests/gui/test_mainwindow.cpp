@@ -3,6 +3,7 @@
 #include "app/codelists.h"
 #include "app/globals.h"
 #include "app/projectlist.h"
+#include "app/mainwindowlink.h"
 #include "app/schema.h"
 #include "main/frm_cglx.h"
 #include "main/frm_djcx.h"
@@ -603,7 +604,7 @@ private Q_SLOTS:
             QVERIFY(w->close());
             QTimer::singleShot(0, [&] {
                 // unloaded: hidden, kept only for the services the entry window uses
-                seen.mainGone = !mainWindowExists() && w && !w->isVisible() && mainWindowServices() == w;
+                seen.mainGone = !mainWindowExists() && !mainWindowOpen() && w && !w->isVisible();
                 seen.entryShown = entry && entry->isVisible() && project_form::entryWindowOpen();
                 seen.typed = entry ? entry->Text3->text() : QString();
                 seen.closedEntry = true;

@@ -201,6 +201,12 @@ TEST(CodeTableFaults, AFailingFileLeavesEveryFileAsItWas)
                                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
          },
          rename, [] { return blankCurrentDbPath(); }},
+        {"a write failing in NOLDRI's code database",
+         [] {
+             run(siblingCodeDbPath(true), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE ON KJCG_CODE_ZD_04 "
+                                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+         },
+         rename, [] { return siblingCodeDbPath(true); }},
     };
     for (const Case &c : cases) {
         test::ProgramFolder fresh;
@@ -215,6 +221,8 @@ TEST(CodeTableFaults, AFailingFileLeavesEveryFileAsItWas)
             ADD_FAILURE() << c.name << ": no error";
         } catch (const db::DbError &e) {
             EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(c.named()))) << c.name << ": " << e.what();
+            // No line of it blames the current-year database.
+            EXPECT_FALSE(e.message().contains(QDir::toNativeSeparators(currentYearDbPath()))) << c.name << ": " << e.what();
         }
         EXPECT_EQ(dumps(files), before) << c.name;
         for (const QString &f : files)

@@ -201,10 +201,18 @@ TEST(CodeTableFaults, AFailingFileLeavesEveryFileAsItWas)
                                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
          },
          rename, [] { return blankCurrentDbPath(); }},
-        {"a write failing in NOLDRI's code database",
+        // A row of the new name under a unique index refuses the rename in
+        // that file alone, once the statement runs.
+        {"a statement failing in the blank database",
          [] {
-             run(siblingCodeDbPath(true), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE ON KJCG_CODE_ZD_04 "
-                                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+             run(blankCurrentDbPath(), QStringLiteral("INSERT INTO DJCG_CODE_ZD_14 (ID, code, exp) VALUES (99, 'Z99', '新名')"));
+             run(blankCurrentDbPath(), QStringLiteral("CREATE UNIQUE INDEX one_name ON DJCG_CODE_ZD_14 (exp)"));
+         },
+         rename, [] { return blankCurrentDbPath(); }},
+        {"a statement failing in NOLDRI's code database",
+         [] {
+             run(siblingCodeDbPath(true), QStringLiteral("INSERT INTO KJCG_CODE_ZD_04 (code_name, code_mean) VALUES ('Z99', '新名')"));
+             run(siblingCodeDbPath(true), QStringLiteral("CREATE UNIQUE INDEX one_name ON KJCG_CODE_ZD_04 (code_mean)"));
          },
          rename, [] { return siblingCodeDbPath(true); }},
     };

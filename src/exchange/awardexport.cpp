@@ -308,8 +308,10 @@ void removeStaged(const std::vector<StagedDocument> &docs)
 void placeDocuments(const std::vector<StagedDocument> &docs, std::vector<QString> &placed)
 {
     for (const StagedDocument &d : docs) {
-        if (std::rename(QFile::encodeName(d.temporary).constData(), QFile::encodeName(d.final).constData()) != 0)
-            throw db::DbError(S("无法写入项目简介文档“%1”：%2").arg(native(d.final), QString::fromLocal8Bit(std::strerror(errno))));
+        if (std::rename(QFile::encodeName(d.temporary).constData(), QFile::encodeName(d.final).constData()) != 0) {
+            const int err = errno;
+            throw db::DbError(S("无法写入项目简介文档“%1”：%2").arg(native(d.final), QString::fromLocal8Bit(std::strerror(err))));
+        }
         placed.push_back(d.final);
         db::passPoint("document");
     }
@@ -572,6 +574,11 @@ void exportMarked(db::Connection &c, AwardExportResult &result, const ProgressTe
     // happen they go again. A document without its row (a kill before the
     // commit) is harmless: the next export of the project writes it anew.
     std::vector<QString> placed;
+    const auto undo = [&] {
+        removePlaced(placed);
+        removeStaged(staged);
+        result.veskar = result.noldri = 0;
+    };
     try {
         RowWriter w(c, year);
         db::Transaction t(c);
@@ -579,14 +586,10 @@ void exportMarked(db::Connection &c, AwardExportResult &result, const ProgressTe
         placeDocuments(staged, placed);
         t.commit();
     } catch (const db::DbError &e) {
-        removePlaced(placed);
-        removeStaged(staged);
-        result.veskar = result.noldri = 0;
+        undo();
         throw Failure{S("导出到报奖励数据库失败，没有写入任何项目。%1").arg(e.message())};
     } catch (...) {
-        removePlaced(placed);
-        removeStaged(staged);
-        result.veskar = result.noldri = 0;
+        undo();
         throw;
     }
     result.rowsMs = clock.elapsed();

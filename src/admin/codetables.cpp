@@ -5,6 +5,8 @@
 #include "platform/db/database.h"
 #include "platform/ui/keyrules.h"
 
+#include <QFileInfo>
+
 #include <stdexcept>
 
 namespace qolva::admin {
@@ -30,17 +32,32 @@ QStringList codeColumns(int index)
     return cols;
 }
 
-// Both sibling code databases, and with projects both project databases.
+// A sibling program is installed when its folder (NonceData/, resp.
+// PEXU/NonceData/) exists; one that is not is passed over by every change.
+bool siblingInstalled(bool noldri) { return QFileInfo(QFileInfo(siblingCodeDbPath(noldri)).absolutePath()).isDir(); }
+
+QList<bool> installedSiblings()
+{
+    QList<bool> out;
+    for (bool noldri : {false, true})
+        if (siblingInstalled(noldri))
+            out << noldri;
+    return out;
+}
+
+QString codeAlias(bool noldri) { return noldri ? QStringLiteral("ncode") : QStringLiteral("vcode"); }
+QString projectAlias(bool noldri) { return noldri ? QStringLiteral("nproj") : QStringLiteral("vproj"); }
+
+// The code databases of the installed siblings, and with projects their
+// project databases.
 void addDepartmentSiblings(CodeFileSet &set, bool projects)
 {
-    set.addFile(siblingCodeDbPath(false), QStringLiteral("vcode"),
-                {{kDeptCodeTable, {QStringLiteral("code_name"), QStringLiteral("code_mean"), QStringLiteral("Code_Comment")}}});
-    set.addFile(siblingCodeDbPath(true), QStringLiteral("ncode"),
-                {{kDeptCodeTable, {QStringLiteral("code_name"), QStringLiteral("code_mean"), QStringLiteral("Code_Comment")}}});
-    if (projects) {
-        const TableNeeds needs{{kSiblingProjects, {QStringLiteral("ZG_BM"), QStringLiteral("ZG_BMMC")}}};
-        set.addFile(siblingProjectDbPath(false), QStringLiteral("vproj"), needs);
-        set.addFile(siblingProjectDbPath(true), QStringLiteral("nproj"), needs);
+    const TableNeeds codes{{kDeptCodeTable, {QStringLiteral("code_name"), QStringLiteral("code_mean"), QStringLiteral("Code_Comment")}}};
+    const TableNeeds needs{{kSiblingProjects, {QStringLiteral("ZG_BM"), QStringLiteral("ZG_BMMC")}}};
+    for (bool noldri : installedSiblings()) {
+        set.addFile(siblingCodeDbPath(noldri), codeAlias(noldri), codes);
+        if (projects)
+            set.addFile(siblingProjectDbPath(noldri), projectAlias(noldri), needs);
     }
 }
 
@@ -118,13 +135,15 @@ long long contentUsage(int index, const QString &content)
 
 void checkSiblingProjectFiles()
 {
-    for (bool noldri : {false, true})
+    for (bool noldri : installedSiblings())
         requireTables(siblingProjectDbPath(noldri), {{kSiblingProjects, {QStringLiteral("ZG_BM")}}},
                       db::OpenFlags::Outside);
 }
 
 long long siblingDepartmentUsage(const QString &code, bool noldri)
 {
+    if (!siblingInstalled(noldri))
+        return 0;
     db::Connection conn(siblingProjectDbPath(noldri), db::OpenFlags::Outside);
     return conn.scalar(QStringLiteral("SELECT count(*) FROM KJCG_DATA_XMJB WHERE ZG_BM = ? COLLATE NOCASE"), {code})
         .toLongLong();
@@ -148,8 +167,8 @@ void addCode(int index, const QString &code, const QString &content, const QStri
         for (const SetFile &f : set.codeTableFiles())
             set.exec(f, QStringLiteral("INSERT INTO %1.") + t.table + QStringLiteral(" (Code_Comment, code, exp) VALUES (?,?,?)"),
                      {own, code, content});
-        for (bool noldri : {false, true})
-            set.exec(siblingFile(noldri ? QStringLiteral("ncode") : QStringLiteral("vcode"), noldri, false),
+        for (bool noldri : installedSiblings())
+            set.exec(siblingFile(codeAlias(noldri), noldri, false),
                      QStringLiteral("INSERT INTO %1.KJCG_CODE_ZD_04 (code_name, code_mean, Code_Comment) VALUES (?,?,?)"),
                      {code, content, siblingText(identifier)});
     } else {
@@ -179,12 +198,12 @@ void modifyCode(int index, const QString &code, const QString &content, const QS
                      {content, ownIdentifier, code});
         for (const SetFile &f : own)
             set.exec(f, QStringLiteral("UPDATE %1.JCSJB SET ZG_BM = ? WHERE ZG_BM = ?"), {content, oldContent});
-        for (bool noldri : {false, true})
-            set.exec(siblingFile(noldri ? QStringLiteral("ncode") : QStringLiteral("vcode"), noldri, false),
+        for (bool noldri : installedSiblings())
+            set.exec(siblingFile(codeAlias(noldri), noldri, false),
                      QStringLiteral("UPDATE %1.KJCG_CODE_ZD_04 SET code_mean = ?, Code_Comment = ? WHERE code_name = ?"),
                      {content, siblingText(identifier), code});
-        for (bool noldri : {false, true})
-            set.exec(siblingFile(noldri ? QStringLiteral("nproj") : QStringLiteral("vproj"), noldri, true),
+        for (bool noldri : installedSiblings())
+            set.exec(siblingFile(projectAlias(noldri), noldri, true),
                      QStringLiteral("UPDATE %1.KJCG_DATA_XMJB SET ZG_BMMC = ? WHERE ZG_BM = ? COLLATE NOCASE"),
                      {content, code});
     } else {
@@ -203,8 +222,8 @@ void deleteCode(int index, const QString &code)
     for (const SetFile &f : set.codeTableFiles())
         set.exec(f, QStringLiteral("DELETE FROM %1.") + t.table + QStringLiteral(" WHERE code = ?"), {code});
     if (dept) {
-        for (bool noldri : {false, true})
-            set.exec(siblingFile(noldri ? QStringLiteral("ncode") : QStringLiteral("vcode"), noldri, false),
+        for (bool noldri : installedSiblings())
+            set.exec(siblingFile(codeAlias(noldri), noldri, false),
                      QStringLiteral("DELETE FROM %1.KJCG_CODE_ZD_04 WHERE code_name = ?"), {code});
     }
     set.commit();

@@ -1,9 +1,12 @@
 #pragma once
 // The maintainable code tables and the jobs that change them. A change is
 // made in the four databases that carry code tables (current year, history,
-// staging, blank) and, for competent departments, in the two sibling award
-// programs' databases: every file is checked first, then the change runs in
-// one transaction over all of them, so it is made everywhere or nowhere.
+// staging, blank) and, for competent departments, in the databases of the
+// sibling award programs that are installed (their folder NonceData/, resp.
+// PEXU/NonceData/, exists; one that is not is passed over silently): every
+// file is checked first, then the change runs in one transaction over all of
+// them, so it is made everywhere or nowhere. An installed sibling whose file
+// is missing or unusable refuses the change, naming the file.
 
 #include <QList>
 #include <QString>
@@ -42,11 +45,12 @@ bool contentAllowed(const QString &content);
 // Projects of the current-year database whose column holds the content
 // (equality, ASCII letter case ignored).
 long long contentUsage(int index, const QString &content);
-// Projects of a sibling program that name the department's code.
+// Projects of a sibling program that name the department's code (none when
+// the program is not installed).
 long long siblingDepartmentUsage(const QString &code, bool noldri);
 
-// Checks the sibling project databases a department's usage test reads;
-// throws db::DbError naming a missing or unusable file.
+// Checks the project databases of the installed siblings that a department's
+// usage test reads; throws db::DbError naming a missing or unusable file.
 void checkSiblingProjectFiles();
 
 // True when the current-year table holds the code.

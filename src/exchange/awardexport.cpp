@@ -19,7 +19,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -301,6 +303,26 @@ void removeStaged(const std::vector<StagedDocument> &docs)
         QFile::remove(d.temporary);
 }
 
+// Puts each document under its final name, replacing one that a killed
+// export left without its row; the names placed are added to placed.
+void placeDocuments(const std::vector<StagedDocument> &docs, std::vector<QString> &placed)
+{
+    for (const StagedDocument &d : docs) {
+        if (std::rename(QFile::encodeName(d.temporary).constData(), QFile::encodeName(d.final).constData()) != 0) {
+            const int err = errno;
+            throw db::DbError(S("无法写入项目简介文档“%1”：%2").arg(native(d.final), QString::fromLocal8Bit(std::strerror(err))));
+        }
+        placed.push_back(d.final);
+        db::passPoint("document");
+    }
+}
+
+void removePlaced(const std::vector<QString> &placed)
+{
+    for (const QString &f : placed)
+        QFile::remove(f);
+}
+
 // Temporary documents left by an export that did not end.
 void removeLeftoverDocuments()
 {
@@ -536,7 +558,6 @@ void exportMarked(db::Connection &c, AwardExportResult &result, const ProgressTe
     clock.start();
     std::vector<StagedDocument> staged;
     try {
-        removeLeftoverDocuments();
         DocumentWriter writer(templatePath);
         for (int k = 0; k < int(projects.size()); ++k) {
             staged.push_back(writer.write(projects[size_t(k)], k));
@@ -548,28 +569,31 @@ void exportMarked(db::Connection &c, AwardExportResult &result, const ProgressTe
     }
     result.documentsMs = clock.restart();
 
+    // The documents take their names before the commit, so that no kill
+    // leaves a committed row without its document; when the commit does not
+    // happen they go again. A document without its row (a kill before the
+    // commit) is harmless: the next export of the project writes it anew.
+    std::vector<QString> placed;
+    const auto undo = [&] {
+        removePlaced(placed);
+        removeStaged(staged);
+        result.veskar = result.noldri = 0;
+    };
     try {
         RowWriter w(c, year);
         db::Transaction t(c);
         writeRows(w, projects, persons, units, result, progress);
+        placeDocuments(staged, placed);
         t.commit();
     } catch (const db::DbError &e) {
-        removeStaged(staged);
-        result.veskar = result.noldri = 0;
+        undo();
         throw Failure{S("导出到报奖励数据库失败，没有写入任何项目。%1").arg(e.message())};
+    } catch (...) {
+        undo();
+        throw;
     }
     result.rowsMs = clock.elapsed();
     result.committed = true;
-
-    QStringList unplaced;
-    for (const StagedDocument &d : staged) {
-        if (std::rename(QFile::encodeName(d.temporary).constData(), QFile::encodeName(d.final).constData()) != 0) {
-            QFile::remove(d.temporary);
-            unplaced << native(d.final);
-        }
-    }
-    if (!unplaced.isEmpty())
-        showError(S("以下项目简介文档无法写入：\n%1").arg(unplaced.join(QLatin1Char('\n'))));
     ui::info(countsText(result.veskar, result.noldri), S("导出完成"));
 }
 
@@ -602,6 +626,7 @@ AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &
 {
     AwardExportResult result;
     progress(QString());
+    removeLeftoverDocuments();
     try {
         db::Connection c(GetConnString());
         c.tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));

@@ -8,10 +8,12 @@
 //
 // The rows of every project, and SB_BJ in the current-year database, are
 // written in one transaction over the current-year database with both award
-// databases attached; the documents are made under temporary names and put
-// in place only after the commit. A failure leaves both award databases, the
-// documents and SB_BJ as they were; only the registration numbers typed at
-// the prompt stay stored. No DC_BJ mark is left afterwards.
+// databases attached; the documents are made under temporary names and take
+// their names just before the commit, and go again when it fails, so a
+// committed row always has its document. A failure leaves both award
+// databases, the documents and SB_BJ as they were; only the registration
+// numbers typed at the prompt stay stored. No DC_BJ mark is left afterwards.
+// Temporary documents of an export that did not end go when the next starts.
 
 #include "project_form/record.h"
 

@@ -1,8 +1,9 @@
 // Runs one job of the program on a program folder and ends the process with
 // SIGKILL at a chosen point of it, as a crash would:
 //   qolva_crashjob HOME JOB POINT N [TARGET]
-// JOB is export, delete, number or statfile; POINT is one of the points of
-// db::testing::setPointHook ("commit", "rollback", "rename"); the process is
+// JOB is export, delete, number, statfile or award; POINT is one of the points
+// of db::testing::setPointHook ("commit", "committed", "rollback", "rename",
+// "document"); the process is
 // killed at the N-th time it reaches POINT, after printing "CRASH". A job that
 // never reaches it exits with 3.
 #include "admin/regnumbers.h"
@@ -10,9 +11,11 @@
 #include "app/globals.h"
 #include "app/ownfiles.h"
 #include "app/projectrecords.h"
+#include "exchange/awardexport.h"
 #include "exchange/earlieryearsexport.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
+#include "platform/ui/messagebox.h"
 #include "reports/statdbf.h"
 
 #include <QCoreApplication>
@@ -65,6 +68,11 @@ int main(int argc, char **argv)
                 rows = reports::nationalStatisticsRows(c);
             }
             reports::writeStatisticsDbf(target, rows);
+        } else if (job == QLatin1String("award")) {
+            // Its messages are recorded, not shown.
+            ui::testing::setScripted(true);
+            exchange::exportToAwardDatabases({{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
+                                             [](const QString &) {});
         } else {
             return 2;
         }

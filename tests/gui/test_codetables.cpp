@@ -1,6 +1,7 @@
 // Code-table maintenance, adding and modifying codes, the code library
 // commands and the initial administrator password.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 #include "admin/adminpassword.h"
@@ -364,6 +366,89 @@ private Q_SLOTS:
         QVERIFY(add->isVisible());
         QCOMPARE(add->txtCon->text(), QStringLiteral("新部门"));
         QCOMPARE(count(currentYearDbPath(), QStringLiteral("SELECT count(*) FROM DJCG_CODE_ZD_14 WHERE code='B01'")), 0);
+    }
+
+    // Sibling programs that are not installed are passed over by every
+    // department change; an installed one without its code database refuses
+    // each change, naming the file, and nothing changes anywhere.
+    void departmentsWithoutSiblingPrograms()
+    {
+        const QString projects = pf->root() + QStringLiteral("/projects.mdb");
+        QVERIFY(QFile::copy(siblingProjectDbPath(false), projects));
+        for (const char *folder : {"/NonceData", "/PEXU"})
+            QVERIFY(QDir(pf->root() + QLatin1String(folder)).removeRecursively());
+        const QStringList own{currentYearDbPath(), historyDbPath(), stagingDbPath(), blankCurrentDbPath()};
+        const auto everywhere = [&](const QString &where) {
+            QList<int> out;
+            for (const QString &f : own)
+                out << count(f, QStringLiteral("SELECT count(*) FROM DJCG_CODE_ZD_14 WHERE ") + where);
+            return out;
+        };
+        const QList<int> once{1, 1, 1, 1};
+        frm_dmwh *w = openOn(1);
+        const auto add = [&](const QString &code) {
+            w->cmmtj->click();
+            auto *add = topLevel<frm_dmtj>(QStringLiteral("frm_dmtj"));
+            QVERIFY(add);
+            add->txtCode->setText(code);
+            add->txtCon->setText(QStringLiteral("新部门"));
+            add->zmTxt->setText(QStringLiteral("XBM"));
+            add->Command1->click();
+        };
+        const auto modify = [&](const QString &code) {
+            clickRow(w, code);
+            emit w->ListView1->itemDoubleClicked(w->ListView1->currentItem(), 0);
+            auto *mod = topLevel<frm_dmxg>(QStringLiteral("frm_dmxg"));
+            QVERIFY(mod);
+            mod->txtCon->setText(QStringLiteral("改名部门"));
+            mod->Command1->click();
+        };
+        const auto remove = [&](const QString &code) {
+            clickRow(w, code);
+            w->cmmsc->click();
+        };
+
+        msg::clearMessages();
+        add(QStringLiteral("B01"));
+        QCOMPARE(texts(), QStringList{QStringLiteral("添加成功！")});
+        QCOMPARE(everywhere(QStringLiteral("code='B01' AND exp='新部门' AND Code_Comment='XBM'")), once);
+        msg::clearMessages();
+        modify(QStringLiteral("B01"));
+        QCOMPARE(texts(), QStringList{QStringLiteral("修改成功")});
+        QCOMPARE(everywhere(QStringLiteral("code='B01' AND exp='改名部门'")), once);
+        msg::clearMessages();
+        remove(QStringLiteral("B01"));
+        QCOMPARE(texts().last(), QStringLiteral("“主管部门”中的‘改名部门’已成功删除！"));
+        QCOMPARE(everywhere(QStringLiteral("code='B01'")), (QList<int>{0, 0, 0, 0}));
+        QVERIFY(!QFileInfo::exists(pf->root() + QStringLiteral("/NonceData")));
+        QVERIFY(!QFileInfo::exists(pf->root() + QStringLiteral("/PEXU")));
+
+        // VESKAR installed with its project database but no code database.
+        QVERIFY(QDir().mkpath(pf->root() + QStringLiteral("/NonceData")));
+        QVERIFY(QFile::copy(projects, pf->root() + QStringLiteral("/NonceData/plomvexdb.mdb")));
+        const QString missing = QDir::toNativeSeparators(pf->root() + QStringLiteral("/NonceData/CODEdata.mdb"));
+        QList<QByteArray> before;
+        for (const QString &f : own)
+            before << bytesOf(f);
+        const QList<QPair<const char *, std::function<void()>>> refused{
+            {"add", [&] { add(QStringLiteral("B02")); }},
+            {"modify", [&] { modify(QStringLiteral("A01")); }},
+            {"delete", [&] { remove(QStringLiteral("A01")); }},
+        };
+        for (const auto &[what, change] : refused) {
+            msg::clearMessages();
+            change();
+            QVERIFY2(!texts().isEmpty() && texts().last().contains(missing), what);
+            QCOMPARE(msg::messages().last().title, QStringLiteral("错误"));
+            for (const char *name : {"frm_dmtj", "frm_dmxg"})
+                if (QWidget *open = topLevel<QWidget>(QString::fromLatin1(name)))
+                    open->close();
+            QList<QByteArray> after;
+            for (const QString &f : own)
+                after << bytesOf(f);
+            QVERIFY2(after == before, what);
+        }
+        QVERIFY(!QFileInfo::exists(missing));
     }
 
     void modifyWindowRenamesADepartment()

@@ -14,9 +14,12 @@
 #include "app/projectlist.h"
 #include "app/schema.h"
 #include "app/projectrecords.h"
+#include "exchange/awardexport.h"
 #include "exchange/earlieryearsexport.h"
 #include "platform/db/database.h"
+#include "platform/doc/document.h"
 #include "platform/paths/programfolder.h"
+#include "platform/ui/messagebox.h"
 #include "project_form/columns.h"
 #include "project_form/savers.h"
 #include "reports/statdbf.h"
@@ -94,6 +97,37 @@ QStringList leftoversBeside(const QString &target)
     const QFileInfo ti(target);
     return QDir(ti.absolutePath())
         .entryList({QStringLiteral(".") + ti.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+}
+
+QString awardFolder(bool invention)
+{
+    return paths::resolve(invention ? QStringLiteral("PEXU\\NonceData\\xm_doc") : QStringLiteral("NonceData\\xm_doc"));
+}
+
+// The award documents of a program: "<number>_02.doc" and the temporary
+// ones an export writes first.
+QStringList awardDocuments(bool invention)
+{
+    return QDir(awardFolder(invention)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Every project row of an award program's database has its document, which
+// opens as a document.
+void everyAwardRowHasItsDocument(bool invention)
+{
+    const QStringList docs = awardDocuments(invention);
+    db::Connection c(siblingProjectDbPath(invention));
+    QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QSqlQuery q = c.exec(QStringLiteral("SELECT XH_CGDJH FROM KJCG_DATA_XMJB"));
+    while (q.next()) {
+        const QString name = q.value(0).toString() + QStringLiteral("_02.doc");
+        QVERIFY2(docs.contains(name), qPrintable(name));
+        try {
+            doc::Document::open(awardFolder(invention) + QLatin1Char('/') + name);
+        } catch (const doc::DocError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+    }
 }
 
 } // namespace
@@ -230,6 +264,62 @@ private Q_SLOTS:
         reports::writeStatisticsDbf(target, rows);
         QCOMPARE(leftoversBeside(target), QStringList());
         QVERIFY(contents(target) != kOldTarget);
+    }
+
+    // The award export killed at each of its steps: marking the projects,
+    // making the documents, putting them in place, committing the rows.
+    void killedAwardExport_data()
+    {
+        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("marks, before their commit") << QByteArray("commit") << 1 << false;
+        QTest::newRow("marks committed") << QByteArray("committed") << 1 << false;
+        QTest::newRow("first working copy") << QByteArray("rename") << 1 << false;
+        QTest::newRow("second working copy") << QByteArray("rename") << 2 << false;
+        QTest::newRow("first document in place") << QByteArray("document") << 1 << false;
+        QTest::newRow("both documents in place") << QByteArray("document") << 2 << false;
+        QTest::newRow("rows before their commit") << QByteArray("commit") << 2 << false;
+        QTest::newRow("rows committed") << QByteArray("committed") << 2 << true;
+    }
+    void killedAwardExport()
+    {
+        QFETCH(QByteArray, point);
+        QFETCH(int, n);
+        QFETCH(bool, committed);
+        m_folder->addSiblings();
+        for (const char *folder : {"/NonceData/xm_doc", "/PEXU/NonceData/xm_doc"})
+            QVERIFY(QDir().mkpath(m_folder->root() + QLatin1String(folder)));
+        {
+            db::Connection c(currentYearDbPath());
+            c.exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = MC_XMZ || '2020', "
+                                  "BZHU2 = CASE MC_XMZ WHEN 'Q1' THEN '发明奖' ELSE '' END"));
+        }
+        QVERIFY(killJobAt(QStringLiteral("award"), point.constData(), n));
+        restartWorks();
+        everyAwardRowHasItsDocument(false);
+        everyAwardRowHasItsDocument(true);
+        const QString exported = QStringLiteral("SELECT 1 FROM JCSJB WHERE SB_BJ <> 0");
+        QCOMPARE(test::countRows(currentYearDbPath(), exported), committed ? 2 : 0);
+        for (bool invention : {false, true})
+            QCOMPARE(test::countRows(siblingProjectDbPath(invention), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB")),
+                     committed ? 1 : 0);
+
+        // The next export: done when the killed one was not, refused when it
+        // was; either way no temporary document is left.
+        ui::testing::clearMessages();
+        const exchange::AwardExportResult again =
+            exchange::exportToAwardDatabases({{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
+                                             [](const QString &) {});
+        QCOMPARE(again.committed, !committed);
+        if (!committed)
+            QCOMPARE(ui::testing::messages().last().text,
+                     QStringLiteral("共有 1 个项目导出到VESKAR数据库，1 个项目导出到NOLDRI数据库！"));
+        QCOMPARE(awardDocuments(false), QStringList{QStringLiteral("P12020_02.doc")});
+        QCOMPARE(awardDocuments(true), QStringList{QStringLiteral("Q12020_02.doc")});
+        everyAwardRowHasItsDocument(false);
+        everyAwardRowHasItsDocument(true);
+        QCOMPARE(test::countRows(currentYearDbPath(), exported), 2);
     }
 };
 

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace qolva;
@@ -221,6 +222,9 @@ private Q_SLOTS:
         QCOMPARE(msg::messages().size(), 1);
         QCOMPARE(msg::messages()[0].icon, Icon::Critical);
         QVERIFY(msg::messages()[0].text.contains(QStringLiteral("zGroupMember")));
+        // The file that refused the rows is named, not the current year's.
+        QVERIFY(msg::messages()[0].text.contains(QDir::toNativeSeparators(historyDbPath())));
+        QVERIFY(!msg::messages()[0].text.contains(QDir::toNativeSeparators(gConnString)));
         QCOMPARE(dumpOf(gConnString), cur);
         QCOMPARE(dumpOf(historyDbPath()), hist);
     }
@@ -487,6 +491,76 @@ private Q_SLOTS:
         QCOMPARE(w->Label4->text(), QStringLiteral("0"));
         QCOMPARE(dumpOf(gConnString), dumpOf(bak));
         QCOMPARE(countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB")), 1);
+    }
+
+    // A hot journal of another database beside a file that a job replaces
+    // as a whole (copied there by hand) is never replayed into the new file.
+    void aForeignJournalNeverReachesAReplacedFile()
+    {
+        main();
+        const QString years = yearsFile();
+        const QString backup = yearsFile(QStringLiteral("backup.mdb"));
+        const QString incoming = root() + QStringLiteral("/incoming.mdb");
+        QVERIFY(QFile::copy(blankCurrentDbPath(), incoming));
+        QFile::setPermissions(incoming, QFile::ReadOwner | QFile::WriteOwner);
+        addFullProject(incoming, QStringLiteral("新项目"), QStringLiteral("新单位"), QStringLiteral("当年"));
+
+        struct Case {
+            const char *what;
+            QList<QPair<QString, QString>> replaced; // the file, its source
+            std::function<void()> run;
+            QString done; // the job's last message
+        };
+        const QList<Case> cases = {
+            {"year load", {{stagingDbPath(), years}},
+             [&] {
+                 msg::queueFileName(years);
+                 trigger("dr_lssjk");
+                 frm_jzlnsj *w = loadYearWindow();
+                 QVERIFY(w);
+                 choose(w->Combo1, QStringLiteral("2018"));
+                 w->dj_jzqd->click();
+             },
+             QStringLiteral("数据加载完成")},
+            {"import", {{stagingDbPath(), incoming}},
+             [&] {
+                 msg::queueFileName(incoming);
+                 trigger("dr_dnsjk");
+             },
+             QStringLiteral("项目导入完成")},
+            {"initialisation", {{gConnString, blankCurrentDbPath()}},
+             [&] {
+                 msg::setNextAnswer(Answer::Yes);
+                 trigger("dj_csh");
+             },
+             QStringLiteral("初始化数据库将会清除现有当年库中的数据，是否继续？")},
+            {"restore", {{stagingDbPath(), backup}, {historyDbPath(), backup}},
+             [&] {
+                 msg::queueFileName(backup);
+                 msg::setNextAnswer(Answer::Yes);
+                 trigger("dj_lnsjhf");
+             },
+             QStringLiteral("历年数据恢复完成   ")},
+        };
+        for (const Case &c : cases) {
+            for (const auto &[file, source] : c.replaced)
+                plantForeignHotJournal(file);
+            msg::clearMessages();
+            c.run();
+            QStringList texts;
+            for (const auto &m : msg::messages())
+                texts << m.text;
+            QVERIFY2(!texts.isEmpty() && texts.last() == c.done, qPrintable(QStringLiteral("%1: %2").arg(
+                                                                     QString::fromLatin1(c.what), texts.join(QLatin1Char('|')))));
+            for (const auto &[file, source] : c.replaced) {
+                QVERIFY2(!QFileInfo::exists(file + QStringLiteral("-journal")), c.what);
+                QVERIFY2(fileBytes(file) == fileBytes(source), c.what);
+                db::Connection check(file);
+                QCOMPARE(check.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            }
+        }
+        QCOMPARE(countRows(gConnString, QStringLiteral("SELECT 1 FROM JCSJB")), 0);
+        QCOMPARE(tableImage(historyDbPath(), QStringLiteral("JCSJB")), tableImage(backup, QStringLiteral("JCSJB")));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -129,6 +130,35 @@ void plantHotJournal(const QString &dbPath)
         c.exec(QStringLiteral("ROLLBACK"));
     }
     QFile::remove(copy);
+}
+
+void plantForeignHotJournal(const QString &dbPath)
+{
+    const QString other = dbPath + QStringLiteral(".other");
+    const QString name = QStringLiteral("foreign-journal");
+    QFile::remove(other);
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        d.setDatabaseName(other);
+        if (!d.open())
+            throw std::runtime_error("cannot make the other database");
+        QSqlQuery q(d);
+        for (const char *sql : {"PRAGMA page_size=1024", "CREATE TABLE other (v)",
+                                "INSERT INTO other VALUES (randomblob(20000))", "PRAGMA cache_size=2", "BEGIN",
+                                "UPDATE other SET v = randomblob(20000)", "INSERT INTO other VALUES (randomblob(50000))"})
+            q.exec(QString::fromLatin1(sql));
+        QFile::remove(dbPath + QStringLiteral("-journal"));
+        if (!QFile::copy(other + QStringLiteral("-journal"), dbPath + QStringLiteral("-journal")))
+            throw std::runtime_error("no journal to plant");
+        q.exec(QStringLiteral("ROLLBACK"));
+        q.finish();
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QFile::remove(other);
+    QFile j(dbPath + QStringLiteral("-journal"));
+    if (!j.open(QIODevice::ReadOnly) || j.read(8) != QByteArray::fromHex("d9d505f920a163d7"))
+        throw std::runtime_error("the planted journal is not hot");
 }
 
 void plantAbortTrigger(const QString &dbPath, const QString &table)

@@ -27,6 +27,11 @@ void writeFile(const QString &path, const QByteArray &bytes);
 // file next opens under that name: taken from a transaction on a copy of it.
 void plantHotJournal(const QString &dbPath);
 
+// Plants the hot journal of another, smaller database with another page size
+// beside dbPath (as a user copying folders by hand can leave one): rolled
+// back into the file, it would truncate and damage it.
+void plantForeignHotJournal(const QString &dbPath);
+
 // Plants a trigger that aborts every insert into the table.
 void plantAbortTrigger(const QString &dbPath, const QString &table);
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -226,6 +227,7 @@ bool isJetFile(const QString &path) { return fileKind(path) == FileKind::Jet; }
 
 static void checkOpenable(const QString &path)
 {
+    settleReplacement(path);
     const QString name = QDir::toNativeSeparators(path);
     switch (fileKind(path)) {
     case FileKind::Sqlite:
@@ -297,9 +299,11 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q(handle());
     q.setForwardOnly(true);
-    const auto failed = [this, &q] {
-        return DbError(QStringLiteral("数据库文件“%1”操作失败：%2").arg(QDir::toNativeSeparators(m_path), describe(q.lastError())),
-                       isFull(q.lastError()));
+    const auto failed = [&] {
+        const QSqlError e = q.lastError();
+        return DbError(QStringLiteral("数据库文件“%1”操作失败：%2")
+                           .arg(QDir::toNativeSeparators(fileAtFault(sql, binds, e)), describe(e)),
+                       isFull(e));
     };
     if (!q.prepare(sql))
         throw failed();
@@ -308,6 +312,42 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
     if (!q.exec())
         throw failed();
     return q;
+}
+
+QString Connection::fileAtFault(const QString &sql, const QVariantList &binds, const QSqlError &e)
+{
+    static const QRegularExpression attach(QStringLiteral("^\\s*ATTACH\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (attach.match(sql).hasMatch() && !binds.isEmpty())
+        return binds.first().toString();
+    if (m_attached.isEmpty())
+        return m_path;
+    const auto pathOf = [this](const QString &schema) {
+        for (const auto &[alias, path] : m_attached)
+            if (alias.compare(schema, Qt::CaseInsensitive) == 0)
+                return path;
+        return m_path;
+    };
+    // SQLite found a damaged file: the one that fails its check.
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    if (ok && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)) {
+        QStringList schemas;
+        for (const auto &a : m_attached)
+            schemas << a.first;
+        schemas << QStringLiteral("main");
+        for (const QString &schema : schemas) {
+            QSqlQuery check(handle());
+            if (!check.exec(QStringLiteral("PRAGMA %1.quick_check(1)").arg(schema)) || !check.next()
+                || check.value(0).toString() != QLatin1String("ok"))
+                return pathOf(schema);
+        }
+    }
+    // Else the file the statement writes into.
+    static const QRegularExpression target(
+        QStringLiteral("^\\s*(?:(?:INSERT|REPLACE)(?:\\s+OR\\s+\\w+)?\\s+INTO|UPDATE(?:\\s+OR\\s+\\w+)?|DELETE\\s+FROM)\\s+(\\w+)\\."),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = target.match(sql);
+    return m.hasMatch() ? pathOf(m.captured(1)) : m_path;
 }
 
 void Connection::execEach(const QString &sql, const QList<QVariantList> &rows)
@@ -430,7 +470,10 @@ void Transaction::commit()
     atPoint("commit");
     m_conn.exec(QStringLiteral("COMMIT"));
     m_done = true;
+    atPoint("committed");
 }
+
+void passPoint(const char *point) { atPoint(point); }
 
 void replaceFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
 {
@@ -494,26 +537,51 @@ void syncFolder(const QString &folder)
     ::close(fd);
 }
 
-// A journal beside a database file, non-empty: SQLite would roll it back into
-// whatever file next opens under that name.
-bool hasJournal(const QString &db)
+// What may lie beside a database file and belongs to it: a rollback
+// journal, or a write-ahead log with its index.
+const char *const kCompanions[] = {"-journal", "-wal", "-shm"};
+
+// The name under which a file that is being replaced as a whole waits, with
+// its companions, while the new file takes its place.
+QString asideName(const QString &target)
 {
-    const QFileInfo j(db + QStringLiteral("-journal"));
-    return j.exists() && j.size() > 0;
+    const QFileInfo ti(target);
+    return ti.absolutePath() + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".old");
 }
 
-// A journal whose header carries SQLite's magic number may be rolled back
-// into the file beside it; one without (a run killed before the journal's
-// first sync) never is.
-bool journalIsHot(const QString &db)
+bool renameFile(const QString &from, const QString &to)
 {
-    QFile j(db + QStringLiteral("-journal"));
-    if (!j.open(QIODevice::ReadOnly))
-        return true;
-    static const QByteArray magic = QByteArray::fromHex("d9d505f920a163d7");
-    return j.read(8) == magic;
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+} // namespace
+
+void settleReplacement(const QString &target)
+{
+    const QString aside = asideName(target);
+    bool any = QFileInfo::exists(aside);
+    for (const char *suffix : kCompanions)
+        any = any || QFileInfo::exists(aside + QLatin1String(suffix));
+    if (!any)
+        return;
+    if (QFileInfo::exists(target)) {
+        // The new file is in place: what was set aside is of no use.
+        for (const char *suffix : kCompanions)
+            QFile::remove(aside + QLatin1String(suffix));
+        QFile::remove(aside);
+        return;
+    }
+    // Killed before the new file arrived: the old file returns as it was,
+    // its companions first, so that it never stands without them.
+    for (const char *suffix : kCompanions) {
+        if (QFileInfo::exists(aside + QLatin1String(suffix)))
+            renameFile(aside + QLatin1String(suffix), target + QLatin1String(suffix));
+    }
+    if (QFileInfo::exists(aside))
+        renameFile(aside, target);
+}
+
+namespace {
 } // namespace
 
 void copyFileBytes(const QString &source, const QString &target)
@@ -575,6 +643,7 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
     const QString folder = ti.absolutePath();
     // One fixed name per target, so a copy left by a killed run is simply
     // written over by the next one.
+    settleReplacement(target);
     const QString tmp = folder + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
     for (const QString &f : {tmp, tmp + QStringLiteral("-journal"), tmp + QStringLiteral("-wal"), tmp + QStringLiteral("-shm")})
         QFile::remove(f);
@@ -583,50 +652,37 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
         for (const char *suffix : {"-journal", "-wal", "-shm"})
             QFile::remove(tmp + QLatin1String(suffix));
         syncFile(tmp);
-
-        if (hasJournal(target)) {
-            if (fileKind(target) == FileKind::Sqlite) {
-                // Opening the old file rolls its hot journal back.
-                {
-                    Connection old(target);
-                    old.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-                }
-                if (hasJournal(target) && journalIsHot(target))
-                    throw DbError(QStringLiteral("数据库文件“%1”留有未完成的操作记录，无法替换，请检查该文件所在目录是否可写。")
-                                      .arg(native(target)));
-            }
-        }
-        // A write-ahead log beside the target (a copy of a WAL-mode file that a
-        // killed run left open) would be read into the new file: checkpoint
-        // it into the old file, then remove it with its index.
-        if (QFileInfo::exists(target + QStringLiteral("-wal"))) {
-            if (fileKind(target) == FileKind::Sqlite) {
-                Connection old(target);
-                old.tryExec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            }
-            for (const char *suffix : {"-wal", "-shm"}) {
-                const QString f = target + QLatin1String(suffix);
-                if (!QFile::remove(f) && QFileInfo::exists(f))
-                    throw DbError(QStringLiteral("无法删除文件“%1”。").arg(native(f)));
-            }
-        }
-        // An empty journal, or one of a file that is no database, means nothing.
-        QFile::remove(target + QStringLiteral("-journal"));
-        if (QFileInfo::exists(target + QStringLiteral("-journal")))
-            throw DbError(QStringLiteral("无法删除文件“%1”。").arg(native(target + QStringLiteral("-journal"))));
     } catch (...) {
         QFile::remove(tmp);
         QFile::remove(tmp + QStringLiteral("-journal"));
         throw;
     }
     atPoint("rename");
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
+    // The old file goes aside with whatever lies beside it (a journal or
+    // write-ahead log, maybe of another database copied there by hand), so
+    // that nothing is ever replayed into the new file; a kill on the way is
+    // settled by the next open (settleReplacement).
+    const QString aside = asideName(target);
+    const auto setAside = [&](const QString &from, const QString &to) {
+        if (QFileInfo::exists(from) && !renameFile(from, to)) {
+            const int err = errno;
+            settleReplacement(target);
+            QFile::remove(tmp);
+            throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(from), QString::fromLocal8Bit(std::strerror(err))));
+        }
+    };
+    setAside(target, aside);
+    for (const char *suffix : kCompanions)
+        setAside(target + QLatin1String(suffix), aside + QLatin1String(suffix));
+    if (!renameFile(tmp, target)) {
         const int err = errno;
+        settleReplacement(target);
         QFile::remove(tmp);
         throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), QString::fromLocal8Bit(std::strerror(err))),
                       err == ENOSPC);
     }
     syncFolder(folder);
+    settleReplacement(target);
     forgetCheckedFile(target);
 }
 

@@ -3,6 +3,7 @@
 // closed at its end; every value travels as a bound parameter.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -87,6 +88,12 @@ public:
     QStringList files() const;
 
 private:
+    // The file a failed statement is about, so that its message names it: the
+    // file being attached; with attached files, the one that fails its check
+    // when SQLite found a damaged file, else the one the statement writes
+    // into; else the connection's own.
+    QString fileAtFault(const QString &sql, const QVariantList &binds, const QSqlError &e);
+
     QString m_path;
     QString m_name;
     QList<QPair<QString, QString>> m_attached; // alias, path
@@ -130,13 +137,19 @@ void replaceFile(const QString &target, const std::function<void(const QString &
 void copyFileOver(const QString &source, const QString &target);
 
 // Replaces a database file as a whole: the writer fills a new file beside
-// the target; before the rename, a journal that a crash left beside the old
-// file is rolled back into it (so it can never be applied to the new file) or,
-// when the old file is no database, removed; the caller has closed every
-// connection to the target. A hot journal that cannot be rolled back refuses
-// the replacement. Throws DbError (diskFull() when the disk is full); the
-// target is then untouched.
+// the target, which takes the target's name once the old file and whatever
+// lies beside it (a journal, a write-ahead log and its index, whichever
+// database they came from) are set aside, so nothing is ever replayed into
+// the new file; the caller has closed every connection to the target.
+// Throws DbError (diskFull() when the disk is full); the target is then
+// untouched.
 void replaceWholeFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer);
+
+// Settles a replacement by replaceWholeFile() that a kill interrupted: when
+// the new file is in place, what was set aside goes; when it is not, the old
+// file returns with its companions. Every open and replacement of a database
+// file does this first.
+void settleReplacement(const QString &target);
 
 // Copies a file over a database file through replaceWholeFile(): a missing
 // source, a failed read or write and a full disk are reported.
@@ -150,10 +163,15 @@ namespace testing {
 // Files larger than this many bytes are quick-checked in the background.
 void setBackgroundCheckBytes(qint64 bytes);
 // Called at fixed points of every job, so that a test can end the process
-// there as a crash would: "commit" before a transaction's COMMIT, "rollback"
-// before the ROLLBACK of one that was not committed, "rename" before a
-// replaced file's temporary file is renamed over it.
+// there as a crash would: "commit" before a transaction's COMMIT,
+// "committed" after it, "rollback" before the ROLLBACK of one that was not
+// committed, "rename" before a replaced file's temporary file is renamed over
+// it, and the points that jobs pass through passPoint().
 void setPointHook(std::function<void(const char *point)> hook);
 } // namespace testing
+
+// A fixed point of a job of its own (the award export's "document" after
+// each document took its name), for the hook of testing::setPointHook.
+void passPoint(const char *point);
 
 } // namespace qolva::db

@@ -201,6 +201,20 @@ TEST(CodeTableFaults, AFailingFileLeavesEveryFileAsItWas)
                                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
          },
          rename, [] { return blankCurrentDbPath(); }},
+        // A row of the new name under a unique index refuses the rename in
+        // that file alone, once the statement runs.
+        {"a statement failing in the blank database",
+         [] {
+             run(blankCurrentDbPath(), QStringLiteral("INSERT INTO DJCG_CODE_ZD_14 (ID, code, exp) VALUES (99, 'Z99', '新名')"));
+             run(blankCurrentDbPath(), QStringLiteral("CREATE UNIQUE INDEX one_name ON DJCG_CODE_ZD_14 (exp)"));
+         },
+         rename, [] { return blankCurrentDbPath(); }},
+        {"a statement failing in NOLDRI's code database",
+         [] {
+             run(siblingCodeDbPath(true), QStringLiteral("INSERT INTO KJCG_CODE_ZD_04 (code_name, code_mean) VALUES ('Z99', '新名')"));
+             run(siblingCodeDbPath(true), QStringLiteral("CREATE UNIQUE INDEX one_name ON KJCG_CODE_ZD_04 (code_mean)"));
+         },
+         rename, [] { return siblingCodeDbPath(true); }},
     };
     for (const Case &c : cases) {
         test::ProgramFolder fresh;
@@ -215,6 +229,8 @@ TEST(CodeTableFaults, AFailingFileLeavesEveryFileAsItWas)
             ADD_FAILURE() << c.name << ": no error";
         } catch (const db::DbError &e) {
             EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(c.named()))) << c.name << ": " << e.what();
+            // No line of it blames the current-year database.
+            EXPECT_FALSE(e.message().contains(QDir::toNativeSeparators(currentYearDbPath()))) << c.name << ": " << e.what();
         }
         EXPECT_EQ(dumps(files), before) << c.name;
         for (const QString &f : files)

@@ -493,6 +493,66 @@ TEST(AwardExport, BrokenAwardDatabaseStopsBeforeAnythingIsWritten)
     }
 }
 
+// NOLDRI's database cut short after this run checked it: the message names
+// that file, not the current-year database the statements ran on.
+TEST(AwardExport, TruncatedAwardDatabaseIsNamed)
+{
+    Fixture f;
+    QTemporaryDir dir;
+    addThree(f, dir.path());
+    { db::Connection checked(f.noldri()); }
+    QFile file(f.noldri());
+    ASSERT_TRUE(file.resize(file.size() / 2));
+    EXPECT_FALSE(f.run(kABC).committed);
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts().first().contains(QDir::toNativeSeparators(f.noldri()))) << texts().first().toStdString();
+    EXPECT_FALSE(texts().first().contains(QDir::toNativeSeparators(gConnString))) << texts().first().toStdString();
+    EXPECT_TRUE(filesUnder(f.folder.root() + QStringLiteral("/NonceData/xm_doc")).isEmpty());
+    EXPECT_EQ(count(gConnString, QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ<>0 OR SB_BJ<>0")), 0);
+}
+
+// The documents are in place before the rows are committed; a commit that
+// fails takes them away again.
+TEST(AwardExport, FailedCommitTakesTheDocumentsAway)
+{
+    Fixture f;
+    QTemporaryDir dir;
+    addThree(f, dir.path());
+    const QStringList veskarBefore = dump(f.veskar()), noldriBefore = dump(f.noldri());
+    QStringList atCommit;
+    int commits = 0;
+    db::testing::setPointHook([&](const char *point) {
+        if (qstrcmp(point, "commit") != 0 || ++commits != 2)
+            return;
+        atCommit = filesUnder(f.folder.root() + QStringLiteral("/NonceData/xm_doc"))
+                   + filesUnder(f.folder.root() + QLatin1Char('/') + kNoldriDoc);
+        throw db::DbError(S("磁盘已满"));
+    });
+    const auto r = f.run(kABC);
+    db::testing::setPointHook({});
+    EXPECT_FALSE(r.committed);
+    EXPECT_EQ(atCommit, (QStringList{S("2020GFK001_02.doc"), S("2020GFK003_02.doc"), S("2020GFK002_02.doc")}));
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_EQ(texts().first(), S("导出到报奖励数据库失败，没有写入任何项目。磁盘已满"));
+    EXPECT_TRUE(filesUnder(f.folder.root() + QStringLiteral("/NonceData/xm_doc")).isEmpty());
+    EXPECT_TRUE(filesUnder(f.folder.root() + QLatin1Char('/') + kNoldriDoc).isEmpty());
+    EXPECT_EQ(dump(f.veskar()), veskarBefore);
+    EXPECT_EQ(dump(f.noldri()), noldriBefore);
+    EXPECT_EQ(count(gConnString, QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ<>0 OR SB_BJ<>0")), 0);
+
+    // Temporary documents of an export that did not end go when the next
+    // starts, also when it finds nothing to export.
+    for (const QString &folder : {kVeskarDoc, kNoldriDoc}) {
+        QFile left(f.folder.root() + QLatin1Char('/') + folder + QStringLiteral("/.qolva-award-4.tmp"));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    }
+    ui::testing::clearMessages();
+    EXPECT_FALSE(f.run({{S("不存在"), S("无")}}).committed);
+    EXPECT_EQ(texts(), QStringList{S("没有可导出的项目！")});
+    EXPECT_TRUE(filesUnder(f.folder.root() + QStringLiteral("/NonceData/xm_doc")).isEmpty());
+    EXPECT_TRUE(filesUnder(f.folder.root() + QLatin1Char('/') + kNoldriDoc).isEmpty());
+}
+
 TEST(AwardExport, FailureMidwayLeavesEverythingAsItWas)
 {
     Fixture f;

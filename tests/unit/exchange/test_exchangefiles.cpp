@@ -49,7 +49,7 @@ void addProject(const QString &dbPath, const QString &name, const QString &unit,
                .arg(cols.join(QLatin1Char(',')), QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(','))),
            values);
     c.exec(QStringLiteral("INSERT INTO XMJJ (MC_XMZ, MC_DW, DJ_RQ, JS_SM) VALUES (?,?,?,?)"),
-           {name, unit, year, QByteArray("PK\x03\x04 summary", 14)});
+           {name, unit, year, QByteArrayLiteral("PK\x03\x04 summary")});
     c.exec(QStringLiteral("INSERT INTO zDetailInfo2 (MC_XMZ, MC_DW, DJ_RQ, chengguoleixing) VALUES (?,?,?,?)"),
            {name, unit, year, QStringLiteral("应用技术")});
     c.exec(QStringLiteral("INSERT INTO zCompany (name, xiangmumingcheng, shenqingdanweimingcheng, xuhao, DJ_RQ) VALUES (?,?,?,1,?)"),

@@ -201,6 +201,35 @@ TEST(Database, WholeFileReplacementLetsNoOldJournalSurvive)
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("-journal")));
 }
 
+// A replacement killed while the old file and its journal stood aside: the
+// next open puts them back (the journal is then rolled back into the file it
+// came from); one killed after the new file arrived leaves nothing aside.
+TEST(Database, AnInterruptedReplacementIsSettledOnTheNextOpen)
+{
+    QTemporaryDir dir;
+    const QString base = makeDb(dir, QStringLiteral("base.mdb"));
+    const QString target = dir.filePath(QStringLiteral("target.mdb"));
+    const QString aside = dir.filePath(QStringLiteral(".target.mdb.old"));
+    makeCrashImage(base, target);
+    ASSERT_TRUE(QFile::rename(target, aside));
+    ASSERT_TRUE(QFile::rename(target + QStringLiteral("-journal"), aside + QStringLiteral("-journal")));
+    {
+        Connection c(target);
+        EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(aside));
+    EXPECT_FALSE(QFileInfo::exists(aside + QStringLiteral("-journal")));
+
+    makeCrashImage(base, aside);
+    {
+        Connection c(target);
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(aside));
+    EXPECT_FALSE(QFileInfo::exists(aside + QStringLiteral("-journal")));
+}
+
 TEST(Database, WholeFileReplacementReportsFailuresAndKeepsTheTarget)
 {
     QTemporaryDir dir;

@@ -295,10 +295,23 @@ void frm_zhu::Form_Load()
     SelectAllFlag = false;
     gDeleteMode = 0;
     clearStatusPanels();
+    // Scratch tables left by an interrupted job. A start without them writes
+    // nothing, so the list does not wait for the file's check; a drop does.
     try {
-        db::Connection conn(GetConnString());
-        for (const char *t : kScratchTables)
-            conn.tryExec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QString::fromLatin1(t)));
+        QStringList left;
+        {
+            db::Connection look(GetConnString(), db::OpenFlags::ReadOnly);
+            for (const char *t : kScratchTables)
+                if (look.tableExists(QString::fromLatin1(t)))
+                    left << QString::fromLatin1(t);
+        }
+        if (!left.isEmpty()) {
+            db::Connection conn(GetConnString());
+            db::Transaction drop(conn);
+            for (const QString &t : left)
+                conn.tryExec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(t));
+            drop.commit();
+        }
     } catch (const db::DbError &) {
     }
     gListSql = ProjectListQuery::all();

@@ -3,6 +3,7 @@
 // closed at its end; every value travels as a bound parameter.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -10,6 +11,8 @@
 
 #include <functional>
 #include <stdexcept>
+
+struct sqlite3;
 
 namespace qolva::db {
 
@@ -57,6 +60,8 @@ public:
 
     const QString &path() const { return m_path; }
     QSqlDatabase handle() const;
+    // SQLite's own handle of the open connection; throws DbError when none.
+    sqlite3 *sqliteHandle() const;
 
     // Runs one statement with bound values; throws DbError on failure. The
     // returned query is positioned before its first row (forward only).
@@ -87,9 +92,18 @@ public:
     QStringList files() const;
 
 private:
+    // Called by SQLite while it prepares a statement: a statement that
+    // writes into a file waits for the file's pending check, and is refused
+    // when the check failed.
+    static int authorize(void *connection, int action, const char *, const char *, const char *schema,
+                         const char *);
+    // The error of a failed statement: the refused commit's reason, if any.
+    DbError failure(const QSqlError &e, bool namingFile);
+
     QString m_path;
     QString m_name;
     QList<QPair<QString, QString>> m_attached; // alias, path
+    QString m_refusal; // why the last statement was refused
 };
 
 // The check of the program's own database files: run by the first
@@ -101,11 +115,12 @@ private:
 void setOwnFileCheck(std::function<void(Connection &, const QString &schema)> check);
 // Forgets which files were checked in this run (a replaced file is new).
 void forgetCheckedFiles();
-// A large own file has its quick check (which reads the whole file) run in
-// the background after the rest of the check passed, so its first list shows
-// at once; every Transaction on the file waits for the result, and a failure
-// refuses that transaction and every later open, naming the file. The
-// handler is told of a failure on the main thread as soon as it is known.
+// An own file first opened with OpenFlags::ReadOnly (the first list), and a
+// large one however it is opened, has its quick check (which reads the whole
+// file) run in the background after the rest of the check passed, so the
+// list shows at once; every Transaction on the file waits for the result, and
+// a failure refuses that transaction and every later open, naming the file.
+// The handler is told of a failure on the main thread as soon as it is known.
 void setBackgroundCheckFailureHandler(std::function<void(const QString &message)> handler);
 
 // A transaction over one connection: rolled back unless committed.

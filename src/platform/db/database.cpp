@@ -15,14 +15,15 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace qolva::db {
@@ -53,9 +54,39 @@ QString checkKey(const QString &path)
 thread_local bool t_deferQuickCheck = false;
 qint64 g_backgroundCheckBytes = qint64(64) << 20;
 
+// A running check's connection, so that it can be stopped from another thread.
+class CheckRun {
+public:
+    // Sets the connection the check runs on (nullptr when it ended); false
+    // when the check was stopped before it began.
+    bool runOn(sqlite3 *h)
+    {
+        std::lock_guard lock(m_mutex);
+        m_handle = h;
+        return !m_stopped;
+    }
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        if (m_handle)
+            sqlite3_interrupt(m_handle);
+    }
+    bool stopped()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stopped;
+    }
+
+private:
+    std::mutex m_mutex;
+    sqlite3 *m_handle = nullptr;
+    bool m_stopped = false;
+};
+
 struct PendingCheck {
     std::shared_future<QString> result; // the failure, empty when the file passed
-    std::shared_ptr<std::atomic<bool>> stop;
+    std::shared_ptr<CheckRun> run;
 };
 // The checks still running, keyed like g_checkedFiles (under g_checkedMutex).
 // A check still running when the program ends is stopped, not waited for.
@@ -63,7 +94,7 @@ struct PendingChecks : QHash<QString, PendingCheck> {
     ~PendingChecks()
     {
         for (const PendingCheck &c : std::as_const(*this))
-            c.stop->store(true);
+            c.run->stop();
     }
 } g_pendingChecks;
 std::function<void(const QString &)> g_backgroundFailure;
@@ -73,16 +104,16 @@ QString damagedText(const QString &file)
     return QStringLiteral("文件“%1”已损坏，无法使用。").arg(QDir::toNativeSeparators(file));
 }
 
-// SQLite's quick check on a connection of its own (worker thread). A stopped
-// check reports nothing.
-QString quickCheckFile(const QString &path, std::atomic<bool> *stop, bool *stopped)
+// SQLite's quick check on a connection of its own (worker thread). A
+// stopped check reports nothing.
+QString quickCheckFile(const QString &path, CheckRun &run)
 {
+    atPoint("check");
     sqlite3 *h = nullptr;
     bool ok = false;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && run.runOn(h)) {
         sqlite3_busy_timeout(h, 30000);
-        sqlite3_progress_handler(
-            h, 10000, [](void *flag) { return static_cast<std::atomic<bool> *>(flag)->load() ? 1 : 0; }, stop);
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK) {
             ok = sqlite3_step(st) == SQLITE_ROW
@@ -90,19 +121,21 @@ QString quickCheckFile(const QString &path, std::atomic<bool> *stop, bool *stopp
             sqlite3_finalize(st);
         }
     }
+    run.runOn(nullptr);
     sqlite3_close(h);
-    *stopped = stop->load();
     return ok ? QString() : damagedText(path);
 }
 
 void startBackgroundCheck(const QString &key)
 {
     const auto handler = g_backgroundFailure;
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    std::shared_future<QString> result = std::async(std::launch::async, [key, handler, stop] {
-        bool stopped = false;
-        const QString failure = quickCheckFile(key, stop.get(), &stopped);
-        if (stopped)
+    auto run = std::make_shared<CheckRun>();
+    std::shared_future<QString> result = std::async(std::launch::async, [key, handler, run] {
+        // Beside the work the user waits for (the first list), the check
+        // yields the processor to it: this thread alone runs at a lower priority.
+        setpriority(PRIO_PROCESS, 0, 10);
+        const QString failure = quickCheckFile(key, *run);
+        if (run->stopped())
             return failure;
         QCoreApplication *app = QCoreApplication::instance();
         // Told only while nobody has taken the result yet (a transaction that
@@ -123,7 +156,7 @@ void startBackgroundCheck(const QString &key)
         return failure;
     }).share();
     QMutexLocker lock(&g_checkedMutex);
-    g_pendingChecks.insert(key, {result, stop});
+    g_pendingChecks.insert(key, {result, run});
 }
 
 // Takes the result of a background check of the file, waiting for it when
@@ -139,8 +172,11 @@ void takeBackgroundResult(const QString &key, bool wait)
             return;
         result = it->result;
     }
-    if (!wait && result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return;
+    if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!wait)
+            return;
+        atPoint("wait");
+    }
     const QString failure = result.get();
     {
         QMutexLocker lock(&g_checkedMutex);
@@ -167,7 +203,7 @@ void dropPendingChecks(const QString &key = QString())
         }
     }
     for (const PendingCheck &c : ending) {
-        c.stop->store(true);
+        c.run->stop();
         c.result.wait();
     }
 }

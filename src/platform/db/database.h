@@ -167,7 +167,9 @@ void setBackgroundCheckBytes(qint64 bytes);
 // Called at fixed points of every job, so that a test can end the process
 // there as a crash would: "commit" before a transaction's COMMIT, "rollback"
 // before the ROLLBACK of one that was not committed, "rename" before a
-// replaced file's temporary file is renamed over it.
+// replaced file's temporary file is renamed over it; and so that a test can
+// hold a background check: "check" (on the checking thread) before the check
+// reads the file, "wait" before a write waits for a check still running.
 void setPointHook(std::function<void(const char *point)> hook);
 } // namespace testing
 

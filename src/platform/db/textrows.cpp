@@ -47,20 +47,21 @@ void TextRows::append(const RowStream &row)
 {
     sqlite3_stmt *st = row.m_stmt;
     QByteArrayView cells[kMaxColumns];
-    QByteArray reals[kMaxColumns]; // a stored real is written as Qt writes it
+    std::vector<QByteArray> reals; // a stored real is written as Qt writes it
     std::uint32_t nulls = 0;
     for (int c = 0; c < m_columns; ++c) {
-        switch (sqlite3_column_type(st, c)) {
+        // One call into the statement per cell: the value is read in place,
+        // on the one thread that uses the connection.
+        sqlite3_value *v = sqlite3_column_value(st, c);
+        switch (sqlite3_value_type(v)) {
         case SQLITE_NULL:
             nulls |= 1u << c;
             break;
         case SQLITE_FLOAT:
-            reals[c] = row.text(c).toUtf8();
-            cells[c] = reals[c];
+            cells[c] = reals.emplace_back(row.text(c).toUtf8());
             break;
         default:
-            cells[c] = QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                      sqlite3_column_bytes(st, c));
+            cells[c] = QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         }
     }
     appendCells(cells, nulls);

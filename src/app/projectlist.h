@@ -32,7 +32,7 @@ struct ProjectListRow {
 
 } // namespace qolva
 
-// Rows move by memory copy when a list of them grows.
+// Rows move by memory copy when the list grows.
 Q_DECLARE_TYPEINFO(qolva::ProjectListRow, Q_RELOCATABLE_TYPE);
 
 namespace qolva {
@@ -52,6 +52,9 @@ public:
     ProjectListRow operator[](qsizetype r) const { return at(r); }
     // Column c's text (as ProjectListRow::column gives it).
     QString text(qsizetype r, int c) const { return m_texts.text(r, c); }
+    // The project's key: its name and applying unit.
+    QString name(qsizetype r) const { return text(r, 2); }
+    QString unit(qsizetype r) const { return text(r, 3); }
     bool checked(qsizetype r) const { return m_checked[size_t(r)] != 0; }
     qint64 rowId(qsizetype r) const { return m_rowIds[size_t(r)]; }
 

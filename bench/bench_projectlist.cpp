@@ -5,6 +5,11 @@
 // beside the sqlite3 tool selecting the same columns of the same rows in the
 // same run (BM_Sqlite3Tool_*: the whole tool process, its start included).
 //
+// BM_StartToList is the whole program, started as a user starts it, up to
+// its shown list (bench_startlist), less the same start on the blank
+// database, beside the sqlite3 tool on the same file; small rows (a name, a
+// unit and a year per project) and full rows.
+//
 // QOLVA_BENCH_DIR=<folder> keeps the generated databases for later runs.
 #include "benchdata.h"
 
@@ -15,7 +20,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
+#include <QProcess>
+
+#include <algorithm>
 
 using namespace qolva;
 
@@ -122,6 +131,74 @@ static void BM_Sqlite3Tool_SortByName(benchmark::State &state)
             state.SkipWithError("sqlite3 failed");
 }
 
+namespace {
+const char *const kKinds[] = {"small", "full"};
+
+QString startList() { return QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startlist"); }
+
+// A program folder prepared by bench_startlist (made once).
+QString programFolder(const char *kind, int n)
+{
+    const QString dir = bench::benchFolder() + QStringLiteral("/start-%1-%2").arg(QString::fromLatin1(kind)).arg(n);
+    QProcess::execute(startList(), {QStringLiteral("--prepare"), QString::fromLatin1(kind), QString::number(n), dir});
+    return dir;
+}
+
+// Runs a process to its end; its wall time in seconds, or -1 when it failed.
+double runProcess(const QString &program, const QStringList &args, QByteArray *out = nullptr)
+{
+    QProcess p;
+    p.setStandardErrorFile(QProcess::nullDevice());
+    if (!out)
+        p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    const double s = double(t.nsecsElapsed()) / 1e9;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return s;
+}
+} // namespace
+
+// Arguments: rows (0 small, 1 full), projects, heap set up as the program
+// sets it (1) or left as it is (0). Each iteration starts the program on the
+// blank database, then on the list's, then runs the sqlite3 tool on the same
+// file; the time is the list's start less the empty start.
+static void BM_StartToList(benchmark::State &state)
+{
+    const char *kind = kKinds[state.range(0)];
+    const QString empty = programFolder("small", 0);
+    const QString listed = programFolder(kind, int(state.range(1)));
+    const QString file = listed + QStringLiteral("/qolvadata/QOLVA1.mdb");
+    const QString sql = QStringLiteral("SELECT %1 FROM JCSJB").arg(kListColumns);
+    const QStringList heap = state.range(2) ? QStringList() : QStringList{QStringLiteral("--no-heap-tuning")};
+    double emptySum = 0, listSum = 0, toolSum = 0, peak = 0;
+    for (auto _ : state) {
+        QByteArray out;
+        const double e = runProcess(startList(), heap + QStringList{QStringLiteral("--home"), empty});
+        const double l = runProcess(startList(), heap + QStringList{QStringLiteral("--home"), listed}, &out);
+        const double s = runProcess(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), file, sql});
+        if (e < 0 || l < 0 || s < 0) {
+            state.SkipWithError("a process failed");
+            break;
+        }
+        state.SetIterationTime(std::max(0.0, l - e));
+        emptySum += e;
+        listSum += l;
+        toolSum += s;
+        peak = std::max(peak, out.mid(out.indexOf("peak_mib ") + 9).trimmed().toDouble());
+    }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["empty_ms"] = emptySum / n * 1000;
+    state.counters["start_ms"] = listSum / n * 1000;
+    state.counters["sqlite3_ms"] = toolSum / n * 1000;
+    state.counters["ratio"] = toolSum > 0 ? (listSum - emptySum) / toolSum : 0;
+    state.counters["peak_MiB"] = peak;
+}
+
 #define LIST_SIZES Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
 // BM_MainList/0 is the empty start that whole-process timings subtract.
 BENCHMARK(BM_MainList)->Arg(0)->LIST_SIZES;
@@ -133,5 +210,6 @@ BENCHMARK(BM_EarlierYearsList)->LIST_SIZES;
 BENCHMARK(BM_Sqlite3Tool_EarlierYearsList)->LIST_SIZES;
 BENCHMARK(BM_SortByHeaderClick)->LIST_SIZES;
 BENCHMARK(BM_Sqlite3Tool_SortByName)->LIST_SIZES;
+BENCHMARK(BM_StartToList)->ArgsProduct({{0, 1}, {100000}, {1, 0}})->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char **argv) { return bench::runBenchmarks(argc, argv); }

@@ -112,6 +112,20 @@ void generateProjects(const QString &dbPath, int n, ProjectShape shape, int firs
     t.commit();
 }
 
+void generateSmallProjects(const QString &dbPath, int n)
+{
+    db::Connection c(dbPath);
+    c.tryExec(QStringLiteral("PRAGMA synchronous=OFF"));
+    db::Transaction t(c);
+    QList<QVariantList> rows;
+    rows.reserve(n);
+    for (int k = 0; k < n; ++k)
+        rows.append({pick(kSubjects, k) + QStringLiteral("（第%1号）").arg(k), pick(kUnits, k / 3), QStringLiteral("当年")});
+    c.execEach(insertSql(QStringLiteral("JCSJB"), {QStringLiteral("MC_XMZ"), QStringLiteral("MC_DW"), QStringLiteral("DJ_RQ")}),
+               rows);
+    t.commit();
+}
+
 QString databaseWith(const QString &folder, int n)
 {
     return generatedDatabase(folder, n);

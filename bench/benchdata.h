@@ -15,6 +15,10 @@ struct ProjectShape {
 // Appends n projects (numbered from first) to the database at dbPath.
 void generateProjects(const QString &dbPath, int n, ProjectShape shape = {}, int first = 0);
 
+// Appends n small projects to the database at dbPath: a name, a unit and a
+// year each, nothing else.
+void generateSmallProjects(const QString &dbPath, int n);
+
 // A blank current-year database in the folder holding n generated projects,
 // made on the first call for that folder and n and reused afterwards.
 QString databaseWith(const QString &folder, int n);

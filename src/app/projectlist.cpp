@@ -54,6 +54,61 @@ void ProjectListRow::setColumn(int c, const QString &v)
     }
 }
 
+namespace {
+QStringList texts(const ProjectListRow &row)
+{
+    QStringList out;
+    out.reserve(8);
+    for (int c = 0; c < 8; ++c)
+        out << row.column(c);
+    return out;
+}
+} // namespace
+
+ProjectListRow ProjectRows::at(qsizetype r) const
+{
+    ProjectListRow row;
+    for (int c = 0; c < 8; ++c)
+        row.setColumn(c, m_texts.text(r, c));
+    row.checked = checked(r);
+    row.rowId = rowId(r);
+    return row;
+}
+
+void ProjectRows::append(const db::RowStream &row)
+{
+    m_texts.append(row);
+    m_checked.push_back(row.integer(8) != 0);
+    m_rowIds.push_back(row.integer(9));
+}
+
+void ProjectRows::append(const ProjectListRow &row)
+{
+    m_texts.append(texts(row));
+    m_checked.push_back(row.checked);
+    m_rowIds.push_back(row.rowId);
+}
+
+void ProjectRows::replace(qsizetype r, const ProjectListRow &row)
+{
+    m_texts.replace(r, texts(row));
+    m_checked[size_t(r)] = row.checked;
+    m_rowIds[size_t(r)] = row.rowId;
+}
+
+void ProjectRows::reorder(const std::vector<int> &order)
+{
+    m_texts.reorder(order);
+    std::vector<qint64> ids(order.size());
+    std::vector<char> checks(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        ids[i] = m_rowIds[size_t(order[i])];
+        checks[i] = m_checked[size_t(order[i])];
+    }
+    m_rowIds = std::move(ids);
+    m_checked = std::move(checks);
+}
+
 ProjectListModel::ProjectListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void ProjectListModel::setHeaders(const QStringList &captions)
@@ -63,7 +118,7 @@ void ProjectListModel::setHeaders(const QStringList &captions)
     endResetModel();
 }
 
-void ProjectListModel::setRows(QVector<ProjectListRow> rows)
+void ProjectListModel::setRows(ProjectRows rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
@@ -74,7 +129,7 @@ void ProjectListModel::updateRow(int r, const ProjectListRow &row)
 {
     if (r < 0 || r >= m_rows.size())
         return;
-    m_rows[r] = row;
+    m_rows.replace(r, row);
     Q_EMIT dataChanged(index(r, 0), index(r, columnCount() - 1));
 }
 
@@ -82,7 +137,7 @@ void ProjectListModel::setChecked(int r, bool on)
 {
     if (r < 0 || r >= m_rows.size())
         return;
-    m_rows[r].checked = on;
+    m_rows.setChecked(r, on);
     Q_EMIT dataChanged(index(r, 0), index(r, 0), {Qt::CheckStateRole});
 }
 
@@ -93,11 +148,10 @@ QVariant ProjectListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const ProjectListRow &r = m_rows.at(index.row());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return r.column(index.column());
+        return m_rows.text(index.row(), index.column());
     if (role == Qt::CheckStateRole && index.column() == 0)
-        return r.checked ? Qt::Checked : Qt::Unchecked;
+        return m_rows.checked(index.row()) ? Qt::Checked : Qt::Unchecked;
     return {};
 }
 
@@ -136,8 +190,8 @@ void ProjectListModel::sort(int column, Qt::SortOrder order)
     // Each text is turned into its collation key once; the sort compares keys.
     std::vector<QCollatorSortKey> keys;
     keys.reserve(size_t(m_rows.size()));
-    for (const ProjectListRow &r : m_rows)
-        keys.push_back(coll.sortKey(r.column(column)));
+    for (qsizetype r = 0; r < m_rows.size(); ++r)
+        keys.push_back(coll.sortKey(m_rows.text(r, column)));
     std::vector<int> positions(size_t(m_rows.size()));
     std::iota(positions.begin(), positions.end(), 0);
     std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
@@ -145,11 +199,7 @@ void ProjectListModel::sort(int column, Qt::SortOrder order)
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
     keys.clear();
-    QVector<ProjectListRow> sorted;
-    sorted.reserve(m_rows.size());
-    for (int p : positions)
-        sorted.append(std::move(m_rows[p]));
-    m_rows = std::move(sorted);
+    m_rows.reorder(positions);
     Q_EMIT layoutChanged();
 }
 
@@ -222,7 +272,7 @@ void setMainProjectList(ProjectListView *list, QLabel *countLabel)
 
 ProjectListView *mainProjectList() { return g_mainList; }
 
-QVector<ProjectListRow> readProjectRows(const QString &dbPath, const ProjectListQuery &query)
+ProjectRows readProjectRows(const QString &dbPath, const ProjectListQuery &query)
 {
     db::Connection conn(dbPath, db::OpenFlags::ReadOnly);
     QString sql = QStringLiteral("SELECT XH_CGDJH,BZHU2,MC_XMZ,MC_DW,DJ_RQ,CG_LX,RYS,ZG_BM,DC_BJ,JCSJB.rowid FROM JCSJB");
@@ -230,40 +280,16 @@ QVector<ProjectListRow> readProjectRows(const QString &dbPath, const ProjectList
         sql += QStringLiteral(" WHERE ") + query.where;
     if (!query.orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + query.orderBy;
-    // The rows go into a list of the exact size, reserved once: a list grown
-    // row by row is reallocated over and over, and on a large list the freed
-    // blocks fragment the heap that the row texts are allocated from.
-    const db::ReadSnapshot snapshot(conn); // the count and the rows from one state of the file
-    QVector<ProjectListRow> rows;
-    {
-        QString count = QStringLiteral("SELECT count(*) FROM JCSJB");
-        if (!query.where.isEmpty())
-            count += QStringLiteral(" WHERE ") + query.where;
-        db::RowStream n(conn, count, query.binds);
-        if (n.next())
-            rows.reserve(qsizetype(n.integer(0)));
-    }
-    db::SharedTexts shared[5];
+    ProjectRows rows;
     db::RowStream q(conn, sql, query.binds);
-    while (q.next()) {
-        ProjectListRow &r = rows.emplaceBack();
-        r.regNo = q.text(0);
-        r.award = shared[0].text(q, 1);
-        r.name = q.text(2);
-        r.unit = shared[1].text(q, 3);
-        r.year = shared[2].text(q, 4);
-        r.type = shared[3].text(q, 5);
-        r.persons = q.text(6);
-        r.department = shared[4].text(q, 7);
-        r.checked = q.integer(8) != 0;
-        r.rowId = q.integer(9);
-    }
+    while (q.next())
+        rows.append(q);
     return rows;
 }
 
 void FillProjectList(ProjectListView *list)
 {
-    QVector<ProjectListRow> rows = readProjectRows(gConnString, gListSql);
+    ProjectRows rows = readProjectRows(gConnString, gListSql);
     list->listModel()->setRows(std::move(rows));
     if (list->count() > 0)
         list->selectRow(0);

@@ -4,9 +4,11 @@
 
 #include <QAbstractTableModel>
 #include <QTreeView>
-#include <QVector>
+
+#include <vector>
 
 #include "app/globals.h"
+#include "platform/db/textrows.h"
 
 class QLabel;
 
@@ -35,15 +37,70 @@ Q_DECLARE_TYPEINFO(qolva::ProjectListRow, Q_RELOCATABLE_TYPE);
 
 namespace qolva {
 
+// The rows of a project list. The eight texts of each row stay the UTF-8
+// bytes the database returned; a ProjectListRow or a cell's text is made only
+// when it is asked for (the rows shown, a command's rows, a sort's keys).
+class ProjectRows {
+public:
+    ProjectRows() = default;
+
+    qsizetype size() const { return qsizetype(m_rowIds.size()); }
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return m_rowIds.empty(); }
+
+    ProjectListRow at(qsizetype r) const;
+    ProjectListRow operator[](qsizetype r) const { return at(r); }
+    // Column c's text (as ProjectListRow::column gives it).
+    QString text(qsizetype r, int c) const { return m_texts.text(r, c); }
+    // The project's key: its name and applying unit.
+    QString name(qsizetype r) const { return text(r, 2); }
+    QString unit(qsizetype r) const { return text(r, 3); }
+    bool checked(qsizetype r) const { return m_checked[size_t(r)] != 0; }
+    qint64 rowId(qsizetype r) const { return m_rowIds[size_t(r)]; }
+
+    // Appends the stream's current row: the eight texts, DC_BJ, the row id.
+    void append(const db::RowStream &row);
+    void append(const ProjectListRow &row);
+    void replace(qsizetype r, const ProjectListRow &row);
+    void setChecked(qsizetype r, bool on) { m_checked[size_t(r)] = on; }
+    // Row i becomes the row that stood at order[i].
+    void reorder(const std::vector<int> &order);
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = ProjectListRow;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = ProjectListRow;
+        const_iterator(const ProjectRows *rows, qsizetype r) : m_rows(rows), m_r(r) {}
+        ProjectListRow operator*() const { return m_rows->at(m_r); }
+        const_iterator &operator++() { ++m_r; return *this; }
+        bool operator==(const const_iterator &o) const { return m_r == o.m_r; }
+        bool operator!=(const const_iterator &o) const { return m_r != o.m_r; }
+
+    private:
+        const ProjectRows *m_rows;
+        qsizetype m_r;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    db::TextRows m_texts{8};
+    std::vector<qint64> m_rowIds;
+    std::vector<char> m_checked;
+};
+
 class ProjectListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit ProjectListModel(QObject *parent = nullptr);
 
     void setHeaders(const QStringList &captions);
-    void setRows(QVector<ProjectListRow> rows);
-    const QVector<ProjectListRow> &rows() const { return m_rows; }
-    const ProjectListRow &row(int r) const { return m_rows.at(r); }
+    void setRows(ProjectRows rows);
+    const ProjectRows &rows() const { return m_rows; }
+    ProjectListRow row(int r) const { return m_rows.at(r); }
     void updateRow(int r, const ProjectListRow &row);
     void setChecked(int r, bool on);
     void setUserCheckable(bool on) { m_userCheckable = on; }
@@ -61,7 +118,7 @@ Q_SIGNALS:
     void rowCheckToggled(int row, bool checked);
 
 private:
-    QVector<ProjectListRow> m_rows;
+    ProjectRows m_rows;
     QStringList m_headers;
     bool m_userCheckable = true;
 };
@@ -96,7 +153,7 @@ void setMainProjectList(ProjectListView *list, QLabel *countLabel);
 ProjectListView *mainProjectList();
 
 // Reads the rows of a query over JCSJB (no widget involved).
-QVector<ProjectListRow> readProjectRows(const QString &dbPath, const ProjectListQuery &query);
+ProjectRows readProjectRows(const QString &dbPath, const ProjectListQuery &query);
 
 // Fills a project list from gListSql on the current database. Throws DbError.
 void FillProjectList(ProjectListView *list);

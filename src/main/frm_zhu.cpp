@@ -305,10 +305,23 @@ void frm_zhu::Form_Load()
     SelectAllFlag = false;
     gDeleteMode = 0;
     clearStatusPanels();
+    // Scratch tables left by an interrupted job. A start without them writes
+    // nothing, so the list does not wait for the file's check; a drop does.
     try {
-        db::Connection conn(GetConnString());
-        for (const char *t : kScratchTables)
-            conn.tryExec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QString::fromLatin1(t)));
+        QStringList left;
+        {
+            db::Connection look(GetConnString(), db::OpenFlags::ReadOnly);
+            for (const char *t : kScratchTables)
+                if (look.tableExists(QString::fromLatin1(t)))
+                    left << QString::fromLatin1(t);
+        }
+        if (!left.isEmpty()) {
+            db::Connection conn(GetConnString());
+            db::Transaction drop(conn);
+            for (const QString &t : left)
+                conn.tryExec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(t));
+            drop.commit();
+        }
     } catch (const db::DbError &) {
     }
     gListSql = ProjectListQuery::all();
@@ -548,10 +561,9 @@ void frm_zhu::dj_sccmd_Click()
     }
     const QList<int> rows = ListView1->selectedRows();
     QList<ProjectKey> keys;
-    for (int r : rows) {
-        const ProjectListRow &row = ListView1->listModel()->row(r);
-        keys.append({row.name, row.unit});
-    }
+    const ProjectRows &listed = ListView1->listModel()->rows();
+    for (int r : rows)
+        keys.append({listed.name(r), listed.unit(r)});
     if (rows.size() >= 2) {
         if (!ask(QStringLiteral("确定要删除所选的%1个项目吗？").arg(rows.size()), kDeleteTitle))
             return;
@@ -610,10 +622,9 @@ void frm_zhu::deleteInNarrowedList()
 void frm_zhu::dj_dcdsb_Click()
 {
     QList<project_form::ProjectKey> keys;
-    for (int r : ListView1->selectedRows()) {
-        const ProjectListRow &row = ListView1->listModel()->row(r);
-        keys.append({row.name, row.unit});
-    }
+    const ProjectRows &listed = ListView1->listModel()->rows();
+    for (int r : ListView1->selectedRows())
+        keys.append({listed.name(r), listed.unit(r)});
     const auto progress = [this](const QString &text) {
         Label5->setText(text);
         Label5->repaint(); // the job runs without returning to the event loop
@@ -707,8 +718,9 @@ void frm_zhu::exchangeExport(bool popup)
 {
     gListCount = ListView1->count();
     QList<ProjectKey> keys;
+    const ProjectRows &listed = ListView1->listModel()->rows();
     for (int r : ListView1->selectedRows())
-        keys.append({ListView1->listModel()->row(r).name, ListView1->listModel()->row(r).unit});
+        keys.append({listed.name(r), listed.unit(r)});
     const bool all = SelectAllFlag;
     SelectAllFlag = false;
     exchange::runExchangeExport(GetConnString(), popup ? exchange::ExportCommand::Popup : exchange::ExportCommand::Menu,

@@ -11,6 +11,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace qolva {
 
@@ -32,6 +37,27 @@ QString programFolderFromArgs(const QStringList &args)
 QString programFolderNotWritableText(const QString &folder)
 {
     return QStringLiteral("程序文件夹“%1”无法写入（只读或磁盘已满），请检查后再运行本程序").arg(QDir::toNativeSeparators(folder));
+}
+
+void setUpApplication(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("qolva"));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+
+    // The standard dialogs in Chinese, where Qt's translations are installed.
+    auto *qtTranslator = new QTranslator(&app);
+    if (qtTranslator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qtTranslator);
+
+    for (const char *family : {"Noto Sans CJK SC", "WenQuanYi Micro Hei", "Source Han Sans SC"}) {
+        if (QFontDatabase::families().contains(QString::fromLatin1(family))) {
+            QFont f(QString::fromLatin1(family));
+            f.setPointSize(9);
+            app.setFont(f);
+            break;
+        }
+    }
 }
 
 int Main(QApplication &app)

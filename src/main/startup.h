@@ -11,6 +11,10 @@ QString programFolderFromArgs(const QStringList &args);
 // The refusal of a program folder that cannot be written.
 QString programFolderNotWritableText(const QString &folder);
 
+// The application's name, locale, the standard dialogs' translations and the
+// font, set before any window.
+void setUpApplication(QApplication &app);
+
 // Start-up: program folder, second-copy refusal, shared state, main window.
 // Returns the process exit code.
 int Main(QApplication &app);

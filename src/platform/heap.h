@@ -3,11 +3,12 @@
 
 namespace qolva::platform {
 
-// Prepares the heap for large lists and documents. A list of many thousand
-// projects allocates several hundred thousand small texts; on a heap grown in
-// the allocator's default steps of 128 KiB, one 4 KiB page at a time, the
-// growth and its page faults, not the reading, dominate the time. The heap
-// takes its address space in one piece on large pages instead.
+// Prepares the heap for large lists and documents: its address space is
+// taken in one piece on large pages, and blocks up to that size, a list's
+// text blocks included, are served from it, so a start with a large list
+// faults in a few large pages instead of thousands of small ones.
+// bench_projectlist's BM_StartToList shows the gain (its last argument 1
+// with the set-up, 0 without).
 void growHeapInLargeSteps();
 
 } // namespace qolva::platform

@@ -204,7 +204,9 @@ private Q_SLOTS:
         // A full registration number shows whole beside the row's check box.
         ProjectListRow row;
         row.regNo = QStringLiteral("2026GWM1234");
-        w->ListView1->listModel()->setRows({row});
+        ProjectRows rows;
+        rows.append(row);
+        w->ListView1->listModel()->setRows(std::move(rows));
         const int width = w->ListView1->columnWidth(0);
         w->ListView1->resizeColumnToContents(0);
         QVERIFY2(w->ListView1->columnWidth(0) <= width,

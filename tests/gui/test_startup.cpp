@@ -119,6 +119,52 @@ private Q_SLOTS:
         again->kill();
         again->waitForFinished(20000);
     }
+
+    // A current-year database damaged where the list does not read: the
+    // start goes on and the damage is named once the check beside the list
+    // has found it.
+    void pageDamagedCurrentYearDatabaseIsNamedBesideTheList()
+    {
+        QTemporaryDir home;
+        QProcess *first = start(home.path(), this);
+        const QString db = home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(db), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")), 20000);
+        first->kill();
+        first->waitForFinished(20000);
+        int root = 0;
+        int pageSize = 0;
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plant"));
+            raw.setDatabaseName(db);
+            QVERIFY(raw.open());
+            QSqlQuery q(raw);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO JCSJB (MC_XMZ, MC_DW) VALUES ('P', 'U')")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO XMJJ (MC_XMZ, MC_DW) VALUES ('P', 'U')")));
+            QVERIFY(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'XMJJ'")) && q.next());
+            root = q.value(0).toInt();
+            QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
+            pageSize = q.value(0).toInt();
+            q.finish();
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("plant"));
+        {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(qint64(root - 1) * pageSize));
+            f.write(QByteArray(pageSize, '\x7f'));
+        }
+
+        QProcess *again = start(home.path(), this);
+        QVERIFY(again->waitForStarted());
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += again->readAllStandardError()).contains("QOLVA1.mdb"), 20000);
+        QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("已损坏")), err.constData());
+        QVERIFY(again->state() == QProcess::Running);
+        again->kill();
+        again->waitForFinished(20000);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStartup)

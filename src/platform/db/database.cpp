@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlRecord>
 
 #include <QCoreApplication>
@@ -21,7 +20,11 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace qolva::db {
@@ -46,11 +49,55 @@ QString checkKey(const QString &path)
     return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
 }
 
-// Large own files: the quick check, which reads every page, runs in the
-// background once the rest of the check passed (see Transaction).
+// The quick check, which reads every page, runs in the background once the
+// rest of the check passed, for a file first opened to be read (the first
+// list shows beside it) and for a large file; see Transaction.
 thread_local bool t_deferQuickCheck = false;
 qint64 g_backgroundCheckBytes = qint64(64) << 20;
-QHash<QString, std::shared_future<QString>> g_pendingChecks; // under g_checkedMutex
+
+// A running check's connection, so that it can be stopped from another thread.
+class CheckRun {
+public:
+    // Sets the connection the check runs on (nullptr when it ended); false
+    // when the check was stopped before it began.
+    bool runOn(sqlite3 *h)
+    {
+        std::lock_guard lock(m_mutex);
+        m_handle = h;
+        return !m_stopped;
+    }
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        if (m_handle)
+            sqlite3_interrupt(m_handle);
+    }
+    bool stopped()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stopped;
+    }
+
+private:
+    std::mutex m_mutex;
+    sqlite3 *m_handle = nullptr;
+    bool m_stopped = false;
+};
+
+struct PendingCheck {
+    std::shared_future<QString> result; // the failure, empty when the file passed
+    std::shared_ptr<CheckRun> run;
+};
+// The checks still running, keyed like g_checkedFiles (under g_checkedMutex).
+// A check still running when the program ends is stopped, not waited for.
+struct PendingChecks : QHash<QString, PendingCheck> {
+    ~PendingChecks()
+    {
+        for (const PendingCheck &c : std::as_const(*this))
+            c.run->stop();
+    }
+} g_pendingChecks;
 std::function<void(const QString &)> g_backgroundFailure;
 
 QString damagedText(const QString &file)
@@ -58,12 +105,15 @@ QString damagedText(const QString &file)
     return QStringLiteral("文件“%1”已损坏，无法使用。").arg(QDir::toNativeSeparators(file));
 }
 
-// SQLite's quick check on a connection of its own (worker thread).
-QString quickCheckFile(const QString &path)
+// SQLite's quick check on a connection of its own (worker thread). A
+// stopped check reports nothing.
+QString quickCheckFile(const QString &path, CheckRun &run)
 {
+    atPoint("check");
     sqlite3 *h = nullptr;
     bool ok = false;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && run.runOn(h)) {
         sqlite3_busy_timeout(h, 30000);
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK) {
@@ -72,6 +122,7 @@ QString quickCheckFile(const QString &path)
             sqlite3_finalize(st);
         }
     }
+    run.runOn(nullptr);
     sqlite3_close(h);
     return ok ? QString() : damagedText(path);
 }
@@ -79,8 +130,14 @@ QString quickCheckFile(const QString &path)
 void startBackgroundCheck(const QString &key)
 {
     const auto handler = g_backgroundFailure;
-    std::shared_future<QString> result = std::async(std::launch::async, [key, handler] {
-        const QString failure = quickCheckFile(key);
+    auto run = std::make_shared<CheckRun>();
+    std::shared_future<QString> result = std::async(std::launch::async, [key, handler, run] {
+        // Beside the work the user waits for (the first list), the check
+        // yields the processor to it: this thread alone runs at a lower priority.
+        setpriority(PRIO_PROCESS, 0, 10);
+        const QString failure = quickCheckFile(key, *run);
+        if (run->stopped())
+            return failure;
         QCoreApplication *app = QCoreApplication::instance();
         // Told only while nobody has taken the result yet (a transaction that
         // waited for it reports the failure itself) and the file was not
@@ -100,7 +157,7 @@ void startBackgroundCheck(const QString &key)
         return failure;
     }).share();
     QMutexLocker lock(&g_checkedMutex);
-    g_pendingChecks.insert(key, result);
+    g_pendingChecks.insert(key, {result, run});
 }
 
 // Takes the result of a background check of the file, waiting for it when
@@ -114,10 +171,13 @@ void takeBackgroundResult(const QString &key, bool wait)
         const auto it = g_pendingChecks.constFind(key);
         if (it == g_pendingChecks.constEnd())
             return;
-        result = *it;
+        result = it->result;
     }
-    if (!wait && result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return;
+    if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!wait)
+            return;
+        atPoint("wait");
+    }
     const QString failure = result.get();
     {
         QMutexLocker lock(&g_checkedMutex);
@@ -130,10 +190,10 @@ void takeBackgroundResult(const QString &key, bool wait)
 }
 
 // Drops the pending background checks of the given files, or of all; their
-// workers are waited for outside the lock.
+// workers are stopped and waited for outside the lock.
 void dropPendingChecks(const QString &key = QString())
 {
-    QList<std::shared_future<QString>> ending;
+    QList<PendingCheck> ending;
     {
         QMutexLocker lock(&g_checkedMutex);
         if (key.isNull()) {
@@ -143,8 +203,10 @@ void dropPendingChecks(const QString &key = QString())
             ending.append(g_pendingChecks.take(key));
         }
     }
-    for (const auto &f : ending)
-        f.wait();
+    for (const PendingCheck &c : ending) {
+        c.run->stop();
+        c.result.wait();
+    }
 }
 
 // A file replaced as a whole is checked again when next opened.
@@ -156,8 +218,10 @@ void forgetCheckedFile(const QString &path)
     g_checkedFiles.remove(key);
 }
 
-// Runs the own-file check once per file and run; a failing file stays unchecked.
-void checkOwnFile(Connection &c, const QString &path, const QString &schema)
+// Runs the own-file check once per file and run; a failing file stays
+// unchecked. A file first opened to be read gets its quick check beside
+// that read.
+void checkOwnFile(Connection &c, const QString &path, const QString &schema, bool reading)
 {
     if (!g_ownFileCheck)
         return;
@@ -168,8 +232,8 @@ void checkOwnFile(Connection &c, const QString &path, const QString &schema)
         if (g_checkedFiles.contains(key))
             return;
     }
-    const bool large = QFileInfo(path).size() > g_backgroundCheckBytes;
-    t_deferQuickCheck = large;
+    const bool beside = reading || QFileInfo(path).size() > g_backgroundCheckBytes;
+    t_deferQuickCheck = beside;
     try {
         g_ownFileCheck(c, schema);
     } catch (...) {
@@ -177,7 +241,7 @@ void checkOwnFile(Connection &c, const QString &path, const QString &schema)
         throw;
     }
     t_deferQuickCheck = false;
-    if (large)
+    if (beside)
         startBackgroundCheck(key);
     QMutexLocker lock(&g_checkedMutex);
     g_checkedFiles.insert(key);
@@ -264,10 +328,12 @@ Connection::Connection(const QString &path, OpenFlags flags)
     }
     db = QSqlDatabase();
     try {
+        if (!outside)
+            sqlite3_set_authorizer(sqliteHandle(), &Connection::authorize, this);
         if (outside)
             tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));
         else
-            checkOwnFile(*this, path, QStringLiteral("main"));
+            checkOwnFile(*this, path, QStringLiteral("main"), flags & OpenFlags::ReadOnly);
         if (flags & OpenFlags::ReadOnly)
             exec(QStringLiteral("PRAGMA query_only=ON"));
     } catch (...) {
@@ -295,15 +361,78 @@ Connection::~Connection()
 
 QSqlDatabase Connection::handle() const { return QSqlDatabase::database(m_name, false); }
 
+sqlite3 *Connection::sqliteHandle() const
+{
+    const QVariant h = handle().driver()->handle();
+    sqlite3 *db = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(h.data())
+                                                                        : nullptr;
+    if (!db)
+        throw DbError(QStringLiteral("数据库操作失败：连接没有打开。"));
+    return db;
+}
+
+int Connection::authorize(void *connection, int action, const char *, const char *, const char *schema,
+                          const char *)
+{
+    switch (action) {
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+    case SQLITE_PRAGMA:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return SQLITE_OK;
+    }
+    {
+        QMutexLocker lock(&g_checkedMutex);
+        if (g_pendingChecks.isEmpty())
+            return SQLITE_OK;
+    }
+    auto *c = static_cast<Connection *>(connection);
+    const QString name = schema ? QString::fromUtf8(schema) : QString();
+    if (name.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0)
+        return SQLITE_OK;
+    // The written file; every file of the connection when SQLite names none.
+    QStringList files;
+    if (name.isEmpty())
+        files = c->files();
+    else if (name.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0)
+        files << c->m_path;
+    for (const auto &[alias, path] : std::as_const(c->m_attached))
+        if (alias.compare(name, Qt::CaseInsensitive) == 0)
+            files << path;
+    try {
+        for (const QString &f : std::as_const(files))
+            takeBackgroundResult(checkKey(f), true);
+    } catch (const DbError &e) {
+        c->m_refusal = e.message();
+        return SQLITE_DENY;
+    }
+    return SQLITE_OK;
+}
+
+DbError Connection::failure(const QSqlError &e, const QString &file)
+{
+    if (!m_refusal.isEmpty())
+        return DbError(std::exchange(m_refusal, QString()));
+    if (!file.isEmpty())
+        return DbError(QStringLiteral("数据库文件“%1”操作失败：%2").arg(QDir::toNativeSeparators(file), describe(e)),
+                       isFull(e));
+    return DbError(QStringLiteral("数据库操作失败：%1").arg(describe(e)), isFull(e));
+}
+
 QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q(handle());
     q.setForwardOnly(true);
+    // A refused write names its file itself; any other failure names the
+    // file the statement is about.
     const auto failed = [&] {
         const QSqlError e = q.lastError();
-        return DbError(QStringLiteral("数据库文件“%1”操作失败：%2")
-                           .arg(QDir::toNativeSeparators(fileAtFault(sql, binds, e)), describe(e)),
-                       isFull(e));
+        return failure(e, m_refusal.isEmpty() ? fileAtFault(sql, binds, e) : QString());
     };
     if (!q.prepare(sql))
         throw failed();
@@ -360,7 +489,7 @@ void Connection::execEach(const QString &sql, const QList<QVariantList> &rows)
         for (int i = 0; i < binds.size(); ++i)
             q.bindValue(i, binds.at(i));
         if (!q.exec())
-            throw DbError(QStringLiteral("数据库操作失败：%1").arg(describe(q.lastError())), isFull(q.lastError()));
+            throw failure(q.lastError(), QString());
     }
 }
 
@@ -401,7 +530,7 @@ void Connection::attach(const QString &path, const QString &alias)
     exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(alias), {path});
     m_attached.append({alias, path});
     try {
-        checkOwnFile(*this, path, alias);
+        checkOwnFile(*this, path, alias, false);
     } catch (...) {
         detach(alias);
         throw;
@@ -580,9 +709,6 @@ void settleReplacement(const QString &target)
     if (QFileInfo::exists(aside))
         renameFile(aside, target);
 }
-
-namespace {
-} // namespace
 
 void copyFileBytes(const QString &source, const QString &target)
 {

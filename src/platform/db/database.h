@@ -12,6 +12,8 @@
 #include <functional>
 #include <stdexcept>
 
+struct sqlite3;
+
 namespace qolva::db {
 
 // A failed database step. what() carries a UTF-8 text fit to show the user.
@@ -58,6 +60,8 @@ public:
 
     const QString &path() const { return m_path; }
     QSqlDatabase handle() const;
+    // SQLite's own handle of the open connection; throws DbError when none.
+    sqlite3 *sqliteHandle() const;
 
     // Runs one statement with bound values; throws DbError on failure. The
     // returned query is positioned before its first row (forward only).
@@ -93,10 +97,19 @@ private:
     // when SQLite found a damaged file, else the one the statement writes
     // into; else the connection's own.
     QString fileAtFault(const QString &sql, const QVariantList &binds, const QSqlError &e);
+    // Called by SQLite while it prepares a statement: a statement that
+    // writes into a file waits for the file's pending check, and is refused
+    // when the check failed.
+    static int authorize(void *connection, int action, const char *, const char *, const char *schema,
+                         const char *);
+    // The error of a failed statement: the refused write's reason, if any;
+    // else SQLite's, naming file when one is given.
+    DbError failure(const QSqlError &e, const QString &file);
 
     QString m_path;
     QString m_name;
     QList<QPair<QString, QString>> m_attached; // alias, path
+    QString m_refusal; // why the last statement was refused
 };
 
 // The check of the program's own database files: run by the first
@@ -108,11 +121,12 @@ private:
 void setOwnFileCheck(std::function<void(Connection &, const QString &schema)> check);
 // Forgets which files were checked in this run (a replaced file is new).
 void forgetCheckedFiles();
-// A large own file has its quick check (which reads the whole file) run in
-// the background after the rest of the check passed, so its first list shows
-// at once; every Transaction on the file waits for the result, and a failure
-// refuses that transaction and every later open, naming the file. The
-// handler is told of a failure on the main thread as soon as it is known.
+// An own file first opened with OpenFlags::ReadOnly (the first list), and a
+// large one however it is opened, has its quick check (which reads the whole
+// file) run in the background after the rest of the check passed, so the
+// list shows at once; every Transaction on the file waits for the result, and
+// a failure refuses that transaction and every later open, naming the file.
+// The handler is told of a failure on the main thread as soon as it is known.
 void setBackgroundCheckFailureHandler(std::function<void(const QString &message)> handler);
 
 // A transaction over one connection: rolled back unless committed.
@@ -166,7 +180,9 @@ void setBackgroundCheckBytes(qint64 bytes);
 // there as a crash would: "commit" before a transaction's COMMIT,
 // "committed" after it, "rollback" before the ROLLBACK of one that was not
 // committed, "rename" before a replaced file's temporary file is renamed over
-// it, and the points that jobs pass through passPoint().
+// it, and the points that jobs pass through passPoint(); and so that a test
+// can hold a background check: "check" (on the checking thread) before the
+// check reads the file, "wait" before a write waits for a check still running.
 void setPointHook(std::function<void(const char *point)> hook);
 } // namespace testing
 

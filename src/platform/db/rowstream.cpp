@@ -12,21 +12,11 @@ DbError failure(sqlite3 *db)
 {
     return DbError(QStringLiteral("数据库操作失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
 }
-
-sqlite3 *sqliteHandle(Connection &conn)
-{
-    const QVariant h = conn.handle().driver()->handle();
-    sqlite3 *db = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(h.data())
-                                                                        : nullptr;
-    if (!db)
-        throw DbError(QStringLiteral("数据库操作失败：连接没有打开。"));
-    return db;
-}
 } // namespace
 
 RowStream::RowStream(Connection &conn, const QString &sql, const QVariantList &binds) : m_sql(sql)
 {
-    sqlite3 *db = sqliteHandle(conn);
+    sqlite3 *db = conn.sqliteHandle();
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK || !m_stmt) {
         const DbError e = failure(db);
@@ -130,13 +120,13 @@ QByteArrayView RowStream::utf8(int column) const
 
 ReadSnapshot::ReadSnapshot(Connection &conn) : m_conn(conn)
 {
-    if (sqlite3_get_autocommit(sqliteHandle(conn)) != 0)
+    if (sqlite3_get_autocommit(conn.sqliteHandle()) != 0)
         m_began = conn.tryExec(QStringLiteral("BEGIN DEFERRED"));
 }
 
 ReadSnapshot::~ReadSnapshot()
 {
-    if (m_began && sqlite3_get_autocommit(sqliteHandle(m_conn)) == 0)
+    if (m_began && sqlite3_get_autocommit(m_conn.sqliteHandle()) == 0)
         m_conn.tryExec(QStringLiteral("COMMIT"));
 }
 

@@ -42,6 +42,7 @@ public:
     void rebind(const QVariantList &binds);
 
 private:
+    friend class TextRows; // reads the current row's values in place
     void bind(const QVariantList &binds);
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;

@@ -7,6 +7,7 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/projectlist.h"
 #include "exchange/earlieryearsexport.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
@@ -18,6 +19,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <functional>
+#include <future>
 
 using namespace qolva;
 
@@ -186,4 +192,120 @@ TEST(OwnFiles, LargeFilesAreQuickCheckedBeforeAnyWrite)
     db::Connection again(file);
     EXPECT_THROW(db::Transaction t(again), db::DbError);
     QCoreApplication::processEvents();
+}
+
+// The first list of a run reads beside the file's quick check, whatever the
+// file's size. A file damaged where the list does not read still lists; no
+// transaction or single statement writes into it before its check failed,
+// each refused naming the file; a failure nobody ran into is told once,
+// naming the file.
+TEST(OwnFiles, FirstListReadsBesideTheCheckAndNothingIsWrittenIntoADamagedFile)
+{
+    // The check is held until a write waits for it.
+    struct HeldCheck {
+        std::promise<void> gate;
+        std::shared_future<void> open = gate.get_future().share();
+        int waits = 0;
+        HeldCheck()
+        {
+            db::testing::setPointHook([this](const char *point) {
+                if (std::strcmp(point, "check") == 0) {
+                    open.wait();
+                } else if (std::strcmp(point, "wait") == 0 && waits++ == 0) {
+                    gate.set_value();
+                }
+            });
+        }
+        ~HeldCheck()
+        {
+            if (waits == 0)
+                gate.set_value();
+            db::forgetCheckedFiles();
+            db::testing::setPointHook(nullptr);
+        }
+    };
+
+    test::ProgramFolder folder;
+    const QString file = currentYearDbPath();
+    test::insertProject(file, QStringLiteral("P"), QStringLiteral("U"));
+    // A sound file: the list reads while the check is held; a write then
+    // waits for the check and goes ahead.
+    {
+        HeldCheck held;
+        db::forgetCheckedFiles();
+        EXPECT_EQ(readProjectRows(file, ProjectListQuery::all()).size(), 1);
+        db::Connection c(file);
+        c.exec(QStringLiteral("UPDATE JCSJB SET BZHU2='x'"));
+        EXPECT_EQ(held.waits, 1);
+    }
+
+    // Damage the summary table's pages only: the layout and the list still read.
+    int root = 0;
+    int pageSize = 0;
+    {
+        db::Connection c(file);
+        root = c.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='XMJJ'")).toInt();
+        pageSize = c.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    }
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(qint64(root - 1) * pageSize));
+        f.write(QByteArray(pageSize, '\x7f'));
+    }
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    const std::pair<const char *, std::function<void()>> writes[] = {
+        {"a transaction",
+         [&] {
+             db::Connection c(file);
+             db::Transaction t(c);
+             c.exec(QStringLiteral("UPDATE JCSJB SET BZHU2='z'"));
+             t.commit();
+         }},
+        {"a single statement",
+         [&] {
+             db::Connection c(file);
+             c.exec(QStringLiteral("UPDATE JCSJB SET BZHU2='z'"));
+         }},
+        {"a statement over an attached file",
+         [&] {
+             db::Connection c(stagingDbPath());
+             c.attach(file, QStringLiteral("cur"));
+             c.exec(QStringLiteral("DELETE FROM cur.JCSJB"));
+         }},
+    };
+    for (const auto &[what, write] : writes) {
+        HeldCheck held;
+        db::forgetCheckedFiles();
+        QCoreApplication::processEvents();
+        ui::testing::clearMessages();
+        EXPECT_EQ(readProjectRows(file, ProjectListQuery::all()).size(), 1) << what;
+        try {
+            write();
+            ADD_FAILURE() << what << ": a write went into a damaged file";
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(file))) << what << ": " << e.message().toStdString();
+        }
+        EXPECT_EQ(held.waits, 1) << what << ": the write did not wait for the check";
+        // Reported by the refusal, not a second time.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ui::testing::messages().isEmpty()) << what;
+    }
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+
+    // Nobody writes: the failure is told once, naming the file.
+    db::forgetCheckedFiles();
+    QCoreApplication::processEvents();
+    ui::testing::clearMessages();
+    readProjectRows(file, ProjectListQuery::all());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !ui::testing::messages().isEmpty(); }, 20000));
+    ASSERT_EQ(ui::testing::messages().size(), 1);
+    EXPECT_TRUE(ui::testing::messages().first().text.contains(QDir::toNativeSeparators(file)));
+    // And the file is checked afresh, and refused, on its next open.
+    EXPECT_THROW(db::Connection again(file), db::DbError);
 }

@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -100,6 +101,13 @@ QString startFailedText(const QString &why)
     return QStringLiteral("无法启动文字处理程序LibreOffice：%1").arg(why);
 }
 
+// The start waits of documents opened for editing that have not ended yet.
+QSet<StartWait *> &runningWaits()
+{
+    static QSet<StartWait *> waits;
+    return waits;
+}
+
 class LibreOfficeSession : public WordProcessor {
 public:
     bool openForEditing(const QString &path, QString *error) override
@@ -116,9 +124,21 @@ public:
         e.pid = pid;
         e.started.start();
         m_editing.insert(file, e);
-        // The wait ends by itself; it lives until then.
+        // The wait ends by itself and lives until then, or until the
+        // program ends first.
         auto *wait = new StartWait(file, pid);
-        wait->onEnded([wait] { QTimer::singleShot(0, [wait] { delete wait; }); });
+        runningWaits().insert(wait);
+        static const bool endsWithTheProgram = [] {
+            qAddPostRoutine([] { qDeleteAll(std::exchange(runningWaits(), {})); });
+            return true;
+        }();
+        Q_UNUSED(endsWithTheProgram);
+        wait->onEnded([wait] {
+            QTimer::singleShot(0, [wait] {
+                if (runningWaits().remove(wait))
+                    delete wait;
+            });
+        });
         return true;
     }
 

@@ -1,9 +1,9 @@
 #include "admin/regnumbers.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include "app/globals.h"
+#include "app/text.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 
@@ -21,14 +21,6 @@ bool allDigits(const QString &t)
         if (c < u'0' || c > u'9')
             return false;
     return true;
-}
-
-// A stored number's tail counts when it reads as a number: blanks around
-// it, a sign and a decimal point are allowed ("2026GWY 12" ends in " 12").
-bool readsAsNumber(const QString &t)
-{
-    static const QRegularExpression number(QStringLiteral("^ *[+-]?(\\d+\\.?\\d*|\\.\\d+) *$"));
-    return number.match(t).hasMatch();
 }
 
 } // namespace
@@ -83,6 +75,8 @@ bool confirmDepartment(const QString &dbPath, const QString &d)
         const QString t = number.right(3);
         if (t.isEmpty())
             continue;
+        // A tail counts when it reads as a number, blanks around it
+        // allowed ("2026GWY 12" ends in " 12").
         if (!readsAsNumber(t)) {
             ui::info(QStringLiteral("存在非法登记号“%1”，请检查更正！").arg(number));
             return false;

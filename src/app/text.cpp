@@ -1,5 +1,7 @@
 #include "app/text.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace qolva {
@@ -12,6 +14,12 @@ QString trimBlanks(const QString &s)
     while (e > b && s.at(e - 1) == QLatin1Char(' '))
         --e;
     return s.mid(b, e - b);
+}
+
+bool readsAsNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    return number.match(trimBlanks(text)).hasMatch();
 }
 
 QString TextOrZero(const QString &s)

@@ -11,6 +11,9 @@ QString trimBlanks(const QString &s);
 // An amount or count box as stored: "0" when the box is empty or blank.
 QString TextOrZero(const QString &s);
 
+// True when a text reads as a decimal number (blanks around it allowed).
+bool readsAsNumber(const QString &text);
+
 // Reads a stored number leniently: blank or non-numeric text counts as 0.
 double numberOrZero(const QString &s);
 long long wholeOrZero(const QString &s);

@@ -1,5 +1,6 @@
 #include "main/frm_cglx.h"
 
+#include "app/mainwindowlink.h"
 #include "main/frm_zhu.h"
 #include "platform/ui/choicelist.h"
 #include "platform/ui/twips.h"
@@ -57,8 +58,8 @@ void frm_cglx::Command5_Click()
     close();
     project_form::showEntryWindow(QString());
     // The entry window enables the main window again when it closes.
-    if (project_form::entryWindowOpen() && mainWindowExists())
-        mainWindow()->setEnabled(false);
+    if (project_form::entryWindowOpen())
+        disableMainWindow();
 }
 
 void frm_cglx::Command2_Click() { close(); }

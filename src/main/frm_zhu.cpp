@@ -201,7 +201,7 @@ frm_zhu *mainWindow()
     return g_main;
 }
 
-bool mainWindowExists() { return g_main && !g_main->m_unloaded; }
+bool mainWindowExists() { return g_main && mainWindowOpen(); }
 
 // The input-check services live as long as the main window.
 frm_zhu::~frm_zhu()
@@ -679,8 +679,8 @@ void frm_zhu::closeEvent(QCloseEvent *e)
             e->ignore();
             return;
         }
-        // Unloaded: hidden for good, kept only for its input-check services.
-        m_unloaded = true;
+        // Unloaded: hidden for good, kept only for its input-check services;
+        // the other windows no longer reach it.
         setMainWindowLink(nullptr);
         setAttribute(Qt::WA_DeleteOnClose, false);
         e->accept();

@@ -125,9 +125,6 @@ private:
     QFrame *Frame2 = nullptr;
     bool m_exiting = false;
     bool m_projectCommandsDisabled = false;
-    bool m_unloaded = false;  // closed by its close box, to be deleted
-
-    friend bool mainWindowExists();
 };
 
 // The one main window, created on first access.

@@ -65,7 +65,7 @@ inline const QString kTypeSoft = QStringLiteral("软科学");
 // The year tag of the current year's projects.
 inline const QString kCurrentYearTag = QStringLiteral("当年");
 
-// True for the forms that must read as a number when stored.
+// True for the forms of amounts and counts.
 bool isNumberForm(Form f);
 
 } // namespace qolva::project_form

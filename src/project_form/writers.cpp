@@ -4,7 +4,6 @@
 #include "app/text.h"
 #include "platform/db/database.h"
 
-#include <QRegularExpression>
 
 namespace qolva::project_form {
 
@@ -84,12 +83,6 @@ void replaceRows(db::Connection &c, const ListTable<Row> &table, const QList<Row
     }
 }
 } // namespace
-
-bool readsAsNumber(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    return number.match(trimBlanks(text)).hasMatch();
-}
 
 QVariant storedValue(const Column &column, const QString &value)
 {

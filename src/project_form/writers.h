@@ -17,9 +17,6 @@ namespace qolva::project_form {
 // A value as its column stores it.
 QVariant storedValue(const Column &column, const QString &value);
 
-// True when a text reads as a decimal number (blanks around it allowed).
-bool readsAsNumber(const QString &text);
-
 // Inserts the main record with the given year tag.
 void insertMainRecord(db::Connection &c, const ProjectRecord &record, const QString &yearTag);
 // Rewrites the main record stored under oldKey (its key included); the year

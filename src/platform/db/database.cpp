@@ -771,16 +771,19 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
     // written over by the next one.
     settleReplacement(target);
     const QString tmp = folder + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
-    for (const QString &f : {tmp, tmp + QStringLiteral("-journal"), tmp + QStringLiteral("-wal"), tmp + QStringLiteral("-shm")})
-        QFile::remove(f);
+    const auto removeCompanions = [&tmp] {
+        for (const char *suffix : kCompanions)
+            QFile::remove(tmp + QLatin1String(suffix));
+    };
+    QFile::remove(tmp);
+    removeCompanions();
     try {
         writer(tmp);
-        for (const char *suffix : {"-journal", "-wal", "-shm"})
-            QFile::remove(tmp + QLatin1String(suffix));
+        removeCompanions();
         syncFile(tmp);
     } catch (...) {
         QFile::remove(tmp);
-        QFile::remove(tmp + QStringLiteral("-journal"));
+        removeCompanions();
         throw;
     }
     atPoint("rename");

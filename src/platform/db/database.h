@@ -124,8 +124,9 @@ void forgetCheckedFiles();
 // An own file first opened with OpenFlags::ReadOnly (the first list), and a
 // large one however it is opened, has its quick check (which reads the whole
 // file) run in the background after the rest of the check passed, so the
-// list shows at once; every Transaction on the file waits for the result, and
-// a failure refuses that transaction and every later open, naming the file.
+// list shows at once; every statement that writes into the file waits for the
+// result, and a failure refuses that write and every later open, naming the
+// file.
 // The handler is told of a failure on the main thread as soon as it is known.
 void setBackgroundCheckFailureHandler(std::function<void(const QString &message)> handler);
 

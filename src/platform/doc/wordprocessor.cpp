@@ -101,10 +101,14 @@ QString startFailedText(const QString &why)
     return QStringLiteral("无法启动文字处理程序LibreOffice：%1").arg(why);
 }
 
-// The start waits of documents opened for editing that have not ended yet.
+// The start waits of documents opened for editing that have not ended yet;
+// those still running when the program ends end with it.
 QSet<StartWait *> &runningWaits()
 {
-    static QSet<StartWait *> waits;
+    static QSet<StartWait *> waits = [] {
+        qAddPostRoutine([] { qDeleteAll(std::exchange(runningWaits(), {})); });
+        return QSet<StartWait *>();
+    }();
     return waits;
 }
 
@@ -124,15 +128,9 @@ public:
         e.pid = pid;
         e.started.start();
         m_editing.insert(file, e);
-        // The wait ends by itself and lives until then, or until the
-        // program ends first.
+        // The wait ends by itself and lives until then.
         auto *wait = new StartWait(file, pid);
         runningWaits().insert(wait);
-        static const bool endsWithTheProgram = [] {
-            qAddPostRoutine([] { qDeleteAll(std::exchange(runningWaits(), {})); });
-            return true;
-        }();
-        Q_UNUSED(endsWithTheProgram);
         wait->onEnded([wait] {
             QTimer::singleShot(0, [wait] {
                 if (runningWaits().remove(wait))
@@ -163,7 +161,6 @@ public:
         if (w)
             w->setEnabled(false);
         StartWait wait(file);
-        QObject::connect(&p, &QProcess::finished, &loop, [&wait] { wait.end(); });
         p.start();
         if (!failed && p.state() != QProcess::NotRunning)
             loop.exec();

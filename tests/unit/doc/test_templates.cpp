@@ -336,7 +336,7 @@ TEST(WordProcessorSession, ProfileSavesOfficeOpenXmlWithoutAsking)
     EXPECT_TRUE(read().contains(QStringLiteral("<value>MS Word 2007 XML</value>")));
     // The interface speaks Chinese.
     EXPECT_TRUE(read().contains(QStringLiteral(
-        R"(<item oor:path="/org.openoffice.Setup/L10N"><prop oor:name="ooLocale" oor:op="fuse"><value>zh-CN</value></prop></item>)")));
+        R"(<item oor:path="/org.openoffice.Office.Linguistic/General"><prop oor:name="UILocale" oor:op="fuse"><value>zh-CN</value></prop></item>)")));
 
     {
         QFile f(xcu);
@@ -366,11 +366,11 @@ TEST(WordProcessorSession, ProfileSavesOfficeOpenXmlWithoutAsking)
     EXPECT_GT(s.lastIndexOf(R"(<group oor:name="Document">)", prop), s.lastIndexOf(R"(<group oor:name="Save">)", prop));
     EXPECT_GT(s.lastIndexOf(R"(<group oor:name="Save">)", prop),
               s.lastIndexOf(R"(oor:package="org.openoffice.Office" oor:name="Common")", prop));
-    const qsizetype locale = s.indexOf(R"(<prop oor:name="ooLocale")");
+    const qsizetype locale = s.indexOf(R"(<prop oor:name="UILocale")");
     ASSERT_GE(locale, 0);
-    EXPECT_GT(locale, s.lastIndexOf(R"(<group oor:name="L10N">)", locale));
-    EXPECT_GT(s.lastIndexOf(R"(<group oor:name="L10N">)", locale),
-              s.lastIndexOf(R"(oor:package="org.openoffice" oor:name="Setup")", locale));
+    EXPECT_GT(locale, s.lastIndexOf(R"(<group oor:name="General">)", locale));
+    EXPECT_GT(s.lastIndexOf(R"(<group oor:name="General">)", locale),
+              s.lastIndexOf(R"(oor:package="org.openoffice.Office" oor:name="Linguistic")", locale));
     // The language pack that scripts/deps.sh installs brings that interface.
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/usr/lib/libreoffice/share/registry/Langpack-zh-CN.xcd")));
 }

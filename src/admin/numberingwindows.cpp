@@ -86,7 +86,7 @@ void frm_zgbmxz::dj_fdjhqdcmd_Click()
     setEnabled(false);
     hide();
     m_list->show();
-    gRegSerial = serialText(gRegSerial.toLongLong() + 1);
+    gRegSerial = serialAfter(gRegSerial);
 }
 
 void frm_zgbmxz::dj_fdjhqxcmd_Click() { close(); }

@@ -2,6 +2,8 @@
 
 #include <QSqlQuery>
 
+#include <cmath>
+
 #include "app/globals.h"
 #include "app/text.h"
 #include "platform/db/database.h"
@@ -26,6 +28,14 @@ bool allDigits(const QString &t)
 } // namespace
 
 QString serialText(qint64 n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); }
+
+QString serialAfter(const QString &tail)
+{
+    // The tail's value plus one, in whole numbers: a fraction is rounded half
+    // away from zero after the one is added (9.5 + 1 gives 11). A tail of at
+    // most three characters stays far below the range of 64 bits.
+    return serialText(std::llround(numberOrZero(tail) + 1.0));
+}
 
 QString defaultRegYear(const QDate &today)
 {

@@ -18,6 +18,10 @@ inline QString gRegNoPrefix;  // gRegYear followed by gIndustryCode
 // A serial written with at least three digits: 7 gives "007", 1000 "1000".
 QString serialText(qint64 n);
 
+// The serial that follows a stored tail read as a number ("012" gives "013",
+// "1E2" gives "101", "9.5" gives "011").
+QString serialAfter(const QString &tail);
+
 // The year proposed at the year prompt: this year, in January the previous one.
 QString defaultRegYear(const QDate &today);
 

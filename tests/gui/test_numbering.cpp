@@ -142,19 +142,38 @@ private Q_SLOTS:
         QCOMPARE(gListSql, ProjectListQuery::all());
     }
 
-    // A stored number whose tail reads as a number with a blank in it is no
-    // illegal number; as text it is lower than any serial of digits.
-    void tailWithABlankReadsAsANumber()
+    // Any stored tail that reads as a number is legal; the highest as text
+    // wins, and the start is its value plus one. A tail with a blank in it is
+    // lower as text than any serial of digits.
+    void startFollowsTheHighestTailReadAsANumber()
     {
-        test::ProgramFolder folder;
-        addProject(QStringLiteral("甲"), QStringLiteral("一厂"), kGfk, QStringLiteral("2026GFK 12"));
-        addProject(QStringLiteral("乙"), QStringLiteral("二厂"), kGfk, QVariant());
-        QWidget owner;
-        frm_djhview *list = openList(&owner, kGfk, QStringLiteral("2026"));
-        QVERIFY2(list && list->isVisible(), qPrintable(texts().join(QLatin1Char('|'))));
-        QVERIFY(texts().isEmpty());
-        QCOMPARE(gRegSerial, QStringLiteral("001"));
-        list->dj_scdjhtcmd->click();
+        const struct {
+            QString number;
+            QString start;
+        } cases[] = {
+            {QStringLiteral("2026GFK 12"), QStringLiteral("001")},
+            {QStringLiteral("2026GFK012"), QStringLiteral("013")},
+            {QStringLiteral("2026GFK9.5"), QStringLiteral("011")},
+            {QStringLiteral("2026GFK1E2"), QStringLiteral("101")},
+            {QStringLiteral("2026GFK999"), QStringLiteral("1000")},
+        };
+        for (const auto &c : cases) {
+            test::ProgramFolder folder;
+            ui::testing::clearMessages();
+            addProject(QStringLiteral("甲"), QStringLiteral("一厂"), kGfk, c.number);
+            addProject(QStringLiteral("乙"), QStringLiteral("二厂"), kGfk, QVariant());
+            QWidget owner;
+            frm_djhview *list = openList(&owner, kGfk, QStringLiteral("2026"));
+            QVERIFY2(list && list->isVisible(), qPrintable(texts().join(QLatin1Char('|'))));
+            QVERIFY(texts().isEmpty());
+            QCOMPARE(gRegSerial, c.start);
+            list->dj_scdjhcmd->click();
+            auto *w = qobject_cast<IssueWindow *>(list->issueWindow());
+            QVERIFY(w);
+            QCOMPARE(w->Text1->text(), c.start);
+            w->cancelButton->click();
+            list->dj_scdjhtcmd->click();
+        }
     }
 
     void allUnnumberedProjectsOfTheDepartment()

@@ -10,7 +10,7 @@
 #include "benchdata.h"
 
 #include "app/globals.h"
-#include "main/resultlisthooks.h"
+#include "main/resultsummary.h"
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"

@@ -5,11 +5,12 @@
 #include "app/projectlist.h"
 #include "exchange/targetloop.h"
 #include "main/frm_djcx.h"
-#include "main/resultlisthooks.h"
+#include "main/resultsummary.h"
 #include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "project_form/projectwindows.h"
+#include "reports/customreportwindow.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -131,7 +132,7 @@ frm_dnll::frm_dnll(QWidget *parent) : ResultListWindow(parent)
     v->addLayout(buttons);
 
     connect(dj_gdbbcmd, &QPushButton::clicked, this, [this] { showResultSummaryTable(false, this); });
-    connect(dscbb, &QPushButton::clicked, this, [this] { showCustomReport(this); });
+    connect(dscbb, &QPushButton::clicked, this, [this] { reports::showCustomReport(this); });
     connect(dj_cxbjcmd, &QPushButton::clicked, this, &frm_dnll::dj_cxbjcmd_Click);
     connect(ListView1, &QAbstractItemView::doubleClicked, this, &frm_dnll::ListView1_DblClick);
     connect(dj_dncxbackcmd, &QPushButton::clicked, this, &QWidget::close);
@@ -193,7 +194,7 @@ frm_lsll::frm_lsll(QWidget *parent) : ResultListWindow(parent)
     v->addLayout(buttons);
 
     connect(dj_lngdbbcmd, &QPushButton::clicked, this, [this] { showResultSummaryTable(true, this); });
-    connect(lscbb, &QPushButton::clicked, this, [this] { showCustomReport(this); });
+    connect(lscbb, &QPushButton::clicked, this, [this] { reports::showCustomReport(this); });
     connect(Command3, &QPushButton::clicked, this, &frm_lsll::Command3_Click);
     connect(dj_lnqxcmd, &QPushButton::clicked, this, &frm_lsll::dj_lnqxcmd_Click);
     connect(dj_lnsxcmd, &QPushButton::clicked, this, &frm_lsll::dj_lnsxcmd_Click);

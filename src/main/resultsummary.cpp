@@ -3,13 +3,13 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/projectlist.h"
-#include "main/resultlisthooks.h"
 #include "main/resultlists.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/messagebox.h"
+#include "reports/customreportwindow.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -84,25 +84,6 @@ void fillTable(doc::Document &d, const QVector<SummaryRow> &rows)
 
 } // namespace
 
-bool deleteCustomReportDocument()
-{
-    const QString path = customReportDocumentPath();
-    if (!QFileInfo::exists(path))
-        return true;
-    gDeleteResult = 0;
-    if (doc::wordProcessor().isOpen(path)) {
-        ui::info(QStringLiteral("'djbb_print.doc'文件处于打开中，若要取消，请先关闭WORD文件！"));
-        return false;
-    }
-    QFile f(path);
-    if (!f.remove()) {
-        ui::error(QStringLiteral("无法删除文件“%1”：%2").arg(path, f.errorString()));
-        return false;
-    }
-    gDeleteResult = 1;
-    return true;
-}
-
 namespace {
 
 void restoreListWindow(QWidget *listWindow)
@@ -118,11 +99,9 @@ void restoreListWindow(QWidget *listWindow)
 
 QString resultSummaryDocumentPath() { return paths::resolve(QStringLiteral("templete\\tempqolva\\0.docx")); }
 
-QString customReportDocumentPath() { return paths::resolve(QStringLiteral("Templete\\djbb_print.docx")); }
-
 void showResultSummaryTable(bool earlierYears, QWidget *listWindow)
 {
-    if (!earlierYears && !deleteCustomReportDocument())
+    if (!earlierYears && !reports::deleteCustomReportDocument())
         return;
 
     const QString out = resultSummaryDocumentPath();

@@ -5,16 +5,16 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace qolva {
 
 // The working document of the summary table (templete/tempqolva/0.docx).
 QString resultSummaryDocumentPath();
-// The custom report's output document (Templete/djbb_print.docx), which the
-// current-year list's summary table deletes before it runs.
-QString customReportDocumentPath();
-// Deletes the custom report's output document; false (with the message
-// shown) when it is open in the word processor or cannot be deleted. Sets
-// gDeleteResult to 1 when it deleted the file.
-bool deleteCustomReportDocument();
+
+// The summary table of every project of the list's query (gListSql on the
+// current database). listWindow is the result list that asked for it;
+// earlierYears tells which of the two lists it is.
+void showResultSummaryTable(bool earlierYears, QWidget *listWindow);
 
 } // namespace qolva

@@ -112,6 +112,8 @@ void writeReportDocument(const QString &templatePath, const QString &outPath, co
 
 QString customReportTemplatePath() { return paths::resolve(QStringLiteral("Templete\\bbSAMPLE.docx")); }
 
+QString customReportDocumentPath() { return paths::resolve(QStringLiteral("Templete\\djbb_print.docx")); }
+
 QString customReportCopyPath() { return QDir::homePath() + QStringLiteral("/QOLVA查询信息自动报表输出.docx"); }
 
 } // namespace qolva::reports

@@ -44,6 +44,9 @@ void writeReportDocument(const QString &templatePath, const QString &outPath, co
 
 // The report template (Templete/bbSAMPLE.docx).
 QString customReportTemplatePath();
+// The report document (Templete/djbb_print.docx), which the current-year
+// list's summary table also deletes before it runs.
+QString customReportDocumentPath();
 // Where leaving the window keeps the last report: a fixed file in the home folder.
 QString customReportCopyPath();
 

@@ -2,8 +2,6 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
-#include "main/resultlisthooks.h"
-#include "main/resultsummary.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
@@ -285,22 +283,36 @@ void zdybb::exit2_Click()
 
 zdybb *customReportWindow() { return g_window; }
 
-} // namespace qolva::reports
-
-namespace qolva {
-
 void showCustomReport(QWidget *listWindow)
 {
-    using reports::g_window;
     if (g_window && g_window->isVisible()) {
         g_window->raise();
         g_window->activateWindow();
         return;
     }
-    g_window = new reports::zdybb(listWindow);
+    g_window = new zdybb(listWindow);
     g_window->setAttribute(Qt::WA_DeleteOnClose);
     g_window->setWindowModality(Qt::ApplicationModal);
     g_window->show();
 }
 
-} // namespace qolva
+bool deleteCustomReportDocument()
+{
+    const QString path = customReportDocumentPath();
+    if (!QFileInfo::exists(path))
+        return true;
+    gDeleteResult = 0;
+    if (doc::wordProcessor().isOpen(path)) {
+        ui::info(QStringLiteral("'djbb_print.doc'文件处于打开中，若要取消，请先关闭WORD文件！"));
+        return false;
+    }
+    QFile f(path);
+    if (!f.remove()) {
+        ui::error(QStringLiteral("无法删除文件“%1”：%2").arg(path, f.errorString()));
+        return false;
+    }
+    gDeleteResult = 1;
+    return true;
+}
+
+} // namespace qolva::reports

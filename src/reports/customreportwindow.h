@@ -47,4 +47,13 @@ private:
 // The open custom report window, or nullptr.
 zdybb *customReportWindow();
 
+// Opens the custom report over gReportWhere / gReportBinds on the current
+// database for the result list listWindow (or raises the open one).
+void showCustomReport(QWidget *listWindow);
+
+// Deletes the report document; false (with the message shown) when it is
+// open in the word processor or cannot be deleted. Sets gDeleteResult to 1
+// when it deleted the file.
+bool deleteCustomReportDocument();
+
 } // namespace qolva::reports

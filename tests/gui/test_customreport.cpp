@@ -347,7 +347,7 @@ private Q_SLOTS:
 
         QVERIFY2(ui::testing::messages().isEmpty(), qPrintable(ui::testing::messages().value(0).text));
         QCOMPARE(reports::gReportFields, QStringLiteral("MC_XMZ,XH_CGDJH"));
-        const QString out = customReportDocumentPath();
+        const QString out = reports::customReportDocumentPath();
         QCOMPARE(QFileInfo(out).fileName(), QStringLiteral("djbb_print.docx"));
         QCOMPARE(m_word.calls.size(), 1);
         QCOMPARE(m_word.calls[0].kind, QStringLiteral("edit"));
@@ -409,7 +409,7 @@ private Q_SLOTS:
         w->wc2->click();
         QVERIFY2(ui::testing::messages().isEmpty(), qPrintable(ui::testing::messages().value(0).text));
 
-        const QList<QStringList> rows = tableTexts(customReportDocumentPath()).mid(2);
+        const QList<QStringList> rows = tableTexts(reports::customReportDocumentPath()).mid(2);
         QStringList reported;
         for (const QStringList &r : rows)
             reported << r.value(2);
@@ -449,7 +449,7 @@ private Q_SLOTS:
         QCOMPARE(m->icon, ui::Icon::Information);
         QCOMPARE(m->buttons, ui::Buttons::Ok);
         QVERIFY(m_word.calls.isEmpty());
-        QVERIFY(!QFileInfo::exists(customReportDocumentPath()));
+        QVERIFY(!QFileInfo::exists(reports::customReportDocumentPath()));
         QVERIFY(w->isVisible());
     }
 
@@ -459,7 +459,7 @@ private Q_SLOTS:
     {
         zdybb *w = reportOf({QStringLiteral("项目名称")});
         QVERIFY(w);
-        const QString out = customReportDocumentPath();
+        const QString out = reports::customReportDocumentPath();
         QVERIFY(m_word.isOpen(out));
 
         choose(w, {QStringLiteral("成果登记号")});
@@ -492,7 +492,7 @@ private Q_SLOTS:
         const ui::testing::Message *m = onlyMessage();
         QVERIFY(m);
         QCOMPARE(m->text, doc::wordProcessorMissingText());
-        QCOMPARE(tableTexts(customReportDocumentPath()).size(), 5);
+        QCOMPARE(tableTexts(reports::customReportDocumentPath()).size(), 5);
         QVERIFY(w->isVisible());
     }
 
@@ -533,7 +533,7 @@ private Q_SLOTS:
 
         zdybb *w = reportOf({QStringLiteral("项目名称"), QStringLiteral("成果登记号")});
         QVERIFY(w);
-        const QString report = customReportDocumentPath();
+        const QString report = reports::customReportDocumentPath();
         m_word.setOpen(report, stillOpen);
         // An earlier copy is replaced; a folder in its place cannot be. The
         // temporary file of a killed copy does not stay behind.
@@ -582,13 +582,13 @@ private Q_SLOTS:
     {
         zdybb *w = reportOf({QStringLiteral("项目名称")});
         QVERIFY(w);
-        m_word.setOpen(customReportDocumentPath(), false);
+        m_word.setOpen(reports::customReportDocumentPath(), false);
         ui::testing::clearMessages();
         w->close();
         deleteClosedWindows();
         QVERIFY(!reports::customReportWindow());
         QVERIFY(ui::testing::messages().isEmpty());
-        QVERIFY(QFileInfo::exists(customReportDocumentPath()));
+        QVERIFY(QFileInfo::exists(reports::customReportDocumentPath()));
         QVERIFY(!QFileInfo::exists(copyPath()));
 
         // A new opening starts afresh and the next report replaces the file.
@@ -598,7 +598,7 @@ private Q_SLOTS:
         choose(w, {QStringLiteral("成果登记号")});
         w->wc2->click();
         QVERIFY(ui::testing::messages().isEmpty());
-        QCOMPARE(tableTexts(customReportDocumentPath()).value(1),
+        QCOMPARE(tableTexts(reports::customReportDocumentPath()).value(1),
                  QStringList({QStringLiteral("序号"), QStringLiteral("成果登记号")}));
     }
 
@@ -618,7 +618,7 @@ private Q_SLOTS:
         w->CmdMoveAllRight->click();
         w->wc2->click();
         QVERIFY2(ui::testing::messages().isEmpty(), qPrintable(ui::testing::messages().value(0).text));
-        const QString out = customReportDocumentPath();
+        const QString out = reports::customReportDocumentPath();
 
         QTemporaryDir outDir;
         QString error;

@@ -14,6 +14,7 @@
 #include "app/globals.h"
 #include "app/projectlist.h"
 #include "main/resultlists.h"
+#include "reports/customreport.h"
 #include "main/resultsummary.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
@@ -206,7 +207,7 @@ private Q_SLOTS:
     {
         insert(currentYearDbPath(), {QStringLiteral("2021ABC001"), QStringLiteral("甲部"), QStringLiteral("项目"),
                                      QStringLiteral("单位")});
-        const QString report = customReportDocumentPath();
+        const QString report = reports::customReportDocumentPath();
         QCOMPARE(QFileInfo(report).fileName(), QStringLiteral("djbb_print.docx"));
         QVERIFY(QFile::copy(paths::resolve(QStringLiteral("Templete\\bbSAMPLE.docx")), report));
         ResultListWindow *w = openList(false, ProjectListQuery::all());

@@ -75,6 +75,29 @@ ProjectListRow ProjectRows::at(qsizetype r) const
     return row;
 }
 
+namespace {
+QByteArrayView withoutBlanks(QByteArrayView v)
+{
+    while (!v.isEmpty() && v.front() == ' ')
+        v = v.sliced(1);
+    while (!v.isEmpty() && v.back() == ' ')
+        v.chop(1);
+    return v;
+}
+} // namespace
+
+qsizetype ProjectRows::findKey(const QString &name, const QString &unit, qsizetype from, qsizetype to) const
+{
+    const QByteArray nameBytes = name.toUtf8(), unitBytes = unit.toUtf8();
+    const QByteArrayView n = withoutBlanks(nameBytes), u = withoutBlanks(unitBytes);
+    const qsizetype end = to < 0 ? size() : std::min(to, size());
+    for (qsizetype r = std::max<qsizetype>(from, 0); r < end; ++r) {
+        if (withoutBlanks(m_texts.utf8(r, 2)) == n && withoutBlanks(m_texts.utf8(r, 3)) == u)
+            return r;
+    }
+    return -1;
+}
+
 void ProjectRows::append(const db::RowStream &row)
 {
     m_texts.append(row);

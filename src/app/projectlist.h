@@ -55,6 +55,10 @@ public:
     // The project's key: its name and applying unit.
     QString name(qsizetype r) const { return text(r, 2); }
     QString unit(qsizetype r) const { return text(r, 3); }
+    // The first row of [from, to) (to -1: the end) whose key cells, blanks at
+    // both ends aside, read as the given name and unit; -1 when none does.
+    // Compares the stored bytes, so that a search over every row makes no text.
+    qsizetype findKey(const QString &name, const QString &unit, qsizetype from = 0, qsizetype to = -1) const;
     bool checked(qsizetype r) const { return m_checked[size_t(r)] != 0; }
     qint64 rowId(qsizetype r) const { return m_rowIds[size_t(r)]; }
 

@@ -46,24 +46,16 @@ void rewriteOwnRow(ProjectWindow &w, const ProjectKey &oldKey)
     ProjectListView *list = mainProjectList();
     if (!list)
         return;
-    auto shows = [&](int r) {
-        const ProjectListRow &row = list->listModel()->row(r);
-        return trimBlanks(row.name) == trimBlanks(oldKey.name) && trimBlanks(row.unit) == trimBlanks(oldKey.unit);
-    };
-    int own = -1;
-    if (editWindowOpener() == EditOpener::MainWindow && gSelIndex >= 1 && gSelIndex <= list->count()
-        && shows(gSelIndex - 1)) {
-        own = gSelIndex - 1;
-    } else {
-        for (int r = 0; r < list->count() && own < 0; ++r) {
-            if (shows(r))
-                own = r;
-        }
-    }
+    const ProjectRows &rows = list->listModel()->rows();
+    qsizetype own = -1;
+    if (editWindowOpener() == EditOpener::MainWindow && gSelIndex >= 1)
+        own = rows.findKey(oldKey.name, oldKey.unit, gSelIndex - 1, gSelIndex);
+    if (own < 0)
+        own = rows.findKey(oldKey.name, oldKey.unit);
     if (own < 0)
         return;
     const int opened = gSelIndex;
-    gSelIndex = own + 1;
+    gSelIndex = int(own) + 1;
     UpdateListRowFromForm(&w, list);
     gSelIndex = opened;
 }

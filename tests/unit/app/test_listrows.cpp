@@ -184,3 +184,43 @@ TEST(ListRows, NoRowsAndOneRow)
     EXPECT_TRUE(one[0].regNo.isNull());
     EXPECT_EQ(one[0].year, QStringLiteral("当年"));
 }
+
+// A project's row is found by its key cells' bytes: blanks at both ends
+// aside, every other character as it stands, within the range asked.
+TEST(ListRows, FindKeyComparesTheStoredKeyCells)
+{
+    test::ProgramFolder folder;
+    const QString file = currentYearDbPath();
+    EXPECT_EQ(readProjectRows(file, ProjectListQuery::all()).findKey(QStringLiteral("甲"), QStringLiteral("乙")), -1);
+
+    const QString longName(10000, QChar(0x4E2D));
+    const QList<std::pair<QString, QString>> stored = {
+        {QStringLiteral(" 甲'%_ "), QStringLiteral("单位")},
+        {QStringLiteral("甲'%_"), QStringLiteral("单位\\")},
+        {QStringLiteral("tab\t甲"), QStringLiteral("单位")},
+        {longName, QStringLiteral("单位")},
+    };
+    for (const auto &[name, unit] : stored)
+        test::insertProject(file, name, unit);
+    const ProjectRows rows = readProjectRows(file, ProjectListQuery::all());
+    ASSERT_EQ(rows.size(), 4);
+
+    const struct {
+        QString name, unit;
+        qsizetype from, to, found;
+    } cases[] = {
+        {QStringLiteral("甲'%_"), QStringLiteral(" 单位 "), 0, -1, 0},   // blanks aside, the first row
+        {QStringLiteral("甲'%_"), QStringLiteral("单位"), 1, -1, -1},    // from the second row: no plain unit
+        {QStringLiteral("甲'%_"), QStringLiteral("单位\\"), 0, -1, 1},
+        {QStringLiteral("甲'%_"), QStringLiteral("单位\\"), 0, 1, -1},   // outside the range
+        {QStringLiteral("tab\t甲"), QStringLiteral("单位"), 2, 3, 2},    // the range of one row
+        {QStringLiteral("甲"), QStringLiteral("单位"), 0, -1, -1},       // a tab is no blank
+        {QStringLiteral("甲%"), QStringLiteral("单位"), 0, -1, -1},      // no pattern matching
+        {longName, QStringLiteral("单位"), 0, -1, 3},                    // the last row
+        {QStringLiteral("甲'%_"), QStringLiteral("单位"), 4, 9, -1},     // a range past the end
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rows.findKey(c.name, c.unit, c.from, c.to), c.found) << c.name.left(8).toStdString() << " "
+                                                                          << c.unit.toStdString() << " from "
+                                                                          << c.from << " to " << c.to;
+}

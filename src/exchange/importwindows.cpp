@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/listviews.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 
 #include <QCloseEvent>
@@ -38,7 +39,7 @@ frm_drxm::frm_drxm(QWidget *owner) : QWidget(nullptr), m_owner(owner)
 {
     setObjectName(QStringLiteral("frm_drxm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    ui::placeTwips(this, 0, 0, 10200, 6600);
+    ui::openCentred(this, 10200, 6600, owner);
     Frame2 = ui::newControl<QFrame>(this, "Frame2", 120, 60, 9960, 480);
     Label1 = ui::newControl<QLabel>(Frame2, "Label1", 120, 120, 6000, 300);
     Label1->setText(QStringLiteral("导入项目中已经存在的项目"));

@@ -121,6 +121,7 @@ frm_djhview::frm_djhview(frm_zgbmxz *chooser) : QWidget(nullptr), m_chooser(choo
                            QStringLiteral("登记单位"), QStringLiteral("年度"), QStringLiteral("成果类型"),
                            QStringLiteral("主要完成人"), QStringLiteral("主管部门")},
                           {2200, 800, 3000, 3500, 1500, 1200, 3500, 3500});
+    fitRegNoColumn(ListView1);
     Command1 = ui::newControl<QPushButton>(this, "Command1", 240, 7000, 3200, 450);
     Command1->setText(QStringLiteral("生成选中无号项目的登记号"));
     dj_scdjhcmd = ui::newControl<QPushButton>(this, "dj_scdjhcmd", 3700, 7000, 3200, 450);

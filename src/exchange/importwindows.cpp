@@ -50,6 +50,7 @@ frm_drxm::frm_drxm(QWidget *owner) : QWidget(nullptr), m_owner(owner)
     ListView1->setHeaderLabels({QStringLiteral("成果登记号"), QStringLiteral("奖项"), QStringLiteral("项目名称"),
                                 QStringLiteral("登记单位")});
     ListView1->setColumnWidth(0, ui::twipsX(1200, ListView1));
+    fitRegNoColumn(ListView1);
     ListView1->header()->setSectionsClickable(true);
     dj_quanx = ui::newControl<QPushButton>(this, "dj_quanx", 4680, 5880, 1500, 420);
     dj_quanx->setText(QStringLiteral("全选"));

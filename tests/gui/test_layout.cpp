@@ -1,8 +1,9 @@
 // Text the user needs to read is never cut at the font in use: the list
 // columns of the project windows, the registration numbers of the result and
 // import lists, the boxes of the list dialogs and the output-path box of the
-// registration form. With QOLVA_SCREENSHOT_DIR set, the windows are also
-// saved as pictures (run under a real display).
+// registration form; and the count blocks of the details pages. With
+// QOLVA_SCREENSHOT_DIR set, the windows are also saved as pictures (run under
+// a real display).
 #include <QtTest>
 
 #include "app/datafiles.h"
@@ -150,9 +151,9 @@ private slots:
         QCOMPARE(editWindow.control(control)->toolTip(), edit);
     }
 
-    // The count blocks: a caption over each box, the rows captioned
-    // "知识产权状况" and "制定标准数", the standards in their order; the name
-    // lists over several lines.
+    // The count blocks: the two patent counts beside their captions, a
+    // caption over each box of the rows captioned "知识产权状况" and "制定标准数",
+    // the standards in their order; the name lists over several lines.
     void countBlocksAndNameLists()
     {
         for (const auto kind : {ProjectWindow::Kind::Entry, ProjectWindow::Kind::Edit}) {
@@ -212,6 +213,24 @@ private slots:
                         QVERIFY(bp.x() > left);
                         left = bp.x();
                     }
+                }
+                // The two patent counts stand in one row above the five, each box
+                // to the right of its caption, level with it.
+                const std::pair<const char *, const char *> patents[2] = {
+                    {page == 1 ? "txtGuanjianci1" : "txt2Yishoulizhuanlishu", "已受理专利数"},
+                    {page == 1 ? "txtGuanjianci2" : "txt2Yishouquanzhuanlishu", "已授权专利数"}};
+                int right = -1;
+                for (const auto &[box, text] : patents) {
+                    const QLabel *c = captionOf(box);
+                    QVERIFY2(c, box);
+                    QCOMPARE(c->text(), S(text));
+                    const QRect cr(c->mapTo(&w, QPoint()), c->size());
+                    const QWidget *b = w.control(QString::fromLatin1(box));
+                    const QRect br(b->mapTo(&w, QPoint()), b->size());
+                    QVERIFY2(cr.right() < br.left() && cr.left() > right, box);
+                    QVERIFY2(qAbs(cr.center().y() - br.center().y()) <= 2, box);
+                    QVERIFY2(br.bottom() < captionOf(five.front().first)->mapTo(&w, QPoint()).y(), box);
+                    right = br.right();
                 }
                 if (page == 2)
                     QVERIFY(labelled(S("制定标准数")));

@@ -19,6 +19,7 @@
 #include "platform/ui/keyrules.h"
 #include "platform/ui/listviews.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 
 namespace qolva::admin {
@@ -64,7 +65,7 @@ frm_dmwh::frm_dmwh(QWidget *owner) : QWidget(nullptr), m_owner(owner)
     setObjectName(QStringLiteral("frm_dmwh"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("代码维护"));
-    ui::placeTwips(this, 0, 0, 8400, 6000);
+    ui::openCentred(this, 8400, 6000, owner);
     Frame1 = ui::newControl<QGroupBox>(this, "Frame1", 120, 120, 2200, 4900);
     Frame1->setTitle(QStringLiteral("选择维护的选项："));
     List1 = ui::newControl<QListWidget>(Frame1, "List1", 120, 360, 1960, 4400);
@@ -250,7 +251,7 @@ CodeEntryWindow::CodeEntryWindow(frm_dmwh *owner, const char *name, const QStrin
     setObjectName(QString::fromLatin1(name));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
-    ui::placeTwips(this, 0, 0, 5200, 3200);
+    ui::openCentred(this, 5200, 3200, owner);
     Label1 = ui::newControl<QLabel>(this, "Label1", 240, 180, 4600, 300);
     Label1->setText(tableCaption);
     ui::newControl<QLabel>(this, "Label2", 240, 660, 1000, 300)->setText(QStringLiteral("代  码："));

@@ -15,6 +15,7 @@
 #include "platform/ui/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 
 namespace qolva::admin {
@@ -41,7 +42,7 @@ frm_zgbmxz::frm_zgbmxz(QWidget *owner) : QWidget(nullptr), m_owner(owner)
     setObjectName(QStringLiteral("frm_zgbmxz"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(gAppTitle);
-    ui::placeTwips(this, 0, 0, 5400, 2600);
+    ui::openCentred(this, 5400, 2600, owner);
     Label1 = ui::newControl<QLabel>(this, "Label1", 240, 240, 4800, 300);
     Label1->setText(QStringLiteral("请选择主管单位(部门)"));
     zgbmcom = ui::newControl<QComboBox>(this, "zgbmcom", 240, 600, 4800, 300);
@@ -108,7 +109,7 @@ frm_djhview::frm_djhview(frm_zgbmxz *chooser) : QWidget(nullptr), m_chooser(choo
     setObjectName(QStringLiteral("frm_djhview"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(gAppTitle);
-    ui::placeTwips(this, 0, 0, 12000, 7800);
+    ui::openCentred(this, 12000, 7800, chooser);
     Label1 = ui::newControl<QLabel>(this, "Label1", 240, 120, 6000, 400);
     Label1->setText(QStringLiteral("自 动 生 成 登 记 号 "));
     ui::newControl<QLabel>(this, "Label4", 240, 600, 1200, 300)->setText(QStringLiteral("目前年份是："));
@@ -120,6 +121,7 @@ frm_djhview::frm_djhview(frm_zgbmxz *chooser) : QWidget(nullptr), m_chooser(choo
                            QStringLiteral("登记单位"), QStringLiteral("年度"), QStringLiteral("成果类型"),
                            QStringLiteral("主要完成人"), QStringLiteral("主管部门")},
                           {2200, 800, 3000, 3500, 1500, 1200, 3500, 3500});
+    fitRegNoColumn(ListView1);
     Command1 = ui::newControl<QPushButton>(this, "Command1", 240, 7000, 3200, 450);
     Command1->setText(QStringLiteral("生成选中无号项目的登记号"));
     dj_scdjhcmd = ui::newControl<QPushButton>(this, "dj_scdjhcmd", 3700, 7000, 3200, 450);
@@ -225,7 +227,7 @@ IssueWindow::IssueWindow(frm_djhview *list, bool marked) : QWidget(nullptr), m_l
     setObjectName(marked ? QStringLiteral("frm_zdsc") : QStringLiteral("frm_scts"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(gAppTitle);
-    ui::placeTwips(this, 0, 0, 6000, 1900);
+    ui::openCentred(this, 6000, 1900, list);
     startLabel = ui::newControl<QLabel>(this, marked ? "Label1" : "label1", 240, 360, 3000, 300);
     Text1 = ui::newControl<QLineEdit>(this, "Text1", 3300, 300, 1000, 360);
     Label2 = ui::newControl<QLabel>(this, "Label2", 4400, 360, 800, 300);

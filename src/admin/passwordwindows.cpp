@@ -11,6 +11,7 @@
 #include "admin/adminpassword.h"
 #include "app/globals.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 
 namespace qolva::admin {
@@ -52,7 +53,7 @@ frm_admin::frm_admin(QWidget *owner) : QWidget(nullptr), m_owner(owner)
     setObjectName(QStringLiteral("frm_admin"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("管理员"));
-    ui::placeTwips(this, 0, 0, 4200, 2000);
+    ui::openCentred(this, 4200, 2000, owner);
     Label1 = ui::newControl<QLabel>(this, "Label1", 240, 240, 3600, 300);
     Label1->setText(QStringLiteral("请输入管理员密码"));
     txtPassword = passwordBox(this, "txtPassword", 240, 640);
@@ -129,7 +130,7 @@ frm_xgmm::frm_xgmm(QWidget *owner) : QWidget(nullptr), m_owner(owner)
     setObjectName(QStringLiteral("frm_xgmm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("修改密码"));
-    ui::placeTwips(this, 0, 0, 4600, 2800);
+    ui::openCentred(this, 4600, 2800, owner);
     const char *labels[] = {"输入旧密码：", "输入新密码：", "确认新密码："};
     for (int i = 0; i < 3; ++i)
         ui::newControl<QLabel>(this, "", 240, 300 + i * 480, 1500, 300)->setText(QString::fromUtf8(labels[i]));

@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/db/rowstream.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/twips.h"
 
 #include <QCollator>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStyle>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -258,6 +260,13 @@ void ProjectListView::setColumns(const QStringList &captions, const QList<int> &
     const int dpi = logicalDpiX();
     for (int i = 0; i < widthsTwips.size(); ++i)
         setColumnWidth(i, widthsTwips.at(i) * dpi / 1440);
+}
+
+void fitRegNoColumn(QTreeView *list)
+{
+    const int checkBox = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+    list->setColumnWidth(
+        0, qMax(list->columnWidth(0), ui::textWidth(list, {QStringLiteral("2026WWW0000")}) + 2 * checkBox));
 }
 
 QList<int> ProjectListView::selectedRows() const

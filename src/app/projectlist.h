@@ -151,6 +151,12 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
+// Widens a list's first column, which holds the registration number, so that
+// a full number (year, industry identifier, serial) shows whole in the list's
+// font beside the row's check box; a wider column stays as it is. The
+// column widths designed in twips were measured for a smaller font.
+void fitRegNoColumn(QTreeView *list);
+
 // The main window's list and count label: FillProjectList always shows the
 // main list's count there, whichever list it filled.
 void setMainProjectList(ProjectListView *list, QLabel *countLabel);

@@ -9,6 +9,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 
 #include <QCloseEvent>
@@ -57,7 +58,7 @@ frm_gdnd::frm_gdnd(QWidget *owner) : QWidget(nullptr), m_owner(owner)
     setObjectName(QStringLiteral("frm_gdnd"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(gAppTitle);
-    ui::placeTwips(this, 0, 0, 4200, 2300);
+    ui::openCentred(this, 4200, 2300, owner);
     Label1 = ui::newControl<QLabel>(this, "Label1", 360, 300, 3400, 300);
     Label1->setText(QStringLiteral("请选择年度"));
     CmbDate = ui::newControl<QComboBox>(this, "CmbDate", 360, 720, 3400, 300);

@@ -9,6 +9,7 @@
 #include "platform/ui/choicelist.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 
 #include <QCloseEvent>
@@ -25,13 +26,14 @@ QPointer<frm_jzlnsj> g_load;
 QPointer<frm_sjqc> g_clear;
 
 // The year list and its two buttons, as both windows lay them out.
-void buildYearWindow(QWidget *w, const char *name, const QString &label, QLabel *&caption, QComboBox *&box,
-                     QPushButton *&ok, const char *okName, QPushButton *&cancel, const char *cancelName)
+void buildYearWindow(QWidget *w, QWidget *owner, const char *name, const QString &label, QLabel *&caption,
+                     QComboBox *&box, QPushButton *&ok, const char *okName, QPushButton *&cancel,
+                     const char *cancelName)
 {
     w->setObjectName(QString::fromLatin1(name));
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(gAppTitle);
-    ui::placeTwips(w, 0, 0, 4200, 2300);
+    ui::openCentred(w, 4200, 2300, owner);
     caption = ui::newControl<QLabel>(w, "Label1", 360, 300, 3400, 300);
     caption->setText(label);
     box = ui::newControl<QComboBox>(w, "Combo1", 360, 720, 3400, 300);
@@ -89,8 +91,8 @@ frm_jzlnsj *loadYearWindow() { return g_load; }
 
 frm_jzlnsj::frm_jzlnsj(QWidget *owner, const QStringList &years) : QWidget(nullptr), m_owner(owner)
 {
-    buildYearWindow(this, "frm_jzlnsj", QStringLiteral("请选择导入数据的年度"), Label1, Combo1, dj_jzqd, "dj_jzqd", dj_jzqx,
-                    "dj_jzqx");
+    buildYearWindow(this, owner, "frm_jzlnsj", QStringLiteral("请选择导入数据的年度"), Label1, Combo1, dj_jzqd,
+                    "dj_jzqd", dj_jzqx, "dj_jzqx");
     connect(dj_jzqd, &QPushButton::clicked, this, &frm_jzlnsj::dj_jzqd_Click);
     ui::setItems(Combo1, years);
 }
@@ -141,8 +143,8 @@ frm_sjqc *clearYearWindow() { return g_clear; }
 
 frm_sjqc::frm_sjqc(QWidget *owner) : QWidget(nullptr), m_owner(owner)
 {
-    buildYearWindow(this, "frm_sjqc", QStringLiteral("请选择要清除数据的年度"), Label1, Combo1, dj_qcqdcmd, "dj_qcqdcmd",
-                    dj_qcqxcmd, "dj_qcqxcmd");
+    buildYearWindow(this, owner, "frm_sjqc", QStringLiteral("请选择要清除数据的年度"), Label1, Combo1, dj_qcqdcmd,
+                    "dj_qcqdcmd", dj_qcqxcmd, "dj_qcqxcmd");
     connect(dj_qcqdcmd, &QPushButton::clicked, this, &frm_sjqc::dj_qcqdcmd_Click);
     try {
         ui::setItems(Combo1, historyYears(GetConnString()));

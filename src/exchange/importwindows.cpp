@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/listviews.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 
 #include <QCloseEvent>
@@ -38,7 +39,7 @@ frm_drxm::frm_drxm(QWidget *owner) : QWidget(nullptr), m_owner(owner)
 {
     setObjectName(QStringLiteral("frm_drxm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    ui::placeTwips(this, 0, 0, 10200, 6600);
+    ui::openCentred(this, 10200, 6600, owner);
     Frame2 = ui::newControl<QFrame>(this, "Frame2", 120, 60, 9960, 480);
     Label1 = ui::newControl<QLabel>(Frame2, "Label1", 120, 120, 6000, 300);
     Label1->setText(QStringLiteral("导入项目中已经存在的项目"));
@@ -49,6 +50,7 @@ frm_drxm::frm_drxm(QWidget *owner) : QWidget(nullptr), m_owner(owner)
     ListView1->setHeaderLabels({QStringLiteral("成果登记号"), QStringLiteral("奖项"), QStringLiteral("项目名称"),
                                 QStringLiteral("登记单位")});
     ListView1->setColumnWidth(0, ui::twipsX(1200, ListView1));
+    fitRegNoColumn(ListView1);
     ListView1->header()->setSectionsClickable(true);
     dj_quanx = ui::newControl<QPushButton>(this, "dj_quanx", 4680, 5880, 1500, 420);
     dj_quanx->setText(QStringLiteral("全选"));

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "exchange/childwindow.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 
 #include <QCloseEvent>
@@ -17,7 +18,7 @@ YearChooserWindow::YearChooserWindow(const char *objectName, const QString &prom
     setObjectName(QString::fromLatin1(objectName));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(gAppTitle);
-    ui::placeTwips(this, 0, 0, 4800, 2400);
+    ui::openCentred(this, 4800, 2400, owner);
     Label1 = ui::newControl<QLabel>(this, "Label1", 360, 240, 4000, 300);
     Label1->setText(prompt);
     Combo1 = ui::newControl<QComboBox>(this, "Combo1", 360, 660, 4000, 300);

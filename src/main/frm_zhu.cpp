@@ -31,7 +31,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStyle>
 #include <QFrame>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -338,11 +337,7 @@ void frm_zhu::Form_Load()
                            QStringLiteral("申报登记单位"), QStringLiteral("年度"), QStringLiteral("成果类型"),
                            QStringLiteral("主要完成人"), QStringLiteral("主管部门")},
                           {1400, 1000, 3500, 4000, 1000, 1200, 4500, 4500});
-    // The first column shows the row's check box beside a full registration
-    // number (year, industry identifier, serial).
-    const int checkBox = ListView1->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ListView1);
-    ListView1->setColumnWidth(0, qMax(ListView1->columnWidth(0),
-                                      ui::textWidth(ListView1, {QStringLiteral("2026WWW0000")}) + 2 * checkBox));
+    fitRegNoColumn(ListView1);
     ListView1->listModel()->setRows({});
     Label4->setText(QString::number(ListView1->count()));
     try {

@@ -58,6 +58,7 @@ void ResultListWindow::Form_Load()
                            QStringLiteral("登记单位"), QStringLiteral("年度"), QStringLiteral("成果类型"),
                            QStringLiteral("主要完成人"), QStringLiteral("主管部门")},
                           {1200, 1200, 3500, 3500, 800, 1200, 3500, 3500});
+    fitRegNoColumn(ListView1);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     resize(ListView1->logicalDpiX() * 14000 / 1440, ListView1->logicalDpiY() * 6000 / 1440);
 }

@@ -516,7 +516,8 @@ void ProjectWindow::addPairs(QWidget *f, FormGrid &form, std::initializer_list<s
     form.endRow();
 }
 
-QWidget *ProjectWindow::countColumns(QWidget *f, std::initializer_list<std::pair<const char *, const char *>> boxes)
+QWidget *ProjectWindow::countColumns(QWidget *f, std::initializer_list<std::pair<const char *, const char *>> boxes,
+                                     CaptionPlace place)
 {
     auto *w = new QWidget(f);
     auto *g = new QGridLayout(w);
@@ -526,8 +527,13 @@ QWidget *ProjectWindow::countColumns(QWidget *f, std::initializer_list<std::pair
     int column = 0;
     for (const auto &[n, t] : boxes) {
         auto *e = mkEdit(w, QString::fromLatin1(n));
-        g->addWidget(caption(w, S(t), e), 0, column);
-        g->addWidget(e, 1, column);
+        if (place == CaptionPlace::Above) {
+            g->addWidget(caption(w, S(t), e), 0, column);
+            g->addWidget(e, 1, column);
+        } else {
+            g->addWidget(caption(w, S(t), e), 0, column);
+            g->addWidget(e, 0, ++column);
+        }
         g->setColumnStretch(column, 1);
         ++column;
     }
@@ -611,12 +617,13 @@ QWidget *ProjectWindow::buildTheoryPage()
     form.pair(cap("转让意向与范围", transfer), transfer);
     addTopicRows(1, form);
     addFundingAndEvaluation(1, form);
-    // The block "知识产权状况": the two patent counts side by side, then five
-    // counts each under its caption.
+    // The block "知识产权状况": the two patent counts in one row, each beside
+    // its caption, then five counts each under its caption.
     auto *rights = new QWidget(f);
     auto *rv = new QVBoxLayout(rights);
     rv->setContentsMargins(0, 0, 0, 0);
-    rv->addWidget(countColumns(rights, {{"txtGuanjianci1", "已受理专利数"}, {"txtGuanjianci2", "已授权专利数"}}));
+    rv->addWidget(countColumns(rights, {{"txtGuanjianci1", "已受理专利数"}, {"txtGuanjianci2", "已授权专利数"}},
+                               CaptionPlace::Beside));
     rv->addWidget(countColumns(rights, {{"txtZhongtufenlei2", "发明专利数"},
                                         {"txtSuozaishengshi", "实用新型数"},
                                         {"txtTongxundizhi", "外观设计数"},

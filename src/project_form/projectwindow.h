@@ -151,8 +151,11 @@ private:
     void addTopicRows(int page, FormGrid &form);
     void addFundingAndEvaluation(int page, FormGrid &form);
     void addPairs(QWidget *f, FormGrid &form, std::initializer_list<std::pair<const char *, const char *>> rows);
-    // A row of count boxes, each under its caption.
-    QWidget *countColumns(QWidget *f, std::initializer_list<std::pair<const char *, const char *>> boxes);
+    // A row of count boxes, each under its caption, or each to the right of
+    // its caption (caption, box, caption, box).
+    enum class CaptionPlace { Above, Beside };
+    QWidget *countColumns(QWidget *f, std::initializer_list<std::pair<const char *, const char *>> boxes,
+                          CaptionPlace place = CaptionPlace::Above);
     void addUnitAttributeRow(int page, FormGrid &form);
     QWidget *addListBlock(QWidget *f, FormGrid &form, const char *title, QTreeWidget *lv, const QString &up,
                           const QString &down, const QStringList &commands);

@@ -31,6 +31,7 @@
 #include "support/testsupport.h"
 
 using namespace qolva;
+using qolva::test::topLevel;
 using namespace qolva::admin;
 namespace msg = qolva::ui::testing;
 
@@ -44,14 +45,6 @@ QStringList texts()
     for (const auto &m : msg::messages())
         out << m.text;
     return out;
-}
-
-template <typename W> W *topLevel(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return qobject_cast<W *>(w);
-    return nullptr;
 }
 
 void run(const QString &path, const QString &sql, const QVariantList &binds = {})

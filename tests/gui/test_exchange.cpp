@@ -26,18 +26,11 @@
 #include <memory>
 
 using namespace qolva;
+using qolva::test::topLevel;
 using namespace qolva::exchange;
 namespace msg = qolva::ui::testing;
 
 namespace {
-
-template <typename W> W *topLevel(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return qobject_cast<W *>(w);
-    return nullptr;
-}
 
 void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 

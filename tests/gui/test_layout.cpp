@@ -1,11 +1,20 @@
 // Text the user needs to read is never cut at the font in use: the list
-// columns of the project windows, the boxes of the list dialogs and the
-// output-path box of the registration form. With QOLVA_SCREENSHOT_DIR set,
-// the windows are also saved as pictures (run under a real display).
+// columns of the project windows, the registration numbers of the result and
+// import lists, the boxes of the list dialogs and the output-path box of the
+// registration form; and the count blocks of the details pages. With
+// QOLVA_SCREENSHOT_DIR set, the windows are also saved as pictures (run under
+// a real display).
 #include <QtTest>
 
+#include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/projectlist.h"
+#include "exchange/importwindows.h"
+#include "main/frm_djcx.h"
+#include "main/resultlists.h"
+#include "platform/db/database.h"
 #include "platform/ui/clock.h"
+#include "platform/ui/dialogs.h"
 #include "project_form/listdialogs.h"
 #include "project_form/projectwindow.h"
 #include "project_form/projectwindows.h"
@@ -19,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <memory>
@@ -45,6 +55,16 @@ void expectWholeColumns(QTreeWidget *lv)
                  qPrintable(lv->headerItem()->text(c)));
         QVERIFY2(lv->columnWidth(c) >= static_cast<QAbstractItemView *>(lv)->sizeHintForColumn(c), qPrintable(lv->headerItem()->text(c)));
     }
+}
+
+// The first column of a list, the registration number, shows its header and
+// every cell whole (a cell with its check box).
+void expectWholeFirstColumn(QTreeView *lv)
+{
+    const int width = lv->columnWidth(0);
+    lv->resizeColumnToContents(0);
+    QVERIFY2(lv->columnWidth(0) <= width,
+             qPrintable(lv->window()->objectName() + QStringLiteral(": %1 > %2").arg(lv->columnWidth(0)).arg(width)));
 }
 
 // The box shows its whole text.
@@ -131,9 +151,9 @@ private slots:
         QCOMPARE(editWindow.control(control)->toolTip(), edit);
     }
 
-    // The count blocks: a caption over each box, the rows captioned
-    // "知识产权状况" and "制定标准数", the standards in their order; the name
-    // lists over several lines.
+    // The count blocks: the two patent counts beside their captions, a
+    // caption over each box of the rows captioned "知识产权状况" and "制定标准数",
+    // the standards in their order; the name lists over several lines.
     void countBlocksAndNameLists()
     {
         for (const auto kind : {ProjectWindow::Kind::Entry, ProjectWindow::Kind::Edit}) {
@@ -194,6 +214,24 @@ private slots:
                         left = bp.x();
                     }
                 }
+                // The two patent counts stand in one row above the five, each box
+                // to the right of its caption, level with it.
+                const std::pair<const char *, const char *> patents[2] = {
+                    {page == 1 ? "txtGuanjianci1" : "txt2Yishoulizhuanlishu", "已受理专利数"},
+                    {page == 1 ? "txtGuanjianci2" : "txt2Yishouquanzhuanlishu", "已授权专利数"}};
+                int right = -1;
+                for (const auto &[box, text] : patents) {
+                    const QLabel *c = captionOf(box);
+                    QVERIFY2(c, box);
+                    QCOMPARE(c->text(), S(text));
+                    const QRect cr(c->mapTo(&w, QPoint()), c->size());
+                    const QWidget *b = w.control(QString::fromLatin1(box));
+                    const QRect br(b->mapTo(&w, QPoint()), b->size());
+                    QVERIFY2(cr.right() < br.left() && cr.left() > right, box);
+                    QVERIFY2(qAbs(cr.center().y() - br.center().y()) <= 2, box);
+                    QVERIFY2(br.bottom() < captionOf(five.front().first)->mapTo(&w, QPoint()).y(), box);
+                    right = br.right();
+                }
                 if (page == 2)
                     QVERIFY(labelled(S("制定标准数")));
                 screenshot(&w, page == 1 ? "count-block-theory" : "count-block-applied");
@@ -205,6 +243,49 @@ private slots:
             QVERIFY(w.Text10->height() >= 3 * w.Text10->fontMetrics().lineSpacing());
             QVERIFY(w.Text9->isReadOnly() && w.Text10->isReadOnly());
         }
+    }
+
+    // The registration-number columns of the query's result lists and of the
+    // import list show a full number beside the row's check box.
+    void registrationNumberColumnsShowWholeNumbers()
+    {
+        const QString number = QStringLiteral("2026GWM1234");
+        const auto addProject = [&number](const QString &dbPath, const QString &year) {
+            test::insertProject(dbPath, S("甲"), S("一厂"), S("应用技术"), year);
+            db::Connection c(dbPath);
+            c.exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = ?"), {number});
+        };
+        addProject(currentYearDbPath(), S("当年"));
+        addProject(historyDbPath(), QStringLiteral("2019"));
+        for (bool earlier : {false, true}) {
+            showQueryWindow(earlier);
+            queryWindow()->CmdOK->click();
+            ResultListWindow *list = earlier ? static_cast<ResultListWindow *>(earlierYearResultList())
+                                             : currentYearResultList();
+            QVERIFY(list);
+            QCOMPARE(list->ListView1->listModel()->row(0).regNo, number);
+            QVERIFY(QTest::qWaitForWindowExposed(list));
+            screenshot(list, earlier ? "earlier-year-results" : "current-year-results");
+            expectWholeFirstColumn(list->ListView1);
+            list->close();
+            queryWindow()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+
+        // The import of a file holding that project lists it as already there.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("in.mdb"));
+        db::copyFileBytes(blankExchangeDbPath(), file);
+        addProject(file, S("当年"));
+        ui::testing::queueFileName(file);
+        exchange::runImportCommand(nullptr);
+        auto *import = test::topLevel<exchange::frm_drxm>(QStringLiteral("frm_drxm"));
+        QVERIFY(import);
+        QCOMPARE(import->ListView1->topLevelItem(0)->text(0), number);
+        screenshot(import, "import-list");
+        expectWholeFirstColumn(import->ListView1);
+        import->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void unitDialogBoxesShowTypicalTextAndWiden()

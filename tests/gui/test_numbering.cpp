@@ -23,6 +23,7 @@
 #include "support/testsupport.h"
 
 using namespace qolva;
+using qolva::test::topLevel;
 using namespace qolva::admin;
 using qolva::test::insertProject;
 
@@ -53,14 +54,6 @@ QStringList texts()
     for (const auto &m : ui::testing::messages())
         out << m.text;
     return out;
-}
-
-template <typename W> W *topLevel(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return qobject_cast<W *>(w);
-    return nullptr;
 }
 
 // Opens the chooser, picks the department and confirms with the given year answer.

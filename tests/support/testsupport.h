@@ -1,11 +1,13 @@
 #pragma once
 // Test fixtures: a fresh program folder per test, the seams in scripted mode.
 
+#include <QApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <QWidget>
 
 #include <memory>
 
@@ -49,5 +51,14 @@ QList<QStringList> tableTexts(const QString &docPath, int n = 1);
 
 // Number of rows a query returns.
 int countRows(const QString &dbPath, const QString &sql, const QVariantList &binds = {});
+
+// The shown top-level window of that object name, as a W; null when there is none.
+template <typename W> W *topLevel(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return qobject_cast<W *>(w);
+    return nullptr;
+}
 
 } // namespace qolva::test

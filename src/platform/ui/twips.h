@@ -23,7 +23,9 @@ int twipsForFont(int twips, const QWidget *w);
 // room for a cell's or a box's margins.
 int textWidth(const QWidget *w, const QStringList &texts);
 
-// Sets a widget's geometry from left, top, width and height in twips.
+// Sets a control's geometry from left, top, width and height in twips. A
+// top-level window is sized and placed by openCentred (placement.h) instead:
+// its geometry would place its client area, not its frame.
 void placeTwips(QWidget *w, int left, int top, int width, int height);
 
 // Creates a control under parent with its system name, placed in twips.

@@ -60,9 +60,11 @@ void setUpApplication(QApplication &app)
     }
 }
 
-int Main(QApplication &app)
+int Main(QApplication &app) { return Main(app, programFolderFromArgs(app.arguments())); }
+
+int Main(QApplication &app, const QString &programFolder)
 {
-    paths::setRoot(programFolderFromArgs(app.arguments()));
+    paths::setRoot(programFolder);
 
     paths::SingleInstance instance;
     if (!instance.acquired()) {
@@ -100,7 +102,8 @@ int Main(QApplication &app)
                       : QStringLiteral("当前年度数据库文件“%1”无法读取，请恢复该文件后再使用本程序。").arg(name));
     } else {
         try {
-            db::Connection check(gConnString);
+            // Part of the first list: it does not wait for the check beside it.
+            db::Connection check(gConnString, db::OpenFlags::ReadOnly | db::OpenFlags::BesideCheck);
         } catch (const db::DbError &e) {
             ui::error(e.message());
         }

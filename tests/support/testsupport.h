@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 namespace qolva::test {
@@ -40,6 +41,12 @@ public:
     ~WindowFolder();
 };
 
+// Starts the program on the program folder through its real start-up, event
+// loop included; once the main window shows, whileRunning runs (before any
+// command), then the main window's 退出 ends the program, and the main
+// window goes. Returns the start-up's exit code.
+int startAndExit(const std::function<void()> &whileRunning = {});
+
 // Inserts a bare main record (and its summary row) into a database.
 void insertProject(const QString &dbPath, const QString &name, const QString &unit,
                    const QString &type = QStringLiteral("应用技术"), const QString &year = QStringLiteral("当年"));
@@ -49,5 +56,10 @@ QList<QStringList> tableTexts(const QString &docPath, int n = 1);
 
 // Number of rows a query returns.
 int countRows(const QString &dbPath, const QString &sql, const QVariantList &binds = {});
+
+// Overwrites the root page of a table or index with bytes that make no page,
+// past the program's checks: the file's layout still reads, while the quick
+// check and every read through that table or index find the damage.
+void damageRootPage(const QString &dbPath, const QString &object);
 
 } // namespace qolva::test

@@ -50,10 +50,9 @@ QString checkKey(const QString &path)
 }
 
 // The quick check, which reads every page, runs in the background once the
-// rest of the check passed, for a file first opened to be read (the first
-// list shows beside it) and for a large file; see Transaction.
+// rest of the check passed, for a file first opened by the first list, which
+// shows beside it; see checkOwnFile.
 thread_local bool t_deferQuickCheck = false;
-qint64 g_backgroundCheckBytes = qint64(64) << 20;
 
 // A running check's connection, so that it can be stopped from another thread.
 class CheckRun {
@@ -219,20 +218,20 @@ void forgetCheckedFile(const QString &path)
 }
 
 // Runs the own-file check once per file and run; a failing file stays
-// unchecked. A file first opened to be read gets its quick check beside
-// that read.
-void checkOwnFile(Connection &c, const QString &path, const QString &schema, bool reading)
+// unchecked. The first list (beside) gets the quick check of a file it opens
+// first beside its reads, and reads while a check runs; every other open
+// waits for the file's check.
+void checkOwnFile(Connection &c, const QString &path, const QString &schema, bool beside)
 {
     if (!g_ownFileCheck)
         return;
     const QString key = checkKey(path);
-    takeBackgroundResult(key, false);
+    takeBackgroundResult(key, !beside);
     {
         QMutexLocker lock(&g_checkedMutex);
         if (g_checkedFiles.contains(key))
             return;
     }
-    const bool beside = reading || QFileInfo(path).size() > g_backgroundCheckBytes;
     t_deferQuickCheck = beside;
     try {
         g_ownFileCheck(c, schema);
@@ -333,7 +332,8 @@ Connection::Connection(const QString &path, OpenFlags flags)
         if (outside)
             tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));
         else
-            checkOwnFile(*this, path, QStringLiteral("main"), flags & OpenFlags::ReadOnly);
+            checkOwnFile(*this, path, QStringLiteral("main"),
+                         (flags & OpenFlags::ReadOnly) && (flags & OpenFlags::BesideCheck));
         if (flags & OpenFlags::ReadOnly)
             exec(QStringLiteral("PRAGMA query_only=ON"));
     } catch (...) {
@@ -841,7 +841,6 @@ void setBackgroundCheckFailureHandler(std::function<void(const QString &message)
 }
 
 namespace testing {
-void setBackgroundCheckBytes(qint64 bytes) { g_backgroundCheckBytes = bytes; }
 void setPointHook(std::function<void(const char *)> hook) { g_pointHook = std::move(hook); }
 } // namespace testing
 

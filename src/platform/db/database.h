@@ -58,7 +58,12 @@ inline bool operator&(OpenFlags a, OpenFlags b) { return (int(a) & int(b)) != 0;
 class Connection {
 public:
     // Opens an existing database file; throws DbError naming the file when it
-    // is missing, an Access file, or not a database.
+    // is missing, an Access file, or not a database. One of the program's own
+    // files is left in rollback-journal mode, which a transaction across
+    // attached files needs to be atomic, after SQLite took in the
+    // write-ahead log that belongs to it; it is checked on the run's first
+    // open of it; a refusal also names the journal or write-ahead log that
+    // lay beside the file.
     explicit Connection(const QString &path, OpenFlags flags = OpenFlags::Own);
     ~Connection();
     Connection(const Connection &) = delete;
@@ -84,7 +89,9 @@ public:
     QStringList columns(const QString &table, const QString &schema = QStringLiteral("main"));
 
     // Attaches another database file under an alias (the path is bound, never
-    // spliced). Must not be called inside a transaction.
+    // spliced), which takes part in this connection's transactions: it is left
+    // in rollback-journal mode and checked as an own file. Must not be called
+    // inside a transaction.
     void attach(const QString &path, const QString &alias);
     void detach(const QString &alias);
 

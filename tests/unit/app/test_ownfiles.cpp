@@ -3,6 +3,7 @@
 // before any statement of a job runs on it.
 #include <gtest/gtest.h>
 
+#include "support/historyfixtures.h"
 #include "support/testsupport.h"
 
 #include "app/datafiles.h"
@@ -96,6 +97,41 @@ TEST(OwnFiles, DamagedOrForeignFilesAreRefusedNamingTheFile)
         QFile after(file);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll(), bytes) << c.what;
+    }
+}
+
+// A file refused while a journal or write-ahead log lay beside it (SQLite
+// takes either in when it opens the file): the refusal names that file too.
+TEST(OwnFiles, ARefusalNamesTheLogThatLayBesideTheFile)
+{
+    struct Case {
+        const char *suffix;
+        std::function<void(const QString &)> plant;
+    };
+    const Case cases[] = {
+        {"-wal",
+         [](const QString &file) {
+             test::damageRootPage(file, QStringLiteral("XMJJ"));
+             test::leaveWriteAheadLog(file, {QStringLiteral("INSERT INTO JCSJB (MC_XMZ, MC_DW) VALUES ('Q', 'U')")});
+         }},
+        {"-journal", [](const QString &file) { test::plantForeignHotJournal(file); }},
+    };
+    for (const Case &c : cases) {
+        test::ProgramFolder folder;
+        const QString file = currentYearDbPath();
+        test::insertProject(file, QStringLiteral("P"), QStringLiteral("U"));
+        c.plant(file);
+        db::forgetCheckedFiles();
+        const QString name = QDir::toNativeSeparators(file);
+        const QString note = QStringLiteral("（与其同在的日志文件“%1%2”）").arg(name, QLatin1String(c.suffix));
+        const QString message = refusal(file);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("文件“%1”").arg(name))) << c.suffix << ": " << message.toStdString();
+        EXPECT_TRUE(message.endsWith(note)) << c.suffix << ": " << message.toStdString();
+        if (QLatin1String(c.suffix) == QLatin1String("-wal")) {
+            EXPECT_EQ(message, QStringLiteral("文件“%1”已损坏，无法使用。").arg(name) + note);
+        }
+        // Refused again, the log being gone: the file alone is named.
+        EXPECT_EQ(refusal(file).indexOf(QStringLiteral("与其同在")), -1) << c.suffix;
     }
 }
 

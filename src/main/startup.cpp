@@ -75,6 +75,9 @@ int Main(QApplication &app, const QString &programFolder)
             ui::msgBox(programFolderNotWritableText(paths::root()), ui::kInfoTitle, ui::Icon::Critical);
         return 1;
     }
+    // Before anything reads the folder: a file that a killed run was
+    // replacing is whole again, and its copies are gone.
+    settleOwnFiles();
     installOwnFileCheck();
 
     const paths::PopulateReport report = paths::populate();

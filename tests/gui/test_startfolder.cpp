@@ -100,6 +100,74 @@ private Q_SLOTS:
         QVERIFY(!waited);
         QCOMPARE(listed, 1);
     }
+
+    // A whole-file replacement cut short by a kill, in each of its states:
+    // the start settles it before anything reads the folder, so the file
+    // is whole and alone at once, without any command that uses it.
+    void replacementCutShortIsSettledAtStart_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("state");
+        for (const char *file : {"qolvadata\\lssj.mdb", "qolvadata\\temp1.mdb"}) {
+            for (const char *state : {"set aside", "new in place", "new being written"})
+                QTest::addRow("%s, %s", file, state) << QString::fromLatin1(file) << QString::fromLatin1(state);
+        }
+        // The file spelt otherwise than the program looks it up.
+        QTest::addRow("LSSJ.mdb, set aside") << QStringLiteral("qolvadata\\LSSJ.mdb") << QStringLiteral("set aside");
+    }
+    void replacementCutShortIsSettledAtStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, state);
+        // The file under the row's spelling.
+        const QString blank = folder->path(file);
+        const QString target = QFileInfo(blank).absolutePath() + QLatin1Char('/') + file.section(QLatin1Char('\\'), -1);
+        if (target != blank)
+            QVERIFY(QFile::rename(blank, target));
+        const QFileInfo ti(target);
+        const QString prefix = ti.absolutePath() + QStringLiteral("/.") + ti.fileName();
+        addFullProject(target, QStringLiteral("旧项目"), QStringLiteral("一所"), QStringLiteral("2019"));
+        const QByteArray before = fileBytes(target);
+        addFullProject(target, QStringLiteral("新项目"), QStringLiteral("二所"), QStringLiteral("2020"));
+        const QByteArray replacement = fileBytes(target);
+        const QByteArray partial = replacement.left(replacement.size() / 2);
+        QByteArray whole;
+        if (state == QLatin1String("set aside")) {
+            // Between the two renames: the old file aside, the new one ready.
+            writeFile(prefix + QStringLiteral(".old"), before);
+            writeFile(prefix + QStringLiteral(".new"), replacement);
+            QVERIFY(QFile::remove(target));
+            whole = before;
+        } else if (state == QLatin1String("new in place")) {
+            // After them: the new file in place beside a stale old one and a
+            // partial copy of a later replacement.
+            writeFile(target, replacement);
+            writeFile(prefix + QStringLiteral(".old"), before);
+            writeFile(prefix + QStringLiteral(".new"), partial);
+            writeFile(prefix + QStringLiteral(".new-journal"), partial);
+            whole = replacement;
+        } else {
+            // Before them: the new file half written.
+            writeFile(target, before);
+            writeFile(prefix + QStringLiteral(".new"), partial);
+            whole = before;
+        }
+        db::forgetCheckedFiles();
+        msg::clearMessages();
+
+        QByteArray atStart;
+        QStringList besideAtStart{QStringLiteral("<not looked at>")};
+        QCOMPARE(startAndExit([&] {
+                     atStart = fileBytes(target);
+                     besideAtStart = besideFile(target);
+                 }),
+                 0);
+        QCOMPARE(atStart, whole);
+        QCOMPARE(besideAtStart, QStringList());
+        QCOMPARE(msg::messages().size(), 0);
+        db::Connection c(target);
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
 };
 
 QTEST_MAIN(TestStartFolder)

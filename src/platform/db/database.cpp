@@ -676,16 +676,32 @@ void Transaction::commit()
 
 void passPoint(const char *point) { atPoint(point); }
 
+namespace {
+
+// Removes the files beside the target whose names match the patterns, each
+// following ".<target's name>", in any letter case.
+void removeBeside(const QString &target, const QStringList &patterns)
+{
+    const QFileInfo ti(target);
+    const QDir folder(ti.absolutePath());
+    QStringList filters;
+    for (const QString &p : patterns)
+        filters << QStringLiteral(".") + ti.fileName() + p;
+    for (const QString &name : folder.entryList(filters, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(folder.filePath(name));
+}
+
+// The temporary copies of replaceFile() and their journals.
+const QStringList kTemporaryCopies = {QStringLiteral(".*.tmp"), QStringLiteral(".*.tmp-journal")};
+
+} // namespace
+
 void replaceFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
 {
     const QFileInfo ti(target);
     // Temporary files (and their journals) that a killed run left beside the
     // target go first; only this process writes the program's targets.
-    const QDir folder(ti.absolutePath());
-    const QString leftovers = QStringLiteral(".") + ti.fileName() + QStringLiteral(".*.tmp");
-    for (const QString &name : folder.entryList({leftovers, leftovers + QStringLiteral("-journal")},
-                                                QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(folder.filePath(name));
+    removeBeside(target, kTemporaryCopies);
     const QString tmp = ti.absolutePath() + QStringLiteral("/.") + ti.fileName()
                         + QStringLiteral(".%1.tmp").arg(g_counter.fetchAndAddRelaxed(1));
     QFile::remove(tmp);
@@ -776,6 +792,37 @@ void settleReplacement(const QString &target)
     }
     if (QFileInfo::exists(aside))
         renameFile(aside, target);
+}
+
+void settleLeftovers(const QString &target)
+{
+    const QFileInfo ti(target);
+    const QDir folder(ti.absolutePath());
+    const QString prefix = QStringLiteral(".") + ti.fileName();
+    const QDir::Filters files = QDir::Files | QDir::Hidden | QDir::System;
+    // While the file is missing its lookup cannot tell the letter case it
+    // had; the name it was set aside under does.
+    if (!ti.exists()) {
+        for (const QString &name : folder.entryList({prefix + QStringLiteral(".old*")}, files)) {
+            const QString spelt = folder.filePath(name.mid(1, ti.fileName().size()));
+            if (!QFileInfo::exists(spelt))
+                settleReplacement(spelt);
+        }
+    }
+    settleReplacement(target);
+    // Whatever else a replacement left, each with its companions: the new
+    // file it was writing, the temporary copies, and, once the file is in
+    // place, an old file set aside under another letter case.
+    QStringList copies{QStringLiteral(".new")};
+    if (!folder.entryList({ti.fileName()}, files).isEmpty())
+        copies << QStringLiteral(".old");
+    QStringList leftovers = kTemporaryCopies;
+    for (const QString &copy : std::as_const(copies)) {
+        leftovers << copy;
+        for (const char *suffix : kCompanions)
+            leftovers << copy + QLatin1String(suffix);
+    }
+    removeBeside(target, leftovers);
 }
 
 void copyFileBytes(const QString &source, const QString &target)

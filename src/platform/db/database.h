@@ -179,6 +179,14 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
 // file does this first.
 void settleReplacement(const QString &target);
 
+// Settles, for a start before anything reads the folder, all that a killed
+// run left of a replacement of the file (by replaceWholeFile() or
+// replaceFile()): settleReplacement(), found in either letter case, and the
+// new or temporary copies it was writing, with their companions, go. Only
+// the process that holds the program folder may call it: another one's
+// replacement would lose its copy.
+void settleLeftovers(const QString &target);
+
 // Copies a file over a database file through replaceWholeFile(): a missing
 // source, a failed read or write and a full disk are reported.
 void copyWholeFileOver(const QString &source, const QString &target);

@@ -77,12 +77,13 @@ void CodeFileSet::begin()
     const SetFile &first = m_all.first();
     m_conn = std::make_unique<db::Connection>(first.path);
     m_conn->tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+    // Every file of the connection keeps a rollback journal (the layer sees
+    // to it), so the commit is atomic across them.
     for (const SetFile &f : m_all) {
+        if (&f == &first)
+            continue;
         try {
-            if (&f != &first)
-                m_conn->attach(f.path, f.alias);
-            // Journal mode DELETE keeps a commit across attached files atomic.
-            m_conn->exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(f.alias));
+            m_conn->attach(f.path, f.alias);
         } catch (const db::DbError &e) {
             throw db::DbError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(shown(f.path), e.message()));
         }

@@ -17,11 +17,11 @@ bool isCodeTableName(const QString &table)
     return re.match(table).hasMatch();
 }
 
-QStringList codeTexts(const QString &dbPath, const QString &table)
+QStringList codeTexts(const QString &dbPath, const QString &table, db::OpenFlags open)
 {
     if (!isCodeTableName(table))
         throw std::invalid_argument("not a code table: " + table.toStdString());
-    db::Connection conn(dbPath, db::OpenFlags::ReadOnly);
+    db::Connection conn(dbPath, open);
     QStringList out;
     QSqlQuery q = conn.exec(QStringLiteral("SELECT exp FROM %1 ORDER BY code").arg(table));
     while (q.next())
@@ -29,9 +29,9 @@ QStringList codeTexts(const QString &dbPath, const QString &table)
     return out;
 }
 
-void FillComboFromCode(QComboBox *box, const QString &table)
+void FillComboFromCode(QComboBox *box, const QString &table, db::OpenFlags open)
 {
-    ui::appendItems(box, codeTexts(GetConnString(), table));
+    ui::appendItems(box, codeTexts(GetConnString(), table, open));
 }
 
 QStringList evalModesFor(const QStringList &all, const QString &category)

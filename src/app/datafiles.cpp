@@ -24,6 +24,13 @@ QString siblingProjectDbPath(bool noldri)
     return paths::resolve(noldri ? QStringLiteral("PEXU\\NonceData\\plomvexdb.mdb") : QStringLiteral("NonceData\\plomvexdb.mdb"));
 }
 
+QStringList ownDatabasePaths()
+{
+    return {currentYearDbPath(),       historyDbPath(),           stagingDbPath(),
+            blankExchangeDbPath(),     blankCurrentDbPath(),      siblingCodeDbPath(false),
+            siblingCodeDbPath(true),   siblingProjectDbPath(false), siblingProjectDbPath(true)};
+}
+
 namespace {
 
 // The path as the file system reaches it: every symbolic link and "." or ".."
@@ -68,9 +75,9 @@ bool isProgramOwnFile(const QString &path)
     if (path.isEmpty())
         return false;
     const QString target = resolvedPath(path);
-    for (const QString &own : {currentYearDbPath(), historyDbPath(), stagingDbPath(), blankExchangeDbPath(),
-                               blankCurrentDbPath(), siblingCodeDbPath(false), siblingCodeDbPath(true),
-                               siblingProjectDbPath(false), siblingProjectDbPath(true), GetConnString()}) {
+    QStringList owns = ownDatabasePaths();
+    owns << GetConnString();
+    for (const QString &own : std::as_const(owns)) {
         if (!own.isEmpty() && resolvedPath(own).compare(target, Qt::CaseInsensitive) == 0)
             return true;
     }

@@ -2,6 +2,7 @@
 // The program's database files, by role, under the program folder.
 
 #include <QString>
+#include <QStringList>
 
 namespace qolva {
 
@@ -14,6 +15,9 @@ QString blankCurrentDbPath();  // qolvadata/bak.mdb
 // The sibling award programs' files (they may be absent).
 QString siblingCodeDbPath(bool noldri = false);    // [PEXU/]NonceData/CODEdata.mdb
 QString siblingProjectDbPath(bool noldri = false); // [PEXU/]NonceData/plomvexdb.mdb
+
+// Every database file above: the program's own and its siblings'.
+QStringList ownDatabasePaths();
 
 // The one rule for every file the user chooses as an output: true when the
 // path names one of the program's own files: anything in the data folder

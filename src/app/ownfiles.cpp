@@ -42,6 +42,12 @@ QStringList expectedTablesOf(const QString &path)
     return {};
 }
 
+void settleOwnFiles()
+{
+    for (const QString &file : ownDatabasePaths())
+        db::settleLeftovers(file);
+}
+
 void installOwnFileCheck()
 {
     db::setBackgroundCheckFailureHandler([](const QString &message) { ui::error(message); });

@@ -16,4 +16,10 @@ QStringList expectedTablesOf(const QString &path);
 // Installs the check into the database layer (once per process).
 void installOwnFileCheck();
 
+// Settles what a killed run left of a replacement of each database file
+// (db::settleLeftovers), so that the folder holds every file whole before
+// anything reads or copies it. Called at start, by the process holding the
+// program folder.
+void settleOwnFiles();
+
 } // namespace qolva

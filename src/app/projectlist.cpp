@@ -304,9 +304,9 @@ void setMainProjectList(ProjectListView *list, QLabel *countLabel)
 
 ProjectListView *mainProjectList() { return g_mainList; }
 
-ProjectRows readProjectRows(const QString &dbPath, const ProjectListQuery &query)
+ProjectRows readProjectRows(const QString &dbPath, const ProjectListQuery &query, db::OpenFlags open)
 {
-    db::Connection conn(dbPath, db::OpenFlags::ReadOnly);
+    db::Connection conn(dbPath, open);
     QString sql = QStringLiteral("SELECT XH_CGDJH,BZHU2,MC_XMZ,MC_DW,DJ_RQ,CG_LX,RYS,ZG_BM,DC_BJ,JCSJB.rowid FROM JCSJB");
     if (!query.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + query.where;
@@ -319,9 +319,9 @@ ProjectRows readProjectRows(const QString &dbPath, const ProjectListQuery &query
     return rows;
 }
 
-void FillProjectList(ProjectListView *list)
+void FillProjectList(ProjectListView *list, db::OpenFlags open)
 {
-    ProjectRows rows = readProjectRows(gConnString, gListSql);
+    ProjectRows rows = readProjectRows(gConnString, gListSql, open);
     list->listModel()->setRows(std::move(rows));
     if (list->count() > 0)
         list->selectRow(0);

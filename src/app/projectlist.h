@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "platform/db/database.h"
 #include "platform/db/textrows.h"
 
 class QLabel;
@@ -162,11 +163,14 @@ void fitRegNoColumn(QTreeView *list);
 void setMainProjectList(ProjectListView *list, QLabel *countLabel);
 ProjectListView *mainProjectList();
 
-// Reads the rows of a query over JCSJB (no widget involved).
-ProjectRows readProjectRows(const QString &dbPath, const ProjectListQuery &query);
+// Reads the rows of a query over JCSJB (no widget involved). open: how the
+// file is opened; the first list of a run adds OpenFlags::BesideCheck.
+ProjectRows readProjectRows(const QString &dbPath, const ProjectListQuery &query,
+                            db::OpenFlags open = db::OpenFlags::ReadOnly);
 
-// Fills a project list from gListSql on the current database. Throws DbError.
-void FillProjectList(ProjectListView *list);
+// Fills a project list from gListSql on the current database, opened as
+// readProjectRows() says. Throws DbError.
+void FillProjectList(ProjectListView *list, db::OpenFlags open = db::OpenFlags::ReadOnly);
 
 // Refills the main window's list, when there is one; a failure is shown
 // under the given title.

@@ -4,7 +4,6 @@
 #include "platform/db/database.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSqlQuery>
 
 namespace qolva::exchange {
@@ -176,16 +175,12 @@ void clearYear(const QString &historyDb, const QString &year)
 void backupHistory(const QString &historyDb, const QString &target)
 {
     db::replaceWholeFile(target, [&](const QString &tmp) {
+        // Opened, the file is whole: a write-ahead log is in it and a hot
+        // journal rolled back.
         db::Connection conn(historyDb);
         step(QStringLiteral("备份到文件“%1”").arg(QDir::toNativeSeparators(target)), [&] {
-            if (conn.scalar(QStringLiteral("PRAGMA journal_mode")).toString() == QLatin1String("wal")) {
-                // The file alone is not the whole database: let SQLite write the copy.
-                conn.exec(QStringLiteral("VACUUM INTO ?"), {tmp});
-                return;
-            }
-            // A read transaction: a hot journal has been rolled back, and
-            // nobody writes the file while its bytes are copied, so the copy
-            // is one consistent state.
+            // A read transaction: nobody writes the file while its bytes are
+            // copied, so the copy is one consistent state.
             conn.exec(QStringLiteral("BEGIN"));
             conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
             db::copyFileBytes(historyDb, tmp);
@@ -210,14 +205,10 @@ void restoreHistory(const QString &stagingDb, const QString &historyDb)
 {
     db::replaceWholeFile(historyDb, [&](const QString &tmp) {
         db::copyFileBytes(stagingDb, tmp);
-        {
-            // Rollback-journal mode keeps a transaction over the history and
-            // the current-year database atomic.
-            db::Connection conn(tmp);
-            conn.scalar(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        }
-        QFile::remove(tmp + QStringLiteral("-wal"));
-        QFile::remove(tmp + QStringLiteral("-shm"));
+        // A backup written in write-ahead-log mode takes the rollback-journal
+        // mode of the program's files, which a transaction over the history
+        // and the current-year database needs, when it is opened.
+        db::Connection conn(tmp);
     });
 }
 

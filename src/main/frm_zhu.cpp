@@ -304,12 +304,16 @@ void frm_zhu::Form_Load()
     SelectAllFlag = false;
     gDeleteMode = 0;
     clearStatusPanels();
+    // The first list of the run and what comes with it read beside the
+    // file's quick check, so that the list shows at once; whatever else
+    // opens the file waits for the check.
+    const db::OpenFlags firstList = db::OpenFlags::ReadOnly | db::OpenFlags::BesideCheck;
     // Scratch tables left by an interrupted job. A start without them writes
     // nothing, so the list does not wait for the file's check; a drop does.
     try {
         QStringList left;
         {
-            db::Connection look(GetConnString(), db::OpenFlags::ReadOnly);
+            db::Connection look(GetConnString(), firstList);
             for (const char *t : kScratchTables)
                 if (look.tableExists(QString::fromLatin1(t)))
                     left << QString::fromLatin1(t);
@@ -327,7 +331,7 @@ void frm_zhu::Form_Load()
     Combo1->clear();
     Combo1->addItem(QStringLiteral("全部"));
     try {
-        FillComboFromCode(Combo1, QStringLiteral("DJCG_CODE_ZD_01"));
+        FillComboFromCode(Combo1, QStringLiteral("DJCG_CODE_ZD_01"), firstList);
     } catch (const db::DbError &) {
     }
     Combo1->blockSignals(true);
@@ -341,7 +345,7 @@ void frm_zhu::Form_Load()
     ListView1->listModel()->setRows({});
     Label4->setText(QString::number(ListView1->count()));
     try {
-        FillProjectList(ListView1);
+        FillProjectList(ListView1, firstList);
     } catch (const db::DbError &) {
     }
     illcha.initialize();

@@ -60,9 +60,11 @@ void setUpApplication(QApplication &app)
     }
 }
 
-int Main(QApplication &app)
+int Main(QApplication &app) { return Main(app, programFolderFromArgs(app.arguments())); }
+
+int Main(QApplication &app, const QString &programFolder)
 {
-    paths::setRoot(programFolderFromArgs(app.arguments()));
+    paths::setRoot(programFolder);
 
     paths::SingleInstance instance;
     if (!instance.acquired()) {
@@ -73,6 +75,9 @@ int Main(QApplication &app)
             ui::msgBox(programFolderNotWritableText(paths::root()), ui::kInfoTitle, ui::Icon::Critical);
         return 1;
     }
+    // Before anything reads the folder: a file that a killed run was
+    // replacing is whole again, and its copies are gone.
+    settleOwnFiles();
     installOwnFileCheck();
 
     const paths::PopulateReport report = paths::populate();
@@ -100,7 +105,8 @@ int Main(QApplication &app)
                       : QStringLiteral("当前年度数据库文件“%1”无法读取，请恢复该文件后再使用本程序。").arg(name));
     } else {
         try {
-            db::Connection check(gConnString);
+            // Part of the first list: it does not wait for the check beside it.
+            db::Connection check(gConnString, db::OpenFlags::ReadOnly | db::OpenFlags::BesideCheck);
         } catch (const db::DbError &e) {
             ui::error(e.message());
         }

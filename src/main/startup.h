@@ -16,7 +16,9 @@ QString programFolderNotWritableText(const QString &folder);
 void setUpApplication(QApplication &app);
 
 // Start-up: program folder, second-copy refusal, shared state, main window.
-// Returns the process exit code.
+// Returns the process exit code once the program ends.
 int Main(QApplication &app);
+// The same on the given program folder.
+int Main(QApplication &app, const QString &programFolder);
 
 } // namespace qolva

@@ -23,6 +23,7 @@
 #include "project_form/columns.h"
 #include "project_form/savers.h"
 #include "reports/statdbf.h"
+#include "support/historyfixtures.h"
 #include "support/testsupport.h"
 
 using namespace qolva;
@@ -90,6 +91,16 @@ bool hotJournal(const QString &dbPath)
 {
     QFile j(dbPath + QStringLiteral("-journal"));
     return j.open(QIODevice::ReadOnly) && j.read(8) == QByteArray::fromHex("d9d505f920a163d7");
+}
+
+// Rows of the seven project tables of a database: those of the year, or all.
+int rowsOfYear(const QString &dbPath, const QString &year = QString())
+{
+    int n = 0;
+    for (const QString &t : schema::projectTables())
+        n += year.isNull() ? test::countRows(dbPath, QStringLiteral("SELECT 1 FROM %1").arg(t))
+                           : test::countRows(dbPath, QStringLiteral("SELECT 1 FROM %1 WHERE DJ_RQ = ?").arg(t), {year});
+    return n;
 }
 
 QStringList leftoversBeside(const QString &target)
@@ -207,6 +218,38 @@ private Q_SLOTS:
         QCOMPARE(leftoversBeside(target), QStringList());
         QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM JCSJB")), 1);
         QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ<>0")), 0);
+    }
+
+    // The current year held in a write-ahead log that another program left
+    // beside it, then a start, then the archive into the history database
+    // killed at each step of its commit across the two files: either both
+    // files have the archived year or neither has it.
+    void killedArchiveAfterAWriteAheadLogIsAllOrNothing_data()
+    {
+        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<int>("n");
+        QTest::newRow("before the commit") << QByteArray("commit") << 1;
+        QTest::newRow("first deletion of the commit") << QByteArray("unlink") << 1;
+        QTest::newRow("second deletion of the commit") << QByteArray("unlink") << 2;
+        QTest::newRow("third deletion of the commit") << QByteArray("unlink") << 3;
+    }
+    void killedArchiveAfterAWriteAheadLogIsAllOrNothing()
+    {
+        QFETCH(QByteArray, point);
+        QFETCH(int, n);
+        const QString current = currentYearDbPath();
+        const QString history = historyDbPath();
+        test::leaveWriteAheadLog(current, {QStringLiteral("UPDATE JCSJB SET LXR_DW = '日志中的联系人'")});
+        QCOMPARE(test::startAndExit(), 0);
+        const int all = rowsOfYear(current);
+
+        QVERIFY(killJobAt(QStringLiteral("archive"), point.constData(), n));
+        QCOMPARE(test::startAndExit(), 0);
+        restartWorks();
+        const int stamped = rowsOfYear(current, QStringLiteral("2022"));
+        QCOMPARE(rowsOfYear(history, QStringLiteral("2022")), stamped);
+        QVERIFY2(stamped == 0 || stamped == all, qPrintable(QString::number(stamped)));
+        QCOMPARE(test::countRows(current, QStringLiteral("SELECT 1 FROM JCSJB WHERE LXR_DW = '日志中的联系人'")), 2);
     }
 
     void killedDelete()

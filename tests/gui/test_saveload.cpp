@@ -326,6 +326,48 @@ private slots:
         QCOMPARE(list->listModel()->row(0).name, S("测试项目二"));
     }
 
+    // The save asks the history database whether the project was
+    // registered in an earlier year. A history database damaged where only
+    // its check looks, or in the very index that question reads, stops the
+    // save with one message naming the file, whose check runs before the
+    // question reads it.
+    void damagedHistoryStopsTheSave_data()
+    {
+        QTest::addColumn<QString>("damaged");
+        QTest::newRow("an index only the check reads") << QStringLiteral("zZhishichanquan_key");
+        QTest::newRow("the index the question reads") << QStringLiteral("JCSJB_key");
+    }
+    void damagedHistoryStopsTheSave()
+    {
+        QFETCH(QString, damaged);
+        const QString history = historyDbPath();
+        test::insertProject(history, S("旧项目"), S("单位"), S("应用技术"), QStringLiteral("2019"));
+        test::damageRootPage(history, damaged);
+        db::forgetCheckedFiles();
+        const QByteArray before = [&] {
+            QFile f(history);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        mainWin();
+        showEntryWindow(QString());
+        ProjectWindow *w = entryWindow();
+        w->Text3->setText(S("项目"));
+        w->Text4->setText(S("单位"));
+        QTest::mouseClick(w->save, Qt::LeftButton);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(msg::messages().size(), 1);
+        QCOMPARE(msg::messages().at(0).text,
+                 S("文件“%1”已损坏，无法使用。").arg(QDir::toNativeSeparators(history)));
+        QCOMPARE(msg::messages().at(0).icon, ui::Icon::Critical);
+        QCOMPARE(test::countRows(gConnString, QStringLiteral("SELECT 1 FROM JCSJB")), 0);
+        QCOMPARE(test::countRows(gConnString, QStringLiteral("SELECT 1 FROM XMJJ")), 0);
+        QVERIFY(!w->SavedOnce);
+        QFile after(history);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+    }
+
     void failedSaveKeepsTheWindowsState()
     {
         showEntryWindow(QString());

@@ -161,6 +161,52 @@ void plantForeignHotJournal(const QString &dbPath)
         throw std::runtime_error("the planted journal is not hot");
 }
 
+void leaveWriteAheadLog(const QString &dbPath, const QStringList &statements)
+{
+    const QString name = QStringLiteral("write-ahead-log");
+    const QString copy = dbPath + QStringLiteral(".copied");
+    const auto fail = [](const char *what) { throw std::runtime_error(what); };
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        d.setDatabaseName(dbPath);
+        if (!d.open())
+            fail("cannot open the file");
+        QSqlQuery q(d);
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next() || q.value(0).toString() != QLatin1String("wal"))
+            fail("no write-ahead-log mode");
+        q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        for (const QString &sql : statements)
+            if (!q.exec(sql))
+                fail("a statement failed");
+        q.finish();
+        // The copy taken while the file is open; its closing then folds the
+        // log into the file and removes it.
+        for (const char *suffix : {"", "-wal"}) {
+            QFile::remove(copy + QLatin1String(suffix));
+            if (!QFile::copy(dbPath + QLatin1String(suffix), copy + QLatin1String(suffix)))
+                fail("cannot copy the file or its log");
+        }
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    for (const char *suffix : {"", "-wal"}) {
+        QFile::remove(dbPath + QLatin1String(suffix));
+        if (!QFile::rename(copy + QLatin1String(suffix), dbPath + QLatin1String(suffix)))
+            fail("cannot put the copy in place");
+    }
+    QFile::remove(dbPath + QStringLiteral("-shm"));
+    if (journalModeBytes(dbPath) != QByteArray("\x02\x02", 2))
+        fail("the header does not say write-ahead log");
+}
+
+QByteArray journalModeBytes(const QString &dbPath)
+{
+    QFile f(dbPath);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(18))
+        return {};
+    return f.read(2);
+}
+
 void plantAbortTrigger(const QString &dbPath, const QString &table)
 {
     db::Connection c(dbPath);

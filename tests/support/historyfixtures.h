@@ -32,6 +32,15 @@ void plantHotJournal(const QString &dbPath);
 // back into the file, it would truncate and damage it.
 void plantForeignHotJournal(const QString &dbPath);
 
+// Leaves the file as another program using it in write-ahead-log mode leaves
+// it when its folder is copied meanwhile: the header says write-ahead log,
+// and the statements' changes stand only in the "-wal" beside the file.
+void leaveWriteAheadLog(const QString &dbPath, const QStringList &statements);
+
+// Bytes 18 and 19 of a database file's header: 1, 1 for a rollback journal,
+// 2, 2 for a write-ahead log.
+QByteArray journalModeBytes(const QString &dbPath);
+
 // Plants a trigger that aborts every insert into the table.
 void plantAbortTrigger(const QString &dbPath, const QString &table);
 

@@ -4,6 +4,7 @@
 #include "app/datafiles.h"
 #include "app/ownfiles.h"
 #include "main/frm_zhu.h"
+#include "main/startup.h"
 #include "platform/ui/clock.h"
 #include "project_form/projectwindows.h"
 #include "platform/db/database.h"
@@ -12,11 +13,17 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <stdexcept>
 
@@ -83,6 +90,40 @@ WindowFolder::~WindowFolder()
     setFixedToday(QDate());
 }
 
+namespace {
+// Once the start-up's event loop runs with the main window up: the caller's
+// look, then 退出. Nothing once the start-up returned (live is false).
+void exitWhenStarted(const std::function<void()> &whileRunning, const std::shared_ptr<bool> &live)
+{
+    QTimer::singleShot(0, qApp, [whileRunning, live] {
+        if (!*live)
+            return;
+        if (QThread::currentThread()->loopLevel() == 0 || !mainWindowExists() || !mainWindow()->isVisible()) {
+            exitWhenStarted(whileRunning, live);
+            return;
+        }
+        if (whileRunning)
+            whileRunning();
+        mainWindow()->findChild<QAction *>(QStringLiteral("dj_tc"))->trigger();
+    });
+}
+} // namespace
+
+int startAndExit(const std::function<void()> &whileRunning)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        throw std::runtime_error("the start-up needs a QApplication");
+    const auto live = std::make_shared<bool>(true);
+    exitWhenStarted(whileRunning, live);
+    const int code = Main(*app, paths::root());
+    *live = false;
+    // The main window ends with the program it belonged to.
+    if (mainWindowExists())
+        delete mainWindow();
+    return code;
+}
+
 void insertProject(const QString &dbPath, const QString &name, const QString &unit, const QString &type,
                    const QString &year)
 {
@@ -113,6 +154,32 @@ int countRows(const QString &dbPath, const QString &sql, const QVariantList &bin
     while (q.next())
         ++n;
     return n;
+}
+
+void damageRootPage(const QString &dbPath, const QString &object)
+{
+    qint64 root = 0;
+    qint64 pageSize = 0;
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        raw.setDatabaseName(dbPath);
+        if (raw.open()) {
+            QSqlQuery q(raw);
+            q.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"));
+            q.addBindValue(object);
+            if (q.exec() && q.next())
+                root = q.value(0).toLongLong();
+            if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next())
+                pageSize = q.value(0).toLongLong();
+            q.finish();
+            raw.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    QFile f(dbPath);
+    if (root <= 1 || pageSize <= 0 || !f.open(QIODevice::ReadWrite) || !f.seek((root - 1) * pageSize)
+        || f.write(QByteArray(pageSize, '\x7f')) != pageSize)
+        throw std::runtime_error("cannot damage " + object.toStdString() + " of " + dbPath.toStdString());
 }
 
 } // namespace qolva::test

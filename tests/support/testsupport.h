@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace qolva::test {
@@ -42,6 +43,12 @@ public:
     ~WindowFolder();
 };
 
+// Starts the program on the program folder through its real start-up, event
+// loop included; once the main window shows, whileRunning runs (before any
+// command), then the main window's 退出 ends the program, and the main
+// window goes. Returns the start-up's exit code.
+int startAndExit(const std::function<void()> &whileRunning = {});
+
 // Inserts a bare main record (and its summary row) into a database.
 void insertProject(const QString &dbPath, const QString &name, const QString &unit,
                    const QString &type = QStringLiteral("应用技术"), const QString &year = QStringLiteral("当年"));
@@ -60,5 +67,10 @@ template <typename W> W *topLevel(const QString &name)
             return qobject_cast<W *>(w);
     return nullptr;
 }
+
+// Overwrites the root page of a table or index with bytes that make no page,
+// past the program's checks: the file's layout still reads, while the quick
+// check and every read through that table or index find the damage.
+void damageRootPage(const QString &dbPath, const QString &object);
 
 } // namespace qolva::test

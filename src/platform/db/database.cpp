@@ -50,10 +50,9 @@ QString checkKey(const QString &path)
 }
 
 // The quick check, which reads every page, runs in the background once the
-// rest of the check passed, for a file first opened to be read (the first
-// list shows beside it) and for a large file; see Transaction.
+// rest of the check passed, for a file first opened by the first list, which
+// shows beside it; see checkOwnFile.
 thread_local bool t_deferQuickCheck = false;
-qint64 g_backgroundCheckBytes = qint64(64) << 20;
 
 // A running check's connection, so that it can be stopped from another thread.
 class CheckRun {
@@ -105,6 +104,32 @@ QString damagedText(const QString &file)
     return QStringLiteral("文件“%1”已损坏，无法使用。").arg(QDir::toNativeSeparators(file));
 }
 
+// What may lie beside a database file and belongs to it: a rollback
+// journal, or a write-ahead log with its index.
+const char *const kCompanions[] = {"-journal", "-wal", "-shm"};
+
+// Said after the refusal of an own file when a journal or write-ahead log lay
+// beside it before the open (SQLite took it in, or tried to), so that the
+// user knows which files belong together; empty when none lay there.
+QString companionNote(const QString &path)
+{
+    QStringList present;
+    for (const char *suffix : {"-wal", "-journal"}) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFileInfo::exists(companion))
+            present << QStringLiteral("“%1”").arg(QDir::toNativeSeparators(companion));
+    }
+    if (present.isEmpty())
+        return {};
+    return QStringLiteral("（与其同在的日志文件%1）").arg(present.join(QStringLiteral("、")));
+}
+
+// The refusal e, followed by the note on the file's companions.
+DbError withNote(const DbError &e, const QString &note)
+{
+    return note.isEmpty() ? e : DbError(e.message() + note, e.diskFull());
+}
+
 // SQLite's quick check on a connection of its own (worker thread). A
 // stopped check reports nothing.
 QString quickCheckFile(const QString &path, CheckRun &run)
@@ -127,15 +152,17 @@ QString quickCheckFile(const QString &path, CheckRun &run)
     return ok ? QString() : damagedText(path);
 }
 
-void startBackgroundCheck(const QString &key)
+void startBackgroundCheck(const QString &key, const QString &note)
 {
     const auto handler = g_backgroundFailure;
     auto run = std::make_shared<CheckRun>();
-    std::shared_future<QString> result = std::async(std::launch::async, [key, handler, run] {
+    std::shared_future<QString> result = std::async(std::launch::async, [key, note, handler, run] {
         // Beside the work the user waits for (the first list), the check
         // yields the processor to it: this thread alone runs at a lower priority.
         setpriority(PRIO_PROCESS, 0, 10);
-        const QString failure = quickCheckFile(key, *run);
+        QString failure = quickCheckFile(key, *run);
+        if (!failure.isEmpty())
+            failure += note;
         if (run->stopped())
             return failure;
         QCoreApplication *app = QCoreApplication::instance();
@@ -219,20 +246,20 @@ void forgetCheckedFile(const QString &path)
 }
 
 // Runs the own-file check once per file and run; a failing file stays
-// unchecked. A file first opened to be read gets its quick check beside
-// that read.
-void checkOwnFile(Connection &c, const QString &path, const QString &schema, bool reading)
+// unchecked. The first list (beside) gets the quick check of a file it opens
+// first beside its reads, and reads while a check runs; every other open
+// waits for the file's check. note: what a background failure adds.
+void checkOwnFile(Connection &c, const QString &path, const QString &schema, bool beside, const QString &note)
 {
     if (!g_ownFileCheck)
         return;
     const QString key = checkKey(path);
-    takeBackgroundResult(key, false);
+    takeBackgroundResult(key, !beside);
     {
         QMutexLocker lock(&g_checkedMutex);
         if (g_checkedFiles.contains(key))
             return;
     }
-    const bool beside = reading || QFileInfo(path).size() > g_backgroundCheckBytes;
     t_deferQuickCheck = beside;
     try {
         g_ownFileCheck(c, schema);
@@ -242,7 +269,7 @@ void checkOwnFile(Connection &c, const QString &path, const QString &schema, boo
     }
     t_deferQuickCheck = false;
     if (beside)
-        startBackgroundCheck(key);
+        startBackgroundCheck(key, note);
     QMutexLocker lock(&g_checkedMutex);
     g_checkedFiles.insert(key);
 }
@@ -261,6 +288,28 @@ bool isFull(const QSqlError &e)
     bool ok = false;
     const int code = e.nativeErrorCode().toInt(&ok);
     return ok && (code & 0xff) == 13;
+}
+
+// Leaves a file of the connection (schema: main or an attached alias) in
+// rollback-journal mode. A transaction across attached files is atomic only
+// when every one of them keeps a rollback journal: a file in write-ahead-log
+// mode commits on its own. SQLite reads a write-ahead log that belongs to the
+// file (and passes over one that does not) when it opens the file; leaving
+// the mode writes it into the file and removes it.
+void keepRollbackJournal(const QSqlDatabase &db, const QString &schema, const QString &file)
+{
+    QSqlQuery q(db);
+    // schema is main or one of our fixed aliases, never user text
+    if (q.exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(schema)) && q.next()
+        && q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
+        return;
+    const QSqlError e = q.lastError();
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    if (ok && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB))
+        throw DbError(damagedText(file));
+    const QString reason = e.isValid() ? describe(e) : QStringLiteral("无法使用回滚日志模式");
+    throw DbError(QStringLiteral("数据库文件“%1”操作失败：%2").arg(QDir::toNativeSeparators(file), reason), isFull(e));
 }
 } // namespace
 
@@ -289,28 +338,35 @@ FileKind fileKind(const QString &path)
 
 bool isJetFile(const QString &path) { return fileKind(path) == FileKind::Jet; }
 
-static void checkOpenable(const QString &path)
+// Settles a replacement of the file that a kill cut short and refuses a
+// file that is no database. Returns the note on the file's companions for
+// an own file's refusal (taken before SQLite takes them in).
+static QString checkOpenable(const QString &path, bool own)
 {
     settleReplacement(path);
     const QString name = QDir::toNativeSeparators(path);
-    switch (fileKind(path)) {
-    case FileKind::Sqlite:
-        return;
-    case FileKind::Missing:
+    const FileKind kind = fileKind(path);
+    if (kind == FileKind::Missing)
         throw DbError(QStringLiteral("找不到数据库文件：%1").arg(name));
+    const QString note = own ? companionNote(path) : QString();
+    switch (kind) {
+    case FileKind::Sqlite:
+    case FileKind::Missing:
+        break;
     case FileKind::Jet:
-        throw DbError(QStringLiteral("文件“%1”是 Access 数据库，本程序无法读取。").arg(name));
+        throw DbError(QStringLiteral("文件“%1”是 Access 数据库，本程序无法读取。").arg(name) + note);
     case FileKind::Empty:
     case FileKind::Other:
-        throw DbError(QStringLiteral("文件“%1”不是本程序的数据库文件或已损坏。").arg(name));
+        throw DbError(QStringLiteral("文件“%1”不是本程序的数据库文件或已损坏。").arg(name) + note);
     }
+    return note;
 }
 
 Connection::Connection(const QString &path, OpenFlags flags)
     : m_path(path), m_name(QStringLiteral("qolva-job-%1").arg(g_counter.fetchAndAddRelaxed(1)))
 {
-    checkOpenable(path);
     const bool outside = flags & OpenFlags::Outside;
+    const QString note = checkOpenable(path, !outside);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(path);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
@@ -324,24 +380,32 @@ Connection::Connection(const QString &path, OpenFlags flags)
         const QString err = describe(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
-        throw DbError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(QDir::toNativeSeparators(path), err));
+        throw DbError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(QDir::toNativeSeparators(path), err) + note);
     }
     db = QSqlDatabase();
-    try {
-        if (!outside)
-            sqlite3_set_authorizer(sqliteHandle(), &Connection::authorize, this);
-        if (outside)
-            tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));
-        else
-            checkOwnFile(*this, path, QStringLiteral("main"), flags & OpenFlags::ReadOnly);
-        if (flags & OpenFlags::ReadOnly)
-            exec(QStringLiteral("PRAGMA query_only=ON"));
-    } catch (...) {
+    const auto closeUnused = [this] {
         {
             QSqlDatabase open = QSqlDatabase::database(m_name, false);
             open.close();
         }
         QSqlDatabase::removeDatabase(m_name);
+    };
+    try {
+        if (outside) {
+            tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+        } else {
+            sqlite3_set_authorizer(sqliteHandle(), &Connection::authorize, this);
+            keepRollbackJournal(handle(), QStringLiteral("main"), path);
+            const bool beside = (flags & OpenFlags::ReadOnly) && (flags & OpenFlags::BesideCheck);
+            checkOwnFile(*this, path, QStringLiteral("main"), beside, note);
+        }
+        if (flags & OpenFlags::ReadOnly)
+            exec(QStringLiteral("PRAGMA query_only=ON"));
+    } catch (const DbError &e) {
+        closeUnused();
+        throw withNote(e, note);
+    } catch (...) {
+        closeUnused();
         throw;
     }
 }
@@ -526,11 +590,19 @@ QStringList Connection::columns(const QString &table, const QString &schema)
 
 void Connection::attach(const QString &path, const QString &alias)
 {
-    checkOpenable(path);
-    exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(alias), {path});
+    const QString note = checkOpenable(path, true);
+    try {
+        exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(alias), {path});
+    } catch (const DbError &e) {
+        throw withNote(e, note);
+    }
     m_attached.append({alias, path});
     try {
-        checkOwnFile(*this, path, alias, false);
+        keepRollbackJournal(handle(), alias, path);
+        checkOwnFile(*this, path, alias, false, note);
+    } catch (const DbError &e) {
+        detach(alias);
+        throw withNote(e, note);
     } catch (...) {
         detach(alias);
         throw;
@@ -604,16 +676,32 @@ void Transaction::commit()
 
 void passPoint(const char *point) { atPoint(point); }
 
+namespace {
+
+// Removes the files beside the target whose names match the patterns, each
+// following ".<target's name>", in any letter case.
+void removeBeside(const QString &target, const QStringList &patterns)
+{
+    const QFileInfo ti(target);
+    const QDir folder(ti.absolutePath());
+    QStringList filters;
+    for (const QString &p : patterns)
+        filters << QStringLiteral(".") + ti.fileName() + p;
+    for (const QString &name : folder.entryList(filters, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(folder.filePath(name));
+}
+
+// The temporary copies of replaceFile() and their journals.
+const QStringList kTemporaryCopies = {QStringLiteral(".*.tmp"), QStringLiteral(".*.tmp-journal")};
+
+} // namespace
+
 void replaceFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
 {
     const QFileInfo ti(target);
     // Temporary files (and their journals) that a killed run left beside the
     // target go first; only this process writes the program's targets.
-    const QDir folder(ti.absolutePath());
-    const QString leftovers = QStringLiteral(".") + ti.fileName() + QStringLiteral(".*.tmp");
-    for (const QString &name : folder.entryList({leftovers, leftovers + QStringLiteral("-journal")},
-                                                QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(folder.filePath(name));
+    removeBeside(target, kTemporaryCopies);
     const QString tmp = ti.absolutePath() + QStringLiteral("/.") + ti.fileName()
                         + QStringLiteral(".%1.tmp").arg(g_counter.fetchAndAddRelaxed(1));
     QFile::remove(tmp);
@@ -666,10 +754,6 @@ void syncFolder(const QString &folder)
     ::close(fd);
 }
 
-// What may lie beside a database file and belongs to it: a rollback
-// journal, or a write-ahead log with its index.
-const char *const kCompanions[] = {"-journal", "-wal", "-shm"};
-
 // The name under which a file that is being replaced as a whole waits, with
 // its companions, while the new file takes its place.
 QString asideName(const QString &target)
@@ -708,6 +792,37 @@ void settleReplacement(const QString &target)
     }
     if (QFileInfo::exists(aside))
         renameFile(aside, target);
+}
+
+void settleLeftovers(const QString &target)
+{
+    const QFileInfo ti(target);
+    const QDir folder(ti.absolutePath());
+    const QString prefix = QStringLiteral(".") + ti.fileName();
+    const QDir::Filters files = QDir::Files | QDir::Hidden | QDir::System;
+    // While the file is missing its lookup cannot tell the letter case it
+    // had; the name it was set aside under does.
+    if (!ti.exists()) {
+        for (const QString &name : folder.entryList({prefix + QStringLiteral(".old*")}, files)) {
+            const QString spelt = folder.filePath(name.mid(1, ti.fileName().size()));
+            if (!QFileInfo::exists(spelt))
+                settleReplacement(spelt);
+        }
+    }
+    settleReplacement(target);
+    // Whatever else a replacement left, each with its companions: the new
+    // file it was writing, the temporary copies, and, once the file is in
+    // place, an old file set aside under another letter case.
+    QStringList copies{QStringLiteral(".new")};
+    if (!folder.entryList({ti.fileName()}, files).isEmpty())
+        copies << QStringLiteral(".old");
+    QStringList leftovers = kTemporaryCopies;
+    for (const QString &copy : std::as_const(copies)) {
+        leftovers << copy;
+        for (const char *suffix : kCompanions)
+            leftovers << copy + QLatin1String(suffix);
+    }
+    removeBeside(target, leftovers);
 }
 
 void copyFileBytes(const QString &source, const QString &target)
@@ -841,7 +956,6 @@ void setBackgroundCheckFailureHandler(std::function<void(const QString &message)
 }
 
 namespace testing {
-void setBackgroundCheckBytes(qint64 bytes) { g_backgroundCheckBytes = bytes; }
 void setPointHook(std::function<void(const char *)> hook) { g_pointHook = std::move(hook); }
 } // namespace testing
 

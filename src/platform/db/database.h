@@ -45,6 +45,12 @@ enum class OpenFlags {
     // program's own files is still opened for writing, so that SQLite can roll
     // back a journal left by a crash, and refuses writes of this connection.
     ReadOnly = 2,
+    // With ReadOnly, on one of the program's own files: the connection reads
+    // while the file's quick check, when this is the run's first open of the
+    // file, runs in the background. Only the main window's first list reads
+    // so, to show at once; every other open of an own file waits for the
+    // file's check and is refused when the check failed.
+    BesideCheck = 4,
 };
 inline OpenFlags operator|(OpenFlags a, OpenFlags b) { return OpenFlags(int(a) | int(b)); }
 inline bool operator&(OpenFlags a, OpenFlags b) { return (int(a) & int(b)) != 0; }
@@ -52,7 +58,12 @@ inline bool operator&(OpenFlags a, OpenFlags b) { return (int(a) & int(b)) != 0;
 class Connection {
 public:
     // Opens an existing database file; throws DbError naming the file when it
-    // is missing, an Access file, or not a database.
+    // is missing, an Access file, or not a database. One of the program's own
+    // files is left in rollback-journal mode, which a transaction across
+    // attached files needs to be atomic, after SQLite took in the
+    // write-ahead log that belongs to it; it is checked on the run's first
+    // open of it; a refusal also names the journal or write-ahead log that
+    // lay beside the file.
     explicit Connection(const QString &path, OpenFlags flags = OpenFlags::Own);
     ~Connection();
     Connection(const Connection &) = delete;
@@ -78,7 +89,9 @@ public:
     QStringList columns(const QString &table, const QString &schema = QStringLiteral("main"));
 
     // Attaches another database file under an alias (the path is bound, never
-    // spliced). Must not be called inside a transaction.
+    // spliced), which takes part in this connection's transactions: it is left
+    // in rollback-journal mode and checked as an own file. Must not be called
+    // inside a transaction.
     void attach(const QString &path, const QString &alias);
     void detach(const QString &alias);
 
@@ -121,13 +134,13 @@ private:
 void setOwnFileCheck(std::function<void(Connection &, const QString &schema)> check);
 // Forgets which files were checked in this run (a replaced file is new).
 void forgetCheckedFiles();
-// An own file first opened with OpenFlags::ReadOnly (the first list), and a
-// large one however it is opened, has its quick check (which reads the whole
-// file) run in the background after the rest of the check passed, so the
-// list shows at once; every statement that writes into the file waits for the
-// result, and a failure refuses that write and every later open, naming the
-// file.
-// The handler is told of a failure on the main thread as soon as it is known.
+// An own file first opened with OpenFlags::BesideCheck (the first list) has
+// its quick check (which reads the whole file) run in the background after
+// the rest of the check passed, so the list shows at once. Every other open
+// of the file, and every statement that writes into it, waits for the
+// result; a failure refuses it, naming the file.
+// The handler is told of a failure on the main thread as soon as it is
+// known, unless an open or a write took the failure first.
 void setBackgroundCheckFailureHandler(std::function<void(const QString &message)> handler);
 
 // A transaction over one connection: rolled back unless committed.
@@ -166,6 +179,14 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
 // file does this first.
 void settleReplacement(const QString &target);
 
+// Settles, for a start before anything reads the folder, all that a killed
+// run left of a replacement of the file (by replaceWholeFile() or
+// replaceFile()): settleReplacement(), found in either letter case, and the
+// new or temporary copies it was writing, with their companions, go. Only
+// the process that holds the program folder may call it: another one's
+// replacement would lose its copy.
+void settleLeftovers(const QString &target);
+
 // Copies a file over a database file through replaceWholeFile(): a missing
 // source, a failed read or write and a full disk are reported.
 void copyWholeFileOver(const QString &source, const QString &target);
@@ -175,8 +196,6 @@ void copyWholeFileOver(const QString &source, const QString &target);
 void copyFileBytes(const QString &source, const QString &target);
 
 namespace testing {
-// Files larger than this many bytes are quick-checked in the background.
-void setBackgroundCheckBytes(qint64 bytes);
 // Called at fixed points of every job, so that a test can end the process
 // there as a crash would: "commit" before a transaction's COMMIT,
 // "committed" after it, "rollback" before the ROLLBACK of one that was not

@@ -3,6 +3,7 @@
 // before any statement of a job runs on it.
 #include <gtest/gtest.h>
 
+#include "support/historyfixtures.h"
 #include "support/testsupport.h"
 
 #include "app/datafiles.h"
@@ -99,6 +100,41 @@ TEST(OwnFiles, DamagedOrForeignFilesAreRefusedNamingTheFile)
     }
 }
 
+// A file refused while a journal or write-ahead log lay beside it (SQLite
+// takes either in when it opens the file): the refusal names that file too.
+TEST(OwnFiles, ARefusalNamesTheLogThatLayBesideTheFile)
+{
+    struct Case {
+        const char *suffix;
+        std::function<void(const QString &)> plant;
+    };
+    const Case cases[] = {
+        {"-wal",
+         [](const QString &file) {
+             test::damageRootPage(file, QStringLiteral("XMJJ"));
+             test::leaveWriteAheadLog(file, {QStringLiteral("INSERT INTO JCSJB (MC_XMZ, MC_DW) VALUES ('Q', 'U')")});
+         }},
+        {"-journal", [](const QString &file) { test::plantForeignHotJournal(file); }},
+    };
+    for (const Case &c : cases) {
+        test::ProgramFolder folder;
+        const QString file = currentYearDbPath();
+        test::insertProject(file, QStringLiteral("P"), QStringLiteral("U"));
+        c.plant(file);
+        db::forgetCheckedFiles();
+        const QString name = QDir::toNativeSeparators(file);
+        const QString note = QStringLiteral("（与其同在的日志文件“%1%2”）").arg(name, QLatin1String(c.suffix));
+        const QString message = refusal(file);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("文件“%1”").arg(name))) << c.suffix << ": " << message.toStdString();
+        EXPECT_TRUE(message.endsWith(note)) << c.suffix << ": " << message.toStdString();
+        if (QLatin1String(c.suffix) == QLatin1String("-wal")) {
+            EXPECT_EQ(message, QStringLiteral("文件“%1”已损坏，无法使用。").arg(name) + note);
+        }
+        // Refused again, the log being gone: the file alone is named.
+        EXPECT_EQ(refusal(file).indexOf(QStringLiteral("与其同在")), -1) << c.suffix;
+    }
+}
+
 TEST(OwnFiles, SoundFilesOpenAndOthersAreNotChecked)
 {
     test::ProgramFolder folder;
@@ -138,67 +174,48 @@ TEST(OwnFiles, PlantedTriggerOfTheHistoryDatabaseNeverRuns)
     EXPECT_EQ(test::countRows(history, QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ<>0")), 0);
 }
 
-// A large file's quick check runs in the background so that its list shows
-// at once; nothing is written into it before the check passed.
-TEST(OwnFiles, LargeFilesAreQuickCheckedBeforeAnyWrite)
+// Every open of an own file but the first list's checks the whole file
+// before anything reads it, whatever the file's size: a file damaged where
+// only the quick check looks is refused at the open, naming it, and the
+// refusal is told once.
+TEST(OwnFiles, OpensOtherThanTheFirstListCheckTheWholeFileBeforeTheyRead)
 {
-    struct Threshold {
-        Threshold() { db::testing::setBackgroundCheckBytes(0); }
-        ~Threshold() { db::testing::setBackgroundCheckBytes(qint64(64) << 20); }
-    } everyFileIsLarge;
-
-    {
-        test::ProgramFolder folder;
-        test::insertProject(currentYearDbPath(), QStringLiteral("P"), QStringLiteral("U"));
-        db::forgetCheckedFiles();
-        db::Connection c(currentYearDbPath());
-        db::Transaction t(c);
-        c.exec(QStringLiteral("UPDATE JCSJB SET BZHU2='x'"));
-        t.commit();
-    }
-
     test::ProgramFolder folder;
     const QString file = currentYearDbPath();
     test::insertProject(file, QStringLiteral("P"), QStringLiteral("U"));
     // Damage the pages of the main table only: the file's layout still reads.
-    int root = 0;
-    int pageSize = 0;
-    {
-        db::Connection c(file);
-        root = c.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='JCSJB'")).toInt();
-        pageSize = c.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    test::damageRootPage(file, QStringLiteral("JCSJB"));
+    const std::pair<const char *, std::function<void()>> opens[] = {
+        {"a writing open", [&] { db::Connection c(file); }},
+        {"a read-only open", [&] { db::Connection c(file, db::OpenFlags::ReadOnly); }},
+        {"an attach", [&] {
+             db::Connection c(stagingDbPath());
+             c.attach(file, QStringLiteral("cur"));
+         }},
+    };
+    for (const auto &[what, open] : opens) {
+        db::forgetCheckedFiles();
+        QCoreApplication::processEvents();
+        ui::testing::clearMessages();
+        try {
+            open();
+            ADD_FAILURE() << what << ": a damaged file opened";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("文件“%1”已损坏，无法使用。").arg(QDir::toNativeSeparators(file)))
+                << what;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ui::testing::messages().isEmpty()) << what;
+        // Checked afresh, and refused again, on the next open.
+        EXPECT_THROW(db::Connection again(file), db::DbError) << what;
     }
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.seek(qint64(root - 1) * pageSize));
-        f.write(QByteArray(pageSize, '\x7f'));
-    }
-    db::forgetCheckedFiles();
-    QCoreApplication::processEvents();
-    ui::testing::clearMessages();
-
-    db::Connection c(file); // opens: the layout is sound
-    try {
-        db::Transaction t(c);
-        FAIL() << "a write began on a damaged file";
-    } catch (const db::DbError &e) {
-        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(file))) << e.message().toStdString();
-    }
-    // The transaction reported the failure; it is not told a second time.
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(ui::testing::messages().isEmpty());
-    // Checked afresh, and refused again, on the next write.
-    db::Connection again(file);
-    EXPECT_THROW(db::Transaction t(again), db::DbError);
-    QCoreApplication::processEvents();
 }
 
 // The first list of a run reads beside the file's quick check, whatever the
 // file's size. A file damaged where the list does not read still lists; no
-// transaction or single statement writes into it before its check failed,
-// each refused naming the file; a failure nobody ran into is told once,
-// naming the file.
+// other read, transaction or single statement goes ahead on it before its
+// check failed, each refused naming the file; a failure nobody ran into is
+// told once, naming the file.
 TEST(OwnFiles, FirstListReadsBesideTheCheckAndNothingIsWrittenIntoADamagedFile)
 {
     // The check is held until a write waits for it.
@@ -228,36 +245,31 @@ TEST(OwnFiles, FirstListReadsBesideTheCheckAndNothingIsWrittenIntoADamagedFile)
     test::ProgramFolder folder;
     const QString file = currentYearDbPath();
     test::insertProject(file, QStringLiteral("P"), QStringLiteral("U"));
+    const db::OpenFlags firstList = db::OpenFlags::ReadOnly | db::OpenFlags::BesideCheck;
     // A sound file: the list reads while the check is held; a write then
     // waits for the check and goes ahead.
     {
         HeldCheck held;
         db::forgetCheckedFiles();
-        EXPECT_EQ(readProjectRows(file, ProjectListQuery::all()).size(), 1);
+        EXPECT_EQ(readProjectRows(file, ProjectListQuery::all(), firstList).size(), 1);
         db::Connection c(file);
         c.exec(QStringLiteral("UPDATE JCSJB SET BZHU2='x'"));
         EXPECT_EQ(held.waits, 1);
     }
 
     // Damage the summary table's pages only: the layout and the list still read.
-    int root = 0;
-    int pageSize = 0;
-    {
-        db::Connection c(file);
-        root = c.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='XMJJ'")).toInt();
-        pageSize = c.scalar(QStringLiteral("PRAGMA page_size")).toInt();
-    }
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.seek(qint64(root - 1) * pageSize));
-        f.write(QByteArray(pageSize, '\x7f'));
-    }
+    test::damageRootPage(file, QStringLiteral("XMJJ"));
     QFile before(file);
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
     const QByteArray bytes = before.readAll();
     before.close();
-    const std::pair<const char *, std::function<void()>> writes[] = {
+    // Every other use of the file waits for the check and is refused.
+    const std::pair<const char *, std::function<void()>> others[] = {
+        {"a read",
+         [&] {
+             db::Connection c(file, db::OpenFlags::ReadOnly);
+             c.scalar(QStringLiteral("SELECT count(*) FROM JCSJB"));
+         }},
         {"a transaction",
          [&] {
              db::Connection c(file);
@@ -277,19 +289,19 @@ TEST(OwnFiles, FirstListReadsBesideTheCheckAndNothingIsWrittenIntoADamagedFile)
              c.exec(QStringLiteral("DELETE FROM cur.JCSJB"));
          }},
     };
-    for (const auto &[what, write] : writes) {
+    for (const auto &[what, use] : others) {
         HeldCheck held;
         db::forgetCheckedFiles();
         QCoreApplication::processEvents();
         ui::testing::clearMessages();
-        EXPECT_EQ(readProjectRows(file, ProjectListQuery::all()).size(), 1) << what;
+        EXPECT_EQ(readProjectRows(file, ProjectListQuery::all(), firstList).size(), 1) << what;
         try {
-            write();
-            ADD_FAILURE() << what << ": a write went into a damaged file";
+            use();
+            ADD_FAILURE() << what << ": went ahead on a damaged file";
         } catch (const db::DbError &e) {
             EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(file))) << what << ": " << e.message().toStdString();
         }
-        EXPECT_EQ(held.waits, 1) << what << ": the write did not wait for the check";
+        EXPECT_EQ(held.waits, 1) << what << ": did not wait for the check";
         // Reported by the refusal, not a second time.
         QCoreApplication::processEvents();
         EXPECT_TRUE(ui::testing::messages().isEmpty()) << what;
@@ -302,7 +314,7 @@ TEST(OwnFiles, FirstListReadsBesideTheCheckAndNothingIsWrittenIntoADamagedFile)
     db::forgetCheckedFiles();
     QCoreApplication::processEvents();
     ui::testing::clearMessages();
-    readProjectRows(file, ProjectListQuery::all());
+    readProjectRows(file, ProjectListQuery::all(), firstList);
     EXPECT_TRUE(QTest::qWaitFor([] { return !ui::testing::messages().isEmpty(); }, 20000));
     ASSERT_EQ(ui::testing::messages().size(), 1);
     EXPECT_TRUE(ui::testing::messages().first().text.contains(QDir::toNativeSeparators(file)));

@@ -205,19 +205,8 @@ TEST(HistoryLoad, StaleWriteAheadLogOfTheStagingFileIsNotApplied)
     const QString staging = stagingDbPath();
     // A killed run left the staging copy of a WAL-mode file open: its log stays.
     const QString earlier = yearsFile(pf);
-    {
-        db::Connection c(earlier);
-        c.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    }
     db::copyWholeFileOver(earlier, staging);
-    {
-        db::Connection c(staging);
-        c.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
-        c.exec(QStringLiteral("UPDATE JCSJB SET DJ_RQ = '1999'"));
-        QFile::remove(pf.root() + QStringLiteral("/stale-wal"));
-        ASSERT_TRUE(QFile::copy(staging + QStringLiteral("-wal"), pf.root() + QStringLiteral("/stale-wal")));
-    }
-    ASSERT_TRUE(QFile::copy(pf.root() + QStringLiteral("/stale-wal"), staging + QStringLiteral("-wal")));
+    leaveWriteAheadLog(staging, {QStringLiteral("UPDATE JCSJB SET DJ_RQ = '1999'")});
 
     const QString chosen = pf.root() + QStringLiteral("/chosen.mdb");
     ASSERT_TRUE(QFile::rename(earlier, chosen));

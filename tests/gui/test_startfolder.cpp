@@ -109,7 +109,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("state");
         for (const char *file : {"qolvadata\\lssj.mdb", "qolvadata\\temp1.mdb"}) {
-            for (const char *state : {"set aside", "new in place", "new being written"})
+            for (const char *state : {"set aside", "set aside with its journal", "new in place", "new being written"})
                 QTest::addRow("%s, %s", file, state) << QString::fromLatin1(file) << QString::fromLatin1(state);
         }
         // The file spelt otherwise than the program looks it up.
@@ -137,6 +137,15 @@ private Q_SLOTS:
             writeFile(prefix + QStringLiteral(".old"), before);
             writeFile(prefix + QStringLiteral(".new"), replacement);
             QVERIFY(QFile::remove(target));
+            whole = before;
+        } else if (state == QLatin1String("set aside with its journal")) {
+            // The same, the old file having had a hot journal beside it: the
+            // journal went aside with it and comes back to be rolled back.
+            writeFile(target, before);
+            plantHotJournal(target);
+            QVERIFY(QFile::rename(target, prefix + QStringLiteral(".old")));
+            QVERIFY(QFile::rename(target + QStringLiteral("-journal"), prefix + QStringLiteral(".old-journal")));
+            writeFile(prefix + QStringLiteral(".new"), replacement);
             whole = before;
         } else if (state == QLatin1String("new in place")) {
             // After them: the new file in place beside a stale old one and a

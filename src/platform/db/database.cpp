@@ -786,12 +786,22 @@ void settleReplacement(const QString &target)
     }
     // Killed before the new file arrived: the old file returns as it was,
     // its companions first, so that it never stands without them.
+    bool companions = false;
     for (const char *suffix : kCompanions) {
         if (QFileInfo::exists(aside + QLatin1String(suffix)))
-            renameFile(aside + QLatin1String(suffix), target + QLatin1String(suffix));
+            companions = renameFile(aside + QLatin1String(suffix), target + QLatin1String(suffix)) || companions;
     }
-    if (QFileInfo::exists(aside))
-        renameFile(aside, target);
+    if (!QFileInfo::exists(aside) || !renameFile(aside, target) || !companions)
+        return;
+    // What came back beside it is taken in at once, as its next open would:
+    // a hot journal rolled back, a write-ahead log folded in, and the file
+    // left in rollback-journal mode with nothing beside it.
+    sqlite3 *h = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 5000);
+        sqlite3_exec(h, "SELECT count(*) FROM sqlite_master; PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(h);
 }
 
 void settleLeftovers(const QString &target)

@@ -9,7 +9,10 @@
 //     row (bench_projectlist's BM_MainList, beside the sqlite3 tool).
 // Arguments: projects stored, projects listed (the last ones stored). Read
 // the /100000/100000 figure against /100000/100 (the list alone) and against
-// /100/100 (the list and the database's size) of the same run.
+// /100/100 (the list and the database's size) of the same run, the cases
+// taken in turn:
+//   bench_listedsave --benchmark_filter=BM_EditSave --benchmark_repetitions=8
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include "benchdata.h"
 
 #include "app/datafiles.h"

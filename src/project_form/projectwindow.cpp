@@ -527,13 +527,11 @@ QWidget *ProjectWindow::countColumns(QWidget *f, std::initializer_list<std::pair
     int column = 0;
     for (const auto &[n, t] : boxes) {
         auto *e = mkEdit(w, QString::fromLatin1(n));
-        if (place == CaptionPlace::Above) {
-            g->addWidget(caption(w, S(t), e), 0, column);
+        g->addWidget(caption(w, S(t), e), 0, column);
+        if (place == CaptionPlace::Above)
             g->addWidget(e, 1, column);
-        } else {
-            g->addWidget(caption(w, S(t), e), 0, column);
+        else
             g->addWidget(e, 0, ++column);
-        }
         g->setColumnStretch(column, 1);
         ++column;
     }

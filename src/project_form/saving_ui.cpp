@@ -6,7 +6,6 @@
 #include "app/globals.h"
 #include "app/mainwindowlink.h"
 #include "app/projectlist.h"
-#include "app/text.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 #include "project_form/binding.h"

@@ -44,21 +44,30 @@ QStringList expectedTablesOf(const QString &path)
 
 void settleOwnFiles()
 {
+    // Only these three are ever replaced as a whole.
+    const QStringList replacedWhole = {currentYearDbPath(), historyDbPath(), stagingDbPath()};
     for (const QString &file : ownDatabasePaths())
-        db::settleLeftovers(file);
+        db::settleLeftovers(file, replacedWhole.contains(file));
+    // Looked up again: a file put back may be spelt otherwise.
+    for (const QString &file : ownDatabasePaths()) {
+        if (db::fileKind(file) != db::FileKind::Sqlite)
+            continue; // its first use names it
+        try {
+            const QString notice = db::settleCompanions(file);
+            if (!notice.isEmpty())
+                ui::warn(notice);
+        } catch (const db::DbError &) {
+            // Held by another program, or no copy to check on: the file's
+            // first use says so, once.
+        }
+    }
 }
 
 void installOwnFileCheck()
 {
     db::setBackgroundCheckFailureHandler([](const QString &message) { ui::error(message); });
-    db::setOwnFileCheck([](db::Connection &conn, const QString &schemaName) {
-        // The attached file's path, or the connection's own.
-        QString path = conn.path();
-        if (schemaName != QLatin1String("main")) {
-            const QVariant file = conn.scalar(QStringLiteral("SELECT file FROM pragma_database_list WHERE name = ?"),
-                                              {schemaName});
-            path = file.toString();
-        }
+    db::setNoticeHandler([](const QString &message) { ui::warn(message); });
+    db::setOwnFileCheck([](db::Connection &conn, const QString &schemaName, const QString &path) {
         const QStringList tables = expectedTablesOf(path);
         if (tables.isEmpty())
             return;

@@ -17,8 +17,10 @@ QStringList expectedTablesOf(const QString &path);
 void installOwnFileCheck();
 
 // Settles what a killed run left of a replacement of each database file
-// (db::settleLeftovers), so that the folder holds every file whole before
-// anything reads or copies it. Called at start, by the process holding the
+// (db::settleLeftovers) and what lies beside it (db::settleCompanions), so
+// that the folder holds every file whole, in rollback-journal mode and alone,
+// before anything reads or copies it; a journal or log kept aside is told.
+// Called at start, after installOwnFileCheck(), by the process holding the
 // program folder.
 void settleOwnFiles();
 

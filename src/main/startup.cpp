@@ -76,9 +76,10 @@ int Main(QApplication &app, const QString &programFolder)
         return 1;
     }
     // Before anything reads the folder: a file that a killed run was
-    // replacing is whole again, and its copies are gone.
-    settleOwnFiles();
+    // replacing is whole again, its copies are gone, and what lay beside
+    // each file is taken in or kept aside.
     installOwnFileCheck();
+    settleOwnFiles();
 
     const paths::PopulateReport report = paths::populate();
 

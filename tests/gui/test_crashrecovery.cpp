@@ -245,6 +245,17 @@ private Q_SLOTS:
 
         QVERIFY(killJobAt(QStringLiteral("archive"), point.constData(), n));
         QCOMPARE(test::startAndExit(), 0);
+        // The start alone, with no history command, leaves each file whole
+        // on its own, in rollback-journal mode, with nothing beside it.
+        const QStringList beside = QDir(QFileInfo(current).absolutePath())
+                                       .entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal"),
+                                                   QStringLiteral("*-shm"), QStringLiteral("*-mj*")},
+                                                  QDir::Files | QDir::Hidden);
+        QCOMPARE(beside, QStringList());
+        for (const QString &f : {current, history}) {
+            QCOMPARE(test::journalModeBytes(f), QByteArray("\x01\x01", 2));
+            QCOMPARE(test::integrityAlone(f), QStringLiteral("ok"));
+        }
         restartWorks();
         const int stamped = rowsOfYear(current, QStringLiteral("2022"));
         QCOMPARE(rowsOfYear(history, QStringLiteral("2022")), stamped);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
 
 #include <atomic>
@@ -99,6 +100,158 @@ private Q_SLOTS:
         db::testing::setPointHook(nullptr);
         QVERIFY(!waited);
         QCOMPARE(listed, 1);
+    }
+
+    // A journal or write-ahead log beside the current-year and the history
+    // database, as a backup copied back by hand beside what a crash left
+    // can put there: the start takes in what is the file's own, and keeps
+    // aside, with one message, what is not; the file is then unchanged.
+    void companionsAreDecidedAtStart_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("companion");
+        QTest::addColumn<bool>("own");
+        for (const char *file : {"QOLVA1.mdb", "lssj.mdb"}) {
+            QTest::addRow("%s, log of another database", file) << QString::fromLatin1(file) << QStringLiteral("-wal") << false;
+            QTest::addRow("%s, log of a copy of it", file) << QString::fromLatin1(file) << QStringLiteral("-wal") << false;
+            QTest::addRow("%s, journal of another file", file) << QString::fromLatin1(file) << QStringLiteral("-journal") << false;
+            QTest::addRow("%s, its own log", file) << QString::fromLatin1(file) << QStringLiteral("-wal") << true;
+            QTest::addRow("%s, its own journal", file) << QString::fromLatin1(file) << QStringLiteral("-journal") << true;
+        }
+    }
+    void companionsAreDecidedAtStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, companion);
+        QFETCH(bool, own);
+        const bool current = file == QLatin1String("QOLVA1.mdb");
+        const QString target = current ? currentYearDbPath() : historyDbPath();
+        const QString other = current ? historyDbPath() : currentYearDbPath();
+        addFullProject(target, QStringLiteral("项目"), QStringLiteral("一所"), current ? QStringLiteral("当年") : QStringLiteral("2019"));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QByteArray before = fileBytes(target);
+        const QString contentBefore = dumpOf(target);
+        const QString update = QStringLiteral("UPDATE JCSJB SET DZ_DW = '日志中的地址'");
+        if (own && companion == QLatin1String("-wal"))
+            leaveWriteAheadLog(target, {update});
+        else if (own)
+            plantHotJournal(target);
+        else if (tag.endsWith(QLatin1String("another database")))
+            plantOtherWriteAheadLog(target, QString(), {QStringLiteral("INSERT INTO notes (body) VALUES ('x')")});
+        else if (tag.endsWith(QLatin1String("a copy of it")))
+            plantOtherWriteAheadLog(target, target, {update, QStringLiteral("CREATE TABLE foreign_t (a)")});
+        else
+            plantOtherHotJournal(target, other);
+        const QByteArray planted = fileBytes(target + companion);
+        QVERIFY(!planted.isEmpty());
+        db::forgetCheckedFiles();
+        msg::clearMessages();
+
+        QStringList besideAtStart{QStringLiteral("<not looked at>")};
+        QCOMPARE(startAndExit([&] { besideAtStart = besideFile(target); }), 0);
+        const QString name = QFileInfo(target).fileName();
+        QCOMPARE(journalModeBytes(target), QByteArray("\x01\x01", 2));
+        QCOMPARE(integrityAlone(target), QStringLiteral("ok"));
+        if (own) {
+            QCOMPARE(msg::messages().size(), 0);
+            QCOMPARE(besideAtStart, QStringList());
+            QCOMPARE(besideFile(target), QStringList());
+            if (companion == QLatin1String("-wal"))
+                QCOMPARE(countRows(target, QStringLiteral("SELECT 1 FROM JCSJB WHERE DZ_DW = '日志中的地址'")), 1);
+            else
+                QCOMPARE(dumpOf(target), contentBefore);
+            return;
+        }
+        // Kept aside under a name that says so, the file as it was.
+        const QString kept = name + companion + QStringLiteral(".未采用");
+        QCOMPARE(besideAtStart, QStringList{kept});
+        QCOMPARE(besideFile(target), QStringList{kept});
+        QCOMPARE(fileBytes(target), before);
+        QCOMPARE(fileBytes(QFileInfo(target).absolutePath() + QLatin1Char('/') + kept), planted);
+        QCOMPARE(msg::messages().size(), 1);
+        const QString text = msg::messages().first().text;
+        QVERIFY2(text.contains(QDir::toNativeSeparators(target + companion)) && text.contains(kept), qPrintable(text));
+    }
+
+    // Another program (the sqlite3 tool) holds the current-year database
+    // open in write-ahead-log mode: the start says so, plainly and once,
+    // and changes nothing. The same file read-only, with nobody holding
+    // it, is listed as it stands.
+    void fileHeldByAnotherProgramOrReadOnly()
+    {
+        const QString current = currentYearDbPath();
+        insertProject(current, QStringLiteral("P"), QStringLiteral("U"));
+        insertProject(current, QStringLiteral("Q"), QStringLiteral("U"));
+        QProcess holder;
+        holder.start(QStringLiteral("sqlite3"), {current});
+        QVERIFY(holder.waitForStarted());
+        holder.write("PRAGMA journal_mode=WAL;\nSELECT 'held', count(*) FROM JCSJB;\n");
+        while (!holder.readAllStandardOutput().contains("held"))
+            QVERIFY(holder.waitForReadyRead(10000));
+        QVERIFY(QFileInfo::exists(current + QStringLiteral("-shm")));
+        const QByteArray before = fileBytes(current);
+        const QByteArray log = fileBytes(current + QStringLiteral("-wal"));
+        db::forgetCheckedFiles();
+        msg::clearMessages();
+
+        int listed = -1;
+        QCOMPARE(startAndExit([&] { listed = mainProjectList()->count(); }), 0);
+        QCOMPARE(listed, 0);
+        QStringList texts;
+        for (const auto &m : msg::messages())
+            texts << m.text;
+        QCOMPARE(texts, QStringList{QStringLiteral("文件“%1”正被其他程序使用，请关闭该程序后再试。")
+                                        .arg(QDir::toNativeSeparators(current))});
+        QCOMPARE(fileBytes(current), before);
+        QCOMPARE(fileBytes(current + QStringLiteral("-wal")), log);
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+        QCOMPARE(journalModeBytes(current), QByteArray("\x02\x02", 2));
+        QCOMPARE(besideFile(current), QStringList());
+
+        // Read-only, in write-ahead-log mode, nothing beside it.
+        QVERIFY(QFile::setPermissions(current, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray readOnly = fileBytes(current);
+        db::forgetCheckedFiles();
+        msg::clearMessages();
+        QStringList besideWhileRunning{QStringLiteral("<not looked at>")};
+        QCOMPARE(startAndExit([&] {
+                     listed = mainProjectList()->count();
+                     besideWhileRunning = besideFile(current);
+                 }),
+                 0);
+        QFile::setPermissions(current, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QCOMPARE(listed, 2);
+        QCOMPARE(msg::messages().size(), 0);
+        QCOMPARE(besideWhileRunning, QStringList());
+        QCOMPARE(besideFile(current), QStringList());
+        QCOMPARE(fileBytes(current), readOnly);
+    }
+
+    // Files that look like the program's leftovers but are not in the
+    // spelling its replacements write survive the start; the program's own
+    // leftover beside them goes.
+    void startLeavesFilesItNeverWrote()
+    {
+        folder->addSiblings();
+        const QStringList others = {
+            QStringLiteral("qolvadata/.bak.mdb.new"),          QStringLiteral("qolvadata/.lssj.mdb.2024 backup.tmp"),
+            QStringLiteral("qolvadata/.lssj.mdb.old backup"),  QStringLiteral("qolvadata/.LSSJ.MDB.new"),
+            QStringLiteral("qolvadata/.QOLVA1.mdb.new2"),      QStringLiteral("qolvadata/.temp.mdb.1.tmp"),
+            QStringLiteral("qolvadata/.QOLVA1.mdb.tmp"),       QStringLiteral("NonceData/.CODEdata.mdb.new"),
+            QStringLiteral("PEXU/NonceData/.plomvexdb.mdb.old"),
+        };
+        for (const QString &f : others)
+            writeFile(folder->root() + QLatin1Char('/') + f, f.toUtf8());
+        const QString ownLeftover = folder->root() + QStringLiteral("/qolvadata/.lssj.mdb.new");
+        writeFile(ownLeftover, "a copy the killed run was writing");
+        msg::clearMessages();
+
+        QCOMPARE(startAndExit(), 0);
+        for (const QString &f : others)
+            QCOMPARE(fileBytes(folder->root() + QLatin1Char('/') + f), f.toUtf8());
+        QVERIFY(!QFileInfo::exists(ownLeftover));
+        QCOMPARE(msg::messages().size(), 0);
     }
 
     // A whole-file replacement cut short by a kill, in each of its states:

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlError>
 #include <QSqlRecord>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -197,6 +199,72 @@ void leaveWriteAheadLog(const QString &dbPath, const QStringList &statements)
     QFile::remove(dbPath + QStringLiteral("-shm"));
     if (journalModeBytes(dbPath) != QByteArray("\x02\x02", 2))
         fail("the header does not say write-ahead log");
+}
+
+namespace {
+// Moves a companion of one file beside another, in place of its own.
+void moveCompanion(const QString &from, const QString &to, const char *suffix)
+{
+    QFile::remove(to + QLatin1String(suffix));
+    if (!QFile::rename(from + QLatin1String(suffix), to + QLatin1String(suffix)))
+        throw std::runtime_error("cannot move the companion");
+}
+} // namespace
+
+void plantOtherWriteAheadLog(const QString &dbPath, const QString &from, const QStringList &statements)
+{
+    const QString copy = dbPath + QStringLiteral(".source");
+    QFile::remove(copy);
+    if (from.isEmpty()) {
+        const QString name = QStringLiteral("other-program");
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            d.setDatabaseName(copy);
+            if (!d.open())
+                throw std::runtime_error("cannot make the other database");
+            QSqlQuery q(d);
+            for (const char *sql : {"CREATE TABLE notes (id INTEGER PRIMARY KEY, body)",
+                                    "INSERT INTO notes (body) VALUES (randomblob(9000))"})
+                q.exec(QString::fromLatin1(sql));
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    } else if (!QFile::copy(from, copy)) {
+        throw std::runtime_error("cannot copy the source");
+    }
+    leaveWriteAheadLog(copy, statements);
+    moveCompanion(copy, dbPath, "-wal");
+    QFile::remove(copy);
+}
+
+void plantOtherHotJournal(const QString &dbPath, const QString &from)
+{
+    const QString copy = dbPath + QStringLiteral(".source");
+    QFile::remove(copy);
+    if (!QFile::copy(from, copy))
+        throw std::runtime_error("cannot copy the source");
+    plantHotJournal(copy);
+    moveCompanion(copy, dbPath, "-journal");
+    QFile::remove(copy);
+}
+
+QString integrityAlone(const QString &dbPath)
+{
+    const QString name = QStringLiteral("integrity-alone");
+    QString result;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        d.setDatabaseName(QUrl::fromLocalFile(dbPath).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+        if (d.open()) {
+            QSqlQuery q(d);
+            result = q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next() ? q.value(0).toString()
+                                                                                  : q.lastError().text();
+        }
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
 }
 
 QByteArray journalModeBytes(const QString &dbPath)

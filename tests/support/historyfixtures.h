@@ -37,6 +37,19 @@ void plantForeignHotJournal(const QString &dbPath);
 // and the statements' changes stand only in the "-wal" beside the file.
 void leaveWriteAheadLog(const QString &dbPath, const QStringList &statements);
 
+// Plants beside dbPath the write-ahead log that the statements leave on a
+// copy of `from` (a database of another program when empty): a log of
+// another file, which SQLite would replay all the same.
+void plantOtherWriteAheadLog(const QString &dbPath, const QString &from, const QStringList &statements);
+
+// Plants beside dbPath the hot journal of a killed writer of a copy of
+// `from` (see plantHotJournal).
+void plantOtherHotJournal(const QString &dbPath, const QString &from);
+
+// The integrity check of the file alone, read as it stands (immutable):
+// whatever lies beside it plays no part.
+QString integrityAlone(const QString &dbPath);
+
 // Bytes 18 and 19 of a database file's header: 1, 1 for a rollback journal,
 // 2, 2 for a write-ahead log.
 QByteArray journalModeBytes(const QString &dbPath);

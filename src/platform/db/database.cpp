@@ -1,5 +1,7 @@
 #include "platform/db/database.h"
 
+#include "platform/db/companions.h"
+
 #include <QAtomicInt>
 #include <QMutex>
 #include <QSet>
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUrl>
 #include <QSqlDriver>
 #include <QSqlRecord>
 
@@ -32,7 +35,7 @@ namespace qolva::db {
 namespace {
 QAtomicInt g_counter;
 
-std::function<void(Connection &, const QString &)> g_ownFileCheck;
+std::function<void(Connection &, const QString &, const QString &)> g_ownFileCheck;
 std::function<void(const char *)> g_pointHook;
 
 void atPoint(const char *point)
@@ -108,26 +111,44 @@ QString damagedText(const QString &file)
 // journal, or a write-ahead log with its index.
 const char *const kCompanions[] = {"-journal", "-wal", "-shm"};
 
-// Said after the refusal of an own file when a journal or write-ahead log lay
-// beside it before the open (SQLite took it in, or tried to), so that the
-// user knows which files belong together; empty when none lay there.
-QString companionNote(const QString &path)
+// The files this process has open through a Connection (or an attachment),
+// keyed like g_checkedFiles: what lies beside such a file may be a journal
+// of this process's own transaction under way.
+QHash<QString, int> g_openHere;
+QMutex g_openHereMutex;
+
+void countOpen(const QString &path, int by)
 {
-    QStringList present;
-    for (const char *suffix : {"-wal", "-journal"}) {
-        const QString companion = path + QLatin1String(suffix);
-        if (QFileInfo::exists(companion))
-            present << QStringLiteral("“%1”").arg(QDir::toNativeSeparators(companion));
-    }
-    if (present.isEmpty())
-        return {};
-    return QStringLiteral("（与其同在的日志文件%1）").arg(present.join(QStringLiteral("、")));
+    const QString key = checkKey(path);
+    QMutexLocker lock(&g_openHereMutex);
+    if ((g_openHere[key] += by) <= 0)
+        g_openHere.remove(key);
 }
+
+bool openHere(const QString &path)
+{
+    const QString key = checkKey(path);
+    QMutexLocker lock(&g_openHereMutex);
+    return g_openHere.contains(key);
+}
+
+std::function<void(const QString &)> g_notice;
 
 // The refusal e, followed by the note on the file's companions.
 DbError withNote(const DbError &e, const QString &note)
 {
-    return note.isEmpty() ? e : DbError(e.message() + note, e.diskFull());
+    return note.isEmpty() || e.message().contains(note) ? e : DbError(e.message() + note, e.diskFull());
+}
+
+// A read-only own file is opened so that SQLite creates nothing beside it:
+// as it stands (immutable) when no journal or write-ahead log lies there.
+QString readOnlyUri(const QString &path)
+{
+    QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                  + QStringLiteral("?mode=ro");
+    if (!hasCompanion(path))
+        uri += QStringLiteral("&immutable=1");
+    return uri;
 }
 
 // SQLite's quick check on a connection of its own (worker thread). A
@@ -137,7 +158,10 @@ QString quickCheckFile(const QString &path, CheckRun &run)
     atPoint("check");
     sqlite3 *h = nullptr;
     bool ok = false;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+    // A file that may not be changed is read so that nothing is made beside it.
+    const bool readOnly = isReadOnlyFile(path);
+    const QByteArray name = readOnly ? readOnlyUri(path).toUtf8() : QFile::encodeName(path);
+    if (sqlite3_open_v2(name.constData(), &h, SQLITE_OPEN_READONLY | (readOnly ? SQLITE_OPEN_URI : 0), nullptr) == SQLITE_OK
         && run.runOn(h)) {
         sqlite3_busy_timeout(h, 30000);
         sqlite3_stmt *st = nullptr;
@@ -262,7 +286,7 @@ void checkOwnFile(Connection &c, const QString &path, const QString &schema, boo
     }
     t_deferQuickCheck = beside;
     try {
-        g_ownFileCheck(c, schema);
+        g_ownFileCheck(c, schema, path);
     } catch (...) {
         t_deferQuickCheck = false;
         throw;
@@ -276,10 +300,9 @@ void checkOwnFile(Connection &c, const QString &path, const QString &schema, boo
 
 QString describe(const QSqlError &e)
 {
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.text();
-    return t;
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok ? failureReason(code) : QStringLiteral("数据库错误");
 }
 
 // SQLITE_FULL, as the driver reports its native code.
@@ -308,6 +331,8 @@ void keepRollbackJournal(const QSqlDatabase &db, const QString &schema, const QS
     const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
     if (ok && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB))
         throw DbError(damagedText(file));
+    if (ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+        throw DbError(heldText(file));
     const QString reason = e.isValid() ? describe(e) : QStringLiteral("无法使用回滚日志模式");
     throw DbError(QStringLiteral("数据库文件“%1”操作失败：%2").arg(QDir::toNativeSeparators(file), reason), isFull(e));
 }
@@ -338,42 +363,92 @@ FileKind fileKind(const QString &path)
 
 bool isJetFile(const QString &path) { return fileKind(path) == FileKind::Jet; }
 
-// Settles a replacement of the file that a kill cut short and refuses a
-// file that is no database. Returns the note on the file's companions for
-// an own file's refusal (taken before SQLite takes them in).
-static QString checkOpenable(const QString &path, bool own)
+QString failureReason(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("文件正被其他程序使用，请关闭该程序后再试");
+    case SQLITE_READONLY:
+        return QStringLiteral("文件是只读的，无法写入");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写文件时出错");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("文件已损坏");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘空间已满");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开文件");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有访问该文件的权限");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("数据不符合数据表的约束");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("数据过长");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足");
+    case SQLITE_INTERRUPT:
+        return QStringLiteral("操作已中断");
+    default:
+        return QStringLiteral("数据库错误（错误码 %1）").arg(code);
+    }
+}
+
+
+// What an open of a file learnt before SQLite read it.
+struct Opening {
+    // What was done with a journal or write-ahead log that lay beside an own
+    // file and was not taken in: told after the open, or with its refusal.
+    QString notice;
+    // The file may not be changed: it is read as it is.
+    bool readOnly = false;
+};
+
+// Settles a replacement of the file that a kill cut short, refuses a file
+// that is no database, and settles what lies beside an own file, unless this
+// process has it open.
+static Opening checkOpenable(const QString &path, bool own)
 {
     settleReplacement(path);
     const QString name = QDir::toNativeSeparators(path);
-    const FileKind kind = fileKind(path);
-    if (kind == FileKind::Missing)
-        throw DbError(QStringLiteral("找不到数据库文件：%1").arg(name));
-    const QString note = own ? companionNote(path) : QString();
-    switch (kind) {
+    switch (fileKind(path)) {
     case FileKind::Sqlite:
-    case FileKind::Missing:
         break;
+    case FileKind::Missing:
+        throw DbError(QStringLiteral("找不到数据库文件：%1").arg(name));
     case FileKind::Jet:
-        throw DbError(QStringLiteral("文件“%1”是 Access 数据库，本程序无法读取。").arg(name) + note);
+        throw DbError(QStringLiteral("文件“%1”是 Access 数据库，本程序无法读取。").arg(name));
     case FileKind::Empty:
     case FileKind::Other:
-        throw DbError(QStringLiteral("文件“%1”不是本程序的数据库文件或已损坏。").arg(name) + note);
+        throw DbError(QStringLiteral("文件“%1”不是本程序的数据库文件或已损坏。").arg(name));
     }
-    return note;
+    Opening o;
+    if (!own)
+        return o;
+    o.readOnly = isReadOnlyFile(path);
+    if (!o.readOnly && !openHere(path))
+        o.notice = settleCompanions(path);
+    return o;
 }
+
 
 Connection::Connection(const QString &path, OpenFlags flags)
     : m_path(path), m_name(QStringLiteral("qolva-job-%1").arg(g_counter.fetchAndAddRelaxed(1)))
 {
     const bool outside = flags & OpenFlags::Outside;
-    const QString note = checkOpenable(path, !outside);
+    const Opening opening = checkOpenable(path, !outside);
+    const QString &note = opening.notice;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    db.setDatabaseName(path);
+    db.setDatabaseName(opening.readOnly ? readOnlyUri(path) : path);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
-    // The program's own files are always opened for writing: a read-only
-    // connection cannot roll back the journal that a crash left behind, and
-    // every later step on the file would fail.
-    if ((flags & OpenFlags::ReadOnly) && outside)
+    // The program's own files are opened for writing, unless they may not
+    // be changed: a read-only connection cannot roll back the journal that a
+    // crash left behind, and every later step on the file would fail.
+    if (opening.readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
+    else if ((flags & OpenFlags::ReadOnly) && outside)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
     if (!db.open()) {
@@ -395,9 +470,10 @@ Connection::Connection(const QString &path, OpenFlags flags)
             tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));
         } else {
             sqlite3_set_authorizer(sqliteHandle(), &Connection::authorize, this);
-            keepRollbackJournal(handle(), QStringLiteral("main"), path);
+            if (!opening.readOnly)
+                keepRollbackJournal(handle(), QStringLiteral("main"), path);
             const bool beside = (flags & OpenFlags::ReadOnly) && (flags & OpenFlags::BesideCheck);
-            checkOwnFile(*this, path, QStringLiteral("main"), beside, note);
+            checkOwnFile(*this, path, QStringLiteral("main"), beside, QString());
         }
         if (flags & OpenFlags::ReadOnly)
             exec(QStringLiteral("PRAGMA query_only=ON"));
@@ -408,10 +484,15 @@ Connection::Connection(const QString &path, OpenFlags flags)
         closeUnused();
         throw;
     }
+    countOpen(m_path, 1);
+    if (!note.isEmpty() && g_notice)
+        g_notice(note);
 }
 
 Connection::~Connection()
 {
+    for (const auto &a : std::as_const(m_attached))
+        countOpen(a.second, -1);
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen()) {
@@ -421,6 +502,7 @@ Connection::~Connection()
         }
     }
     QSqlDatabase::removeDatabase(m_name);
+    countOpen(m_path, -1);
 }
 
 QSqlDatabase Connection::handle() const { return QSqlDatabase::database(m_name, false); }
@@ -590,15 +672,18 @@ QStringList Connection::columns(const QString &table, const QString &schema)
 
 void Connection::attach(const QString &path, const QString &alias)
 {
-    const QString note = checkOpenable(path, true);
+    const Opening opening = checkOpenable(path, true);
+    const QString &note = opening.notice;
     try {
         exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(alias), {path});
     } catch (const DbError &e) {
         throw withNote(e, note);
     }
     m_attached.append({alias, path});
+    countOpen(path, 1);
     try {
-        keepRollbackJournal(handle(), alias, path);
+        if (!opening.readOnly)
+            keepRollbackJournal(handle(), alias, path);
         checkOwnFile(*this, path, alias, false, note);
     } catch (const DbError &e) {
         detach(alias);
@@ -607,6 +692,8 @@ void Connection::attach(const QString &path, const QString &alias)
         detach(alias);
         throw;
     }
+    if (!note.isEmpty() && g_notice)
+        g_notice(note);
 }
 
 QStringList Connection::files() const
@@ -620,7 +707,12 @@ QStringList Connection::files() const
 void Connection::detach(const QString &alias)
 {
     tryExec(QStringLiteral("DETACH DATABASE %1").arg(alias));
-    m_attached.removeIf([&alias](const QPair<QString, QString> &a) { return a.first == alias; });
+    m_attached.removeIf([&alias](const QPair<QString, QString> &a) {
+        if (a.first != alias)
+            return false;
+        countOpen(a.second, -1);
+        return true;
+    });
 }
 
 void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables, const QString &schema,
@@ -678,33 +770,28 @@ void passPoint(const char *point) { atPoint(point); }
 
 namespace {
 
-// Removes the files beside the target whose names match the patterns, each
-// following ".<target's name>", in any letter case.
-void removeBeside(const QString &target, const QStringList &patterns)
+// Removes what a replacement of the target writes beside it, in the exact
+// spelling it writes: ".<target's name>" followed by each suffix.
+void removeBeside(const QString &target, const QStringList &suffixes)
 {
     const QFileInfo ti(target);
-    const QDir folder(ti.absolutePath());
-    QStringList filters;
-    for (const QString &p : patterns)
-        filters << QStringLiteral(".") + ti.fileName() + p;
-    for (const QString &name : folder.entryList(filters, QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(folder.filePath(name));
+    const QString prefix = ti.absolutePath() + QStringLiteral("/.") + ti.fileName();
+    for (const QString &s : suffixes)
+        QFile::remove(prefix + s);
 }
 
-// The temporary copies of replaceFile() and their journals.
-const QStringList kTemporaryCopies = {QStringLiteral(".*.tmp"), QStringLiteral(".*.tmp-journal")};
+// The temporary copy of replaceFile() and its journal.
+const QStringList kTemporaryCopies = {QStringLiteral(".tmp"), QStringLiteral(".tmp-journal")};
 
 } // namespace
 
 void replaceFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
 {
     const QFileInfo ti(target);
-    // Temporary files (and their journals) that a killed run left beside the
-    // target go first; only this process writes the program's targets.
+    // The temporary file (and its journal) that a killed run left beside the
+    // target goes first; only this process writes the program's targets.
     removeBeside(target, kTemporaryCopies);
-    const QString tmp = ti.absolutePath() + QStringLiteral("/.") + ti.fileName()
-                        + QStringLiteral(".%1.tmp").arg(g_counter.fetchAndAddRelaxed(1));
-    QFile::remove(tmp);
+    const QString tmp = ti.absolutePath() + QStringLiteral("/.") + ti.fileName() + kTemporaryCopies.first();
     try {
         writer(tmp);
     } catch (...) {
@@ -786,53 +873,46 @@ void settleReplacement(const QString &target)
     }
     // Killed before the new file arrived: the old file returns as it was,
     // its companions first, so that it never stands without them.
-    bool companions = false;
     for (const char *suffix : kCompanions) {
         if (QFileInfo::exists(aside + QLatin1String(suffix)))
-            companions = renameFile(aside + QLatin1String(suffix), target + QLatin1String(suffix)) || companions;
+            renameFile(aside + QLatin1String(suffix), target + QLatin1String(suffix));
     }
-    if (!QFileInfo::exists(aside) || !renameFile(aside, target) || !companions)
-        return;
-    // What came back beside it is taken in at once, as its next open would:
-    // a hot journal rolled back, a write-ahead log folded in, and the file
-    // left in rollback-journal mode with nothing beside it.
-    sqlite3 *h = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 5000);
-        sqlite3_exec(h, "SELECT count(*) FROM sqlite_master; PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    }
-    sqlite3_close(h);
+    if (QFileInfo::exists(aside))
+        renameFile(aside, target);
+    // What came back beside it is decided on by the file's next open, or by
+    // the start, as anything beside a file is (settleCompanions).
 }
 
-void settleLeftovers(const QString &target)
+void settleLeftovers(const QString &target, bool replacedWhole)
 {
     const QFileInfo ti(target);
     const QDir folder(ti.absolutePath());
     const QString prefix = QStringLiteral(".") + ti.fileName();
-    const QDir::Filters files = QDir::Files | QDir::Hidden | QDir::System;
+    QStringList leftovers{QStringLiteral(".check")};
+    for (const char *suffix : kCompanions)
+        leftovers << QStringLiteral(".check") + QLatin1String(suffix);
+    if (!replacedWhole) {
+        removeBeside(target, leftovers);
+        return;
+    }
     // While the file is missing its lookup cannot tell the letter case it
-    // had; the name it was set aside under does.
+    // had; the name it was set aside under does, and the replacement wrote
+    // its new file in that spelling too.
+    QString spelt = target;
     if (!ti.exists()) {
-        for (const QString &name : folder.entryList({prefix + QStringLiteral(".old*")}, files)) {
-            const QString spelt = folder.filePath(name.mid(1, ti.fileName().size()));
-            if (!QFileInfo::exists(spelt))
-                settleReplacement(spelt);
+        const QString aside = prefix + QStringLiteral(".old");
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (name.size() == aside.size() && name.endsWith(QStringLiteral(".old"))
+                && name.compare(aside, Qt::CaseInsensitive) == 0)
+                spelt = folder.filePath(name.mid(1, ti.fileName().size()));
         }
     }
-    settleReplacement(target);
-    // Whatever else a replacement left, each with its companions: the new
-    // file it was writing, the temporary copies, and, once the file is in
-    // place, an old file set aside under another letter case.
-    QStringList copies{QStringLiteral(".new")};
-    if (!folder.entryList({ti.fileName()}, files).isEmpty())
-        copies << QStringLiteral(".old");
-    QStringList leftovers = kTemporaryCopies;
-    for (const QString &copy : std::as_const(copies)) {
-        leftovers << copy;
-        for (const char *suffix : kCompanions)
-            leftovers << copy + QLatin1String(suffix);
-    }
-    removeBeside(target, leftovers);
+    settleReplacement(spelt);
+    // The new file the replacement was writing, with its companions.
+    leftovers << QStringLiteral(".new");
+    for (const char *suffix : kCompanions)
+        leftovers << QStringLiteral(".new") + QLatin1String(suffix);
+    removeBeside(spelt, leftovers);
 }
 
 void copyFileBytes(const QString &source, const QString &target)
@@ -947,7 +1027,7 @@ void copyWholeFileOver(const QString &source, const QString &target)
     replaceWholeFile(target, [&](const QString &tmp) { copyFileBytes(source, tmp); });
 }
 
-void setOwnFileCheck(std::function<void(Connection &, const QString &schema)> check)
+void setOwnFileCheck(std::function<void(Connection &, const QString &schema, const QString &file)> check)
 {
     g_ownFileCheck = std::move(check);
     forgetCheckedFiles();
@@ -959,6 +1039,23 @@ void forgetCheckedFiles()
     QMutexLocker lock(&g_checkedMutex);
     g_checkedFiles.clear();
 }
+
+void checkCopyAsOwnFile(Connection &copy, const QString &asFile)
+{
+    if (!g_ownFileCheck)
+        return;
+    // The caller ran the integrity check, which covers the quick check.
+    const bool deferred = std::exchange(t_deferQuickCheck, true);
+    try {
+        g_ownFileCheck(copy, QStringLiteral("main"), asFile);
+    } catch (...) {
+        t_deferQuickCheck = deferred;
+        throw;
+    }
+    t_deferQuickCheck = deferred;
+}
+
+void setNoticeHandler(std::function<void(const QString &message)> handler) { g_notice = std::move(handler); }
 
 void setBackgroundCheckFailureHandler(std::function<void(const QString &message)> handler)
 {

@@ -38,6 +38,10 @@ FileKind fileKind(const QString &path);
 // True when the file is an Access (Jet or ACE) database.
 bool isJetFile(const QString &path);
 
+// Why a step failed, in the user's words, from SQLite's result code; no
+// message shows SQLite's own text.
+QString failureReason(int sqliteCode);
+
 enum class OpenFlags {
     Own = 0,        // one of the program's own files
     Outside = 1,    // a file from outside: untrusted schema, checked before use
@@ -131,7 +135,8 @@ private:
 // the file is not fit for use; the file is then checked again on its next
 // open, as is a file replaced by replaceFile() or replaceWholeFile(). Without
 // a check installed nothing is checked.
-void setOwnFileCheck(std::function<void(Connection &, const QString &schema)> check);
+// file: the file the connection's schema holds.
+void setOwnFileCheck(std::function<void(Connection &, const QString &schema, const QString &file)> check);
 // Forgets which files were checked in this run (a replaced file is new).
 void forgetCheckedFiles();
 // An own file first opened with OpenFlags::BesideCheck (the first list) has
@@ -179,13 +184,32 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
 // file does this first.
 void settleReplacement(const QString &target);
 
-// Settles, for a start before anything reads the folder, all that a killed
-// run left of a replacement of the file (by replaceWholeFile() or
-// replaceFile()): settleReplacement(), found in either letter case, and the
-// new or temporary copies it was writing, with their companions, go. Only
-// the process that holds the program folder may call it: another one's
-// replacement would lose its copy.
-void settleLeftovers(const QString &target);
+// Settles, for a start before anything reads the folder, what a killed run
+// left beside one of the program's own database files, in the exact
+// spelling it writes: the copy that a decision on its companions was
+// checking goes, and for a file replaced as a whole by replaceWholeFile(),
+// settleReplacement() runs, also for the name set aside in another letter
+// case, and the new file it was writing goes, each with its companions.
+// Only the process that holds the program folder may call it: another
+// one's replacement would lose its copy.
+void settleLeftovers(const QString &target, bool replacedWhole);
+
+// Decides on a journal or write-ahead log beside one of the program's own
+// database files before SQLite reads the file, which would replay a journal
+// or log of any database into it. A write-ahead log beside a file in
+// rollback-journal mode never belongs to it; any other is taken in on a copy
+// of the file first, and into the file only when the copy then passes the
+// integrity check and holds the file's tables. What is not taken in is kept
+// beside the file under a name that says so, the file unchanged; the
+// returned notice says which (empty when nothing was kept aside). What is
+// taken in leaves the file in rollback-journal mode with nothing beside it.
+// A read-only file is left as it is. Throws DbError naming the file when
+// another program holds it, or when no copy can be made.
+QString settleCompanions(const QString &path);
+
+// Told of a journal or write-ahead log that an open kept aside (the notice
+// of settleCompanions), when the open itself succeeds; a refusal carries it.
+void setNoticeHandler(std::function<void(const QString &message)> handler);
 
 // Copies a file over a database file through replaceWholeFile(): a missing
 // source, a failed read or write and a full disk are reported.

@@ -10,7 +10,7 @@ namespace qolva::db {
 namespace {
 DbError failure(sqlite3 *db)
 {
-    return DbError(QStringLiteral("数据库操作失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    return DbError(QStringLiteral("数据库操作失败：%1").arg(failureReason(sqlite3_extended_errcode(db))));
 }
 } // namespace
 

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -100,38 +101,53 @@ TEST(OwnFiles, DamagedOrForeignFilesAreRefusedNamingTheFile)
     }
 }
 
-// A file refused while a journal or write-ahead log lay beside it (SQLite
-// takes either in when it opens the file): the refusal names that file too.
-TEST(OwnFiles, ARefusalNamesTheLogThatLayBesideTheFile)
+// A journal or write-ahead log found beside a file at a later open, which
+// does not take it in whole: it is kept aside under a name that says so and
+// named once, in the refusal of a damaged file or in a message of its own.
+TEST(OwnFiles, ALogThatIsNotTakenInIsKeptAsideAndNamedOnce)
 {
     struct Case {
         const char *suffix;
+        bool damaged;
         std::function<void(const QString &)> plant;
     };
     const Case cases[] = {
-        {"-wal",
+        // The file's own log, but the file itself is damaged.
+        {"-wal", true,
          [](const QString &file) {
              test::damageRootPage(file, QStringLiteral("XMJJ"));
              test::leaveWriteAheadLog(file, {QStringLiteral("INSERT INTO JCSJB (MC_XMZ, MC_DW) VALUES ('Q', 'U')")});
          }},
-        {"-journal", [](const QString &file) { test::plantForeignHotJournal(file); }},
+        // A sound file beside the journal of another database.
+        {"-journal", false, [](const QString &file) { test::plantForeignHotJournal(file); }},
     };
     for (const Case &c : cases) {
         test::ProgramFolder folder;
         const QString file = currentYearDbPath();
         test::insertProject(file, QStringLiteral("P"), QStringLiteral("U"));
         c.plant(file);
+        const QByteArray bytes = test::fileBytes(file);
         db::forgetCheckedFiles();
+        ui::testing::clearMessages();
         const QString name = QDir::toNativeSeparators(file);
-        const QString note = QStringLiteral("（与其同在的日志文件“%1%2”）").arg(name, QLatin1String(c.suffix));
+        const QString kept = name + QLatin1String(c.suffix) + QStringLiteral(".未采用");
+        const QString notice = QStringLiteral("文件“%1”旁的日志文件与该文件不符，未予采用，已“%1%2”改名为“%3”保留；文件“%1”未作改动。")
+                                   .arg(name, QLatin1String(c.suffix), kept);
         const QString message = refusal(file);
-        EXPECT_TRUE(message.startsWith(QStringLiteral("文件“%1”").arg(name))) << c.suffix << ": " << message.toStdString();
-        EXPECT_TRUE(message.endsWith(note)) << c.suffix << ": " << message.toStdString();
-        if (QLatin1String(c.suffix) == QLatin1String("-wal")) {
-            EXPECT_EQ(message, QStringLiteral("文件“%1”已损坏，无法使用。").arg(name) + note);
+        EXPECT_TRUE(QFileInfo::exists(kept)) << c.suffix;
+        EXPECT_FALSE(QFileInfo::exists(file + QLatin1String(c.suffix))) << c.suffix;
+        if (c.damaged) {
+            EXPECT_EQ(message, QStringLiteral("文件“%1”已损坏，无法使用。").arg(name) + notice) << message.toStdString();
+            EXPECT_TRUE(ui::testing::messages().isEmpty());
+            // Refused again, the log being aside: the file alone is named.
+            EXPECT_EQ(refusal(file), QStringLiteral("文件“%1”已损坏，无法使用。").arg(name));
+        } else {
+            EXPECT_EQ(message, QString()) << message.toStdString();
+            ASSERT_EQ(ui::testing::messages().size(), 1);
+            EXPECT_EQ(ui::testing::messages().first().text, notice);
+            EXPECT_EQ(test::fileBytes(file), bytes);
+            EXPECT_EQ(test::countRows(file, QStringLiteral("SELECT 1 FROM JCSJB")), 1);
         }
-        // Refused again, the log being gone: the file alone is named.
-        EXPECT_EQ(refusal(file).indexOf(QStringLiteral("与其同在")), -1) << c.suffix;
     }
 }
 

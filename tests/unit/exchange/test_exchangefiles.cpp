@@ -356,7 +356,8 @@ TEST_F(ExportFixture, FailuresLeaveNoTargetOrTheOldOne)
     ui::testing::setNextAnswer(ui::Answer::Yes);
     ui::testing::queueFileName(target);
     run(ExportCommand::Menu, kTwo);
-    EXPECT_TRUE(ui::testing::messages().last().text.contains(QStringLiteral("写入被拒绝")))
+    // Told in the user's words, not SQLite's.
+    EXPECT_TRUE(ui::testing::messages().last().text.endsWith(QStringLiteral("操作失败：数据不符合数据表的约束")))
         << ui::testing::messages().last().text.toStdString();
     EXPECT_EQ(bytes(target), QByteArray("old target"));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);

@@ -73,7 +73,6 @@ TEST(RowStream, FailureIsADbError)
     try {
         RowStream(c, QStringLiteral("SELECT * FROM missing"));
     } catch (const DbError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库操作失败：")));
-        EXPECT_TRUE(e.message().contains(QStringLiteral("missing")));
+        EXPECT_EQ(e.message(), QStringLiteral("数据库操作失败：数据库错误（错误码 1）"));
     }
 }

@@ -53,7 +53,7 @@ void settleOwnFiles()
         if (db::fileKind(file) != db::FileKind::Sqlite)
             continue; // its first use names it
         try {
-            const QString notice = db::settleCompanions(file);
+            const QString notice = db::settleCompanions(file, true);
             if (!notice.isEmpty())
                 ui::warn(notice);
         } catch (const db::DbError &) {

@@ -117,6 +117,7 @@ private Q_SLOTS:
             QTest::addRow("%s, journal of another file", file) << QString::fromLatin1(file) << QStringLiteral("-journal") << false;
             QTest::addRow("%s, its own log", file) << QString::fromLatin1(file) << QStringLiteral("-wal") << true;
             QTest::addRow("%s, its own journal", file) << QString::fromLatin1(file) << QStringLiteral("-journal") << true;
+            QTest::addRow("%s, write-ahead-log mode alone", file) << QString::fromLatin1(file) << QString() << true;
         }
     }
     void companionsAreDecidedAtStart()
@@ -132,7 +133,9 @@ private Q_SLOTS:
         const QByteArray before = fileBytes(target);
         const QString contentBefore = dumpOf(target);
         const QString update = QStringLiteral("UPDATE JCSJB SET DZ_DW = '日志中的地址'");
-        if (own && companion == QLatin1String("-wal"))
+        if (companion.isEmpty())
+            db::Connection(target, db::OpenFlags::Outside).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        else if (own && companion == QLatin1String("-wal"))
             leaveWriteAheadLog(target, {update});
         else if (own)
             plantHotJournal(target);
@@ -143,7 +146,7 @@ private Q_SLOTS:
         else
             plantOtherHotJournal(target, other);
         const QByteArray planted = fileBytes(target + companion);
-        QVERIFY(!planted.isEmpty());
+        QVERIFY(companion.isEmpty() ? journalModeBytes(target) == QByteArray("\x02\x02", 2) : !planted.isEmpty());
         db::forgetCheckedFiles();
         msg::clearMessages();
 
@@ -156,7 +159,9 @@ private Q_SLOTS:
             QCOMPARE(msg::messages().size(), 0);
             QCOMPARE(besideAtStart, QStringList());
             QCOMPARE(besideFile(target), QStringList());
-            if (companion == QLatin1String("-wal"))
+            if (companion.isEmpty())
+                QCOMPARE(dumpOf(target), contentBefore);
+            else if (companion == QLatin1String("-wal"))
                 QCOMPARE(countRows(target, QStringLiteral("SELECT 1 FROM JCSJB WHERE DZ_DW = '日志中的地址'")), 1);
             else
                 QCOMPARE(dumpOf(target), contentBefore);

@@ -186,11 +186,18 @@ bool hasCompanion(const QString &path)
     return exists(path + QStringLiteral("-journal")) || exists(path + QStringLiteral("-wal"));
 }
 
-QString settleCompanions(const QString &path)
+QString settleCompanions(const QString &path, bool readHeader)
 {
     const QString journal = path + QStringLiteral("-journal");
     const QString wal = path + QStringLiteral("-wal");
     const QString shm = path + QStringLiteral("-shm");
+    // Nothing beside the file: nothing to decide. A file in write-ahead-log
+    // mode that nobody holds (that has no index beside it) leaves the mode
+    // at its open, unless the caller asks for it now. The header is read
+    // only then: closing a descriptor of the file would drop the locks this
+    // process holds on it.
+    if (!exists(journal) && !exists(wal) && !exists(shm) && !readHeader)
+        return {};
     const bool walMode = headerSaysWriteAheadLog(path);
     if (!exists(journal) && !exists(wal) && !exists(shm) && !walMode)
         return {};

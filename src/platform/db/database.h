@@ -204,8 +204,10 @@ void settleLeftovers(const QString &target, bool replacedWhole);
 // returned notice says which (empty when nothing was kept aside). What is
 // taken in leaves the file in rollback-journal mode with nothing beside it.
 // A read-only file is left as it is. Throws DbError naming the file when
-// another program holds it, or when no copy can be made.
-QString settleCompanions(const QString &path);
+// another program holds it, or when no copy can be made. With readHeader
+// (when this process has no connection to the file), a file in
+// write-ahead-log mode leaves it even with nothing beside it.
+QString settleCompanions(const QString &path, bool readHeader = false);
 
 // Told of a journal or write-ahead log that an open kept aside (the notice
 // of settleCompanions), when the open itself succeeds; a refusal carries it.

@@ -245,7 +245,7 @@ QString settleCompanions(const QString &path, bool readHeader)
     }
     if (kept.isEmpty())
         return {};
-    return QStringLiteral("文件“%1”旁的日志文件与该文件不符，未予采用，已%2保留；文件“%1”未作改动。")
+    return QStringLiteral("文件“%1”旁的日志文件与该文件不符，未予采用，已将%2保留；文件“%1”未作改动。")
         .arg(native(path), kept.join(QStringLiteral("、")));
 }
 

@@ -131,7 +131,7 @@ TEST(OwnFiles, ALogThatIsNotTakenInIsKeptAsideAndNamedOnce)
         ui::testing::clearMessages();
         const QString name = QDir::toNativeSeparators(file);
         const QString kept = name + QLatin1String(c.suffix) + QStringLiteral(".未采用");
-        const QString notice = QStringLiteral("文件“%1”旁的日志文件与该文件不符，未予采用，已“%1%2”改名为“%3”保留；文件“%1”未作改动。")
+        const QString notice = QStringLiteral("文件“%1”旁的日志文件与该文件不符，未予采用，已将“%1%2”改名为“%3”保留；文件“%1”未作改动。")
                                    .arg(name, QLatin1String(c.suffix), kept);
         const QString message = refusal(file);
         EXPECT_TRUE(QFileInfo::exists(kept)) << c.suffix;

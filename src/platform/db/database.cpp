@@ -137,7 +137,7 @@ std::function<void(const QString &)> g_notice;
 // The refusal e, followed by the note on the file's companions.
 DbError withNote(const DbError &e, const QString &note)
 {
-    return note.isEmpty() || e.message().contains(note) ? e : DbError(e.message() + note, e.diskFull());
+    return note.isEmpty() ? e : DbError(e.message() + note, e.diskFull());
 }
 
 // A read-only own file is opened so that SQLite creates nothing beside it:
@@ -396,7 +396,6 @@ QString failureReason(int code)
     }
 }
 
-
 // What an open of a file learnt before SQLite read it.
 struct Opening {
     // What was done with a journal or write-ahead log that lay beside an own
@@ -432,7 +431,6 @@ static Opening checkOpenable(const QString &path, bool own)
         o.notice = settleCompanions(path);
     return o;
 }
-
 
 Connection::Connection(const QString &path, OpenFlags flags)
     : m_path(path), m_name(QStringLiteral("qolva-job-%1").arg(g_counter.fetchAndAddRelaxed(1)))

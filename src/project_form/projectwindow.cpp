@@ -429,7 +429,9 @@ QWidget *ProjectWindow::buildBasicPage()
     txt2Zhongtufenlei1->hide();
     setShown(Combo3, false);
     setShown(Combo4, false);
-    setShown(Text2, !isEntry());
+    // The archive number only carries its stored value (in the entry window
+    // the joined unit names): never shown, in either window.
+    setShown(Text2, false);
     if (!isEntry()) {
         // The edit window's hidden copy of the joined unit names.
         reg(new QLineEdit(f), QStringLiteral("Text19"))->hide();

@@ -13,6 +13,7 @@
 #include "platform/ui/focusrules.h"
 #include "platform/ui/lockedcombo.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 #include "project_form/cascades.h"
 #include "project_form/fieldrules.h"
@@ -1586,6 +1587,7 @@ void ProjectWindow::closeEvent(QCloseEvent *event)
 frm_alarm::frm_alarm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frm_alarm"));
+    ui::openCentred(this, parent);
     setWindowTitle(gAppTitle);
     auto *v = new QVBoxLayout(this);
     Label1 = new QLabel(S("编辑项目简介之前请仔细阅读注意事项，否则"), this);

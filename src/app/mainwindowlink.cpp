@@ -17,6 +17,8 @@ void setMainWindowLink(QWidget *mainWindow) { g_mainWindow = mainWindow; }
 
 bool mainWindowOpen() { return !g_mainWindow.isNull(); }
 
+QWidget *mainWindowWidget() { return g_mainWindow.data(); }
+
 void disableMainWindow()
 {
     if (g_mainWindow)

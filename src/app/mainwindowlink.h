@@ -10,6 +10,8 @@ namespace qolva {
 void setMainWindowLink(QWidget *mainWindow);
 // Whether the main window exists.
 bool mainWindowOpen();
+// The main window, the window the others open over; null when there is none.
+QWidget *mainWindowWidget();
 // Takes the main window out of use, when there is one.
 void disableMainWindow();
 // Gives the main window back to the user and, when show is set, shows it.

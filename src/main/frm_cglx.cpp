@@ -3,6 +3,7 @@
 #include "app/mainwindowlink.h"
 #include "main/frm_zhu.h"
 #include "platform/ui/choicelist.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 #include "project_form/projectwindows.h"
 
@@ -81,6 +82,7 @@ frm_cglx *showTypeChooser()
     if (!g_chooser) {
         g_chooser = new frm_cglx;
         g_chooser->setAttribute(Qt::WA_DeleteOnClose);
+        ui::openCentred(g_chooser, mainWindowWidget());
         g_chooser->Form_Load();
     }
     g_chooser->show();

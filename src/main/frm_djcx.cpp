@@ -10,6 +10,7 @@
 #include "platform/ui/choicelist.h"
 #include "platform/ui/listviews.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -315,6 +316,7 @@ void frm_djcx::CmdOK_Click()
     list->countLabel()->setText(QString::number(list->ListView1->count()));
     setEnabled(false);
     list->setWindowModality(Qt::ApplicationModal);
+    ui::openCentred(list, this);
     list->show();
 }
 
@@ -355,6 +357,7 @@ void showQueryWindow(bool earlierYears)
     }
     g_query = new frm_djcx;
     frm_djcx *w = g_query;
+    ui::openCentred(w, mainWindowExists() ? mainWindow() : nullptr);
     w->Form_Load();
     if (earlierYears) {
         w->Optdn->hide();

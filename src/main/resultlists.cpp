@@ -150,7 +150,7 @@ void frm_dnll::dj_cxbjcmd_Click()
         return;
     }
     if (takeCurrentProject())
-        project_form::showEditWindow(project_form::EditOpener::CurrentYearResults);
+        project_form::showEditWindow(project_form::EditOpener::CurrentYearResults, this);
 }
 
 void frm_dnll::ListView1_DblClick()
@@ -159,7 +159,7 @@ void frm_dnll::ListView1_DblClick()
         return;
     noteHighlightedRows();
     if (takeCurrentProject())
-        project_form::showEditWindow(project_form::EditOpener::CurrentYearResults);
+        project_form::showEditWindow(project_form::EditOpener::CurrentYearResults, this);
 }
 
 // ---- earlier-years list ----
@@ -227,7 +227,7 @@ void frm_lsll::ListView1_DblClick()
         return;
     noteHighlightedRows();
     if (takeCurrentProject())
-        project_form::showEditWindow(project_form::EditOpener::EarlierYearResults);
+        project_form::showEditWindow(project_form::EditOpener::EarlierYearResults, this);
 }
 
 void frm_lsll::ListView1_ItemCheck(int row, bool checked)

@@ -7,6 +7,7 @@
 #include "platform/ui/choicelist.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 
 #include <QComboBox>
@@ -247,6 +248,7 @@ ListDialog::ListDialog(QStringList &answer, const QString &caption, QWidget *par
     : QDialog(parent), m_answer(answer)
 {
     setWindowTitle(caption);
+    ui::openCentred(this, parent);
     setModal(true);
     m_answer.clear();
     auto *v = new QVBoxLayout(this);

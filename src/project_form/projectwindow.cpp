@@ -13,6 +13,7 @@
 #include "platform/ui/focusrules.h"
 #include "platform/ui/lockedcombo.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 #include "project_form/cascades.h"
 #include "project_form/fieldrules.h"
@@ -429,7 +430,9 @@ QWidget *ProjectWindow::buildBasicPage()
     txt2Zhongtufenlei1->hide();
     setShown(Combo3, false);
     setShown(Combo4, false);
-    setShown(Text2, !isEntry());
+    // The archive number only carries its stored value (in the entry window
+    // the joined unit names): never shown, in either window.
+    setShown(Text2, false);
     if (!isEntry()) {
         // The edit window's hidden copy of the joined unit names.
         reg(new QLineEdit(f), QStringLiteral("Text19"))->hide();
@@ -1584,6 +1587,7 @@ void ProjectWindow::closeEvent(QCloseEvent *event)
 frm_alarm::frm_alarm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frm_alarm"));
+    ui::openCentred(this, parent);
     setWindowTitle(gAppTitle);
     auto *v = new QVBoxLayout(this);
     Label1 = new QLabel(S("编辑项目简介之前请仔细阅读注意事项，否则"), this);

@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/mainwindowlink.h"
 #include "platform/ui/choicelist.h"
+#include "platform/ui/placement.h"
 #include "project_form/projectwindow.h"
 #include "project_form/services.h"
 
@@ -20,6 +21,8 @@ QPointer<ProjectWindow> g_edit;
 // The opener of the edit window about to be created, and of the one created last.
 EditOpener g_nextOpener = EditOpener::MainWindow;
 EditOpener g_editOpener = EditOpener::MainWindow;
+// The window the edit window about to be created opens over (null: the main window).
+QPointer<QWidget> g_nextOver;
 } // namespace
 
 // The entry window, created and loaded on first access.
@@ -29,6 +32,7 @@ ProjectWindow *frm_tj()
         g_entry = nullptr;
     if (!g_entry) {
         g_entry = new ProjectWindow(ProjectWindow::Kind::Entry);
+        ui::openCentred(g_entry, mainWindowWidget());
         g_entry->Form_Load();
     }
     return g_entry;
@@ -43,6 +47,8 @@ ProjectWindow *frm_xg()
         g_editOpener = g_nextOpener;
         g_nextOpener = EditOpener::MainWindow;
         g_edit = new ProjectWindow(ProjectWindow::Kind::Edit);
+        ui::openCentred(g_edit, g_nextOver ? g_nextOver.data() : mainWindowWidget());
+        g_nextOver = nullptr;
         g_edit->Form_Load();
     }
     return g_edit;
@@ -65,13 +71,15 @@ void showEntryWindow(const QString &type, bool shown)
 
 EditOpener editWindowOpener() { return g_editOpener; }
 
-void showEditWindow(EditOpener opener)
+void showEditWindow(EditOpener opener, QWidget *over)
 {
     if (!editWindow() && !editedProjectStored(opener))
         return;
     g_nextOpener = opener;
+    g_nextOver = over;
     ProjectWindow *w = frm_xg();
     g_nextOpener = EditOpener::MainWindow;
+    g_nextOver = nullptr;
     if (w->unloaded())
         return;
     switch (opener) {

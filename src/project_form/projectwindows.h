@@ -20,7 +20,7 @@ ProjectWindow *frm_xg();
 ProjectWindow *entryWindow();
 ProjectWindow *editWindow();
 
-// Shows the entry window. type is the achievement type chosen in the type
+// Shows the entry window (a new one opens over the main window). type is the achievement type chosen in the type
 // chooser ("应用技术", "基础理论", "软科学"), chosen in the window's type list
 // (running its type switch); empty leaves the type list as it is (the list's
 // popup menu, the chooser's OK). With shown false the window is loaded when
@@ -37,8 +37,9 @@ enum class EditOpener {
 
 // Shows the edit window for the project in gSelName / gSelUnit (row
 // gSelIndex of the opener's list), loading it from the current database.
-// A project that is no longer stored opens no window.
-void showEditWindow(EditOpener opener);
+// A project that is no longer stored opens no window. A new window opens
+// over `over` (the opener's window; null: the main window).
+void showEditWindow(EditOpener opener, QWidget *over = nullptr);
 // Who opened the edit window that exists (or was opened last).
 EditOpener editWindowOpener();
 

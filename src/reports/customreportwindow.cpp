@@ -7,6 +7,7 @@
 #include "platform/doc/wordprocessor.h"
 #include "platform/ui/listviews.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 #include "reports/customreport.h"
 
@@ -292,6 +293,7 @@ void showCustomReport(QWidget *listWindow)
     }
     g_window = new zdybb(listWindow);
     g_window->setAttribute(Qt::WA_DeleteOnClose);
+    ui::openCentred(g_window, listWindow);
     g_window->setWindowModality(Qt::ApplicationModal);
     g_window->show();
 }

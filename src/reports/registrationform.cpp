@@ -9,6 +9,7 @@
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 #include "project_form/projectwindow.h"
 #include "project_form/record.h"
@@ -292,6 +293,7 @@ void PrintBlankForm(QWidget *window)
 frmDirSelect::frmDirSelect(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDirSelect"));
+    ui::openCentred(this, parent);
     setWindowTitle(S("选择文档路径"));
     setModal(true);
     Label1 = new QLabel(S("Word文档生成位置："), this);

@@ -545,10 +545,15 @@ private Q_SLOTS:
 
         ui::testing::clearMessages();
         ui::testing::setNextAnswer(yes ? ui::Answer::Yes : ui::Answer::No);
+        // No window is active once the question has closed: what follows it
+        // still opens over the report window.
+        test::dropActiveWindow();
         w->exit2->click();
 
         const auto &ms = ui::testing::messages();
         QVERIFY(!ms.isEmpty());
+        for (const ui::testing::Message &m : ms)
+            QCOMPARE(m.owner.data(), static_cast<QWidget *>(w));
         QCOMPARE(ms[0].text, kQuestion);
         QCOMPARE(ms[0].title, QStringLiteral("信息提示"));
         QCOMPARE(ms[0].icon, ui::Icon::None);

@@ -1,27 +1,50 @@
 // Windows open with their whole frame on the screen, centred over the window
 // that opened them: the numbering windows, the administrator's windows, code
-// maintenance, the import and history-year windows. The offscreen platform
-// gives every window a frame once it exists, as a window manager does after
-// mapping, so the placement by the frame's real size is exercised as well.
+// maintenance, the import and history-year windows, the type chooser, the
+// project windows, the query window, its result lists and the custom report,
+// and the program's own dialogs. The offscreen platform gives every window a
+// frame once it exists, as a window manager does after mapping, so the
+// placement by the frame's real size is exercised as well. Message boxes
+// that follow a dialog open over the window that ran it.
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "admin/codetablewindows.h"
 #include "admin/numberingwindows.h"
 #include "admin/passwordwindows.h"
+#include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/projectlist.h"
 #include "exchange/archive.h"
+#include "exchange/backuprestore.h"
 #include "exchange/historyyear.h"
 #include "exchange/historyyearexport.h"
 #include "exchange/importwindows.h"
+#include "main/frm_cglx.h"
+#include "main/frm_djcx.h"
+#include "main/frm_zhu.h"
+#include "main/resultlists.h"
 #include "platform/db/database.h"
 #include "platform/ui/choicelist.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/placement.h"
+#include "project_form/listdialogs.h"
+#include "project_form/projectwindow.h"
+#include "project_form/projectwindows.h"
+#include "reports/customreportwindow.h"
+#include "reports/registrationform.h"
 #include "support/testsupport.h"
 
 #include <functional>
@@ -31,6 +54,26 @@ using namespace qolva;
 using qolva::test::topLevel;
 
 namespace {
+
+// A screen large enough for the program's windows beside an opener that
+// stands off its centre (the offscreen platform's own screen is smaller
+// than the project windows). Set before the test's application is made.
+QTemporaryDir g_screenConfig;
+const bool g_largeScreen = [] {
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen" || !g_screenConfig.isValid())
+        return false;
+    const QString path = g_screenConfig.filePath(QStringLiteral("screen.json"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(R"({"windowFrameMargins": true, "screens": [{"name": "screen", "x": 0, "y": 0,
+                "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    f.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+    return true;
+}();
+
+QString S(const char *s) { return QString::fromUtf8(s); }
 
 QString describe(const QRect &r)
 {
@@ -65,6 +108,22 @@ void expectCentredOver(QWidget *w, const QRect &over)
     }
 }
 
+// Moves a window so that the centre of its frame is at c.
+void moveFrameCentre(QWidget *w, const QPoint &c)
+{
+    const QRect f = w->frameGeometry();
+    w->move(c.x() - f.width() / 2, c.y() - f.height() / 2);
+    QCoreApplication::processEvents();
+}
+
+// Highlights and makes current the first row of a project list.
+void pickFirstRow(ProjectListView *list)
+{
+    const QModelIndex first = list->listModel()->index(0, 0);
+    list->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->setCurrentIndex(first);
+}
+
 } // namespace
 
 class TestPlacement : public QObject {
@@ -96,6 +155,13 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        project_form::ListDialog::testHook = nullptr;
+        project_form::frm_alarm::testHook = nullptr;
+        reports::testing::setDirSelectScript({});
+        test::closeProjectWindows();
+        closeTypeChooser();
+        if (mainWindowExists())
+            delete mainWindow();
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName().startsWith(QLatin1String("frm_")))
                 w->close();
@@ -186,6 +252,240 @@ private Q_SLOTS:
         auto *password = topLevel<QWidget>(QStringLiteral("frm_xgmm"));
         QVERIFY(password);
         expectCentredOver(password, codes->frameGeometry());
+    }
+
+    // The program's windows, each opened through its opener's own command,
+    // with that opener moved away from the screen's centre and from where
+    // the opener before it stood. The entry window, loaded hidden while the
+    // type chooser is open, opens over the main window where it stands when
+    // the chooser's OK shows it.
+    void programWindowsOpenCentredOverTheirOpeners()
+    {
+        QVERIFY(g_largeScreen || qgetenv("QT_QPA_PLATFORM") != "offscreen");
+        owner.reset();
+        test::insertProject(gConnString, S("甲"), S("一厂"));
+        test::insertProject(historyDbPath(), S("乙"), S("二厂"), S("应用技术"), QStringLiteral("2019"));
+        frm_zhu *main = mainWindow();
+        main->Form_Load();
+        main->resize(640, 420);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        const auto chooser = [] { return test::topLevel<frm_cglx>(QStringLiteral("frm_cglx")); };
+        const auto closeResults = [] {
+            if (reports::zdybb *report = reports::customReportWindow())
+                report->close();
+            if (frm_dnll *list = currentYearResultList())
+                list->dj_dncxtcmd->click();
+            if (frm_lsll *list = earlierYearResultList())
+                list->dj_lnjscmd->click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        struct Step {
+            const char *what;
+            const char *window;
+            std::function<QWidget *()> opener;
+            std::function<void()> open;
+            std::function<void()> done;
+        };
+        const auto onMain = [] { return static_cast<QWidget *>(mainWindow()); };
+        const Step steps[] = {
+            {"type chooser", "frm_cglx", onMain, [] { mainWindow()->dj_tjcmd_Click(); }, {}},
+            {"entry window from the chooser", "frm_tj", onMain, [&] { chooser()->Command5->click(); },
+             test::closeProjectWindows},
+            {"entry window from the popup menu", "frm_tj", onMain, [] { mainWindow()->dj_kjtj_Click(); },
+             test::closeProjectWindows},
+            {"edit window", "frm_xg", onMain,
+             [] {
+                 pickFirstRow(mainWindow()->ListView1);
+                 mainWindow()->dj_xgcmd_Click();
+             },
+             test::closeProjectWindows},
+            {"copy-and-add window", "frm_xg", onMain,
+             [] {
+                 pickFirstRow(mainWindow()->ListView1);
+                 mainWindow()->dj_tjfzcmd_Click();
+             },
+             test::closeProjectWindows},
+            {"query window", "frm_djcx", onMain, [] { mainWindow()->dj_cxcmd_Click(); }, {}},
+            {"current-year result list", "frm_dnll", [] { return static_cast<QWidget *>(queryWindow()); },
+             [] { queryWindow()->CmdOK->click(); }, {}},
+            {"edit window from the result list", "frm_xg",
+             [] { return static_cast<QWidget *>(currentYearResultList()); },
+             [] {
+                 pickFirstRow(currentYearResultList()->ListView1);
+                 currentYearResultList()->dj_cxbjcmd->click();
+             },
+             test::closeProjectWindows},
+            {"custom report from the result list", "zdybb",
+             [] { return static_cast<QWidget *>(currentYearResultList()); },
+             [] { currentYearResultList()->dscbb->click(); }, closeResults},
+            {"earlier-years query window", "frm_djcx", onMain, [] { mainWindow()->dj_lnsjcx_Click(); }, {}},
+            {"earlier-years result list", "frm_lsll", [] { return static_cast<QWidget *>(queryWindow()); },
+             [] { queryWindow()->CmdOK->click(); }, {}},
+            {"view window from the earlier-years list", "frm_xg",
+             [] { return static_cast<QWidget *>(earlierYearResultList()); },
+             [] {
+                 ProjectListView *list = earlierYearResultList()->ListView1;
+                 pickFirstRow(list);
+                 Q_EMIT list->doubleClicked(list->currentIndex());
+             },
+             test::closeProjectWindows},
+            {"custom report from the earlier-years list", "zdybb",
+             [] { return static_cast<QWidget *>(earlierYearResultList()); },
+             [] { earlierYearResultList()->lscbb->click(); }, closeResults},
+        };
+        const QRect area = main->screen()->availableGeometry();
+        const QPoint places[2] = {area.center() - QPoint(120, 90), area.center() + QPoint(120, 90)};
+        int n = 0;
+        for (const Step &step : steps) {
+            QWidget *opener = step.opener();
+            QVERIFY2(opener && opener->isVisible(), step.what);
+            moveFrameCentre(opener, places[n++ % 2]);
+            const QRect over = opener->frameGeometry();
+            step.open();
+            auto *w = test::topLevel<QWidget>(QString::fromLatin1(step.window));
+            QVERIFY2(w, step.what);
+            expectCentredOver(w, over);
+            if (QTest::currentTestFailed()) {
+                qWarning("step: %s", step.what);
+                return;
+            }
+            if (step.done)
+                step.done();
+        }
+    }
+
+    // The program's own dialogs open over the window they belong to: the
+    // list dialogs and the summary notice over the project window, the
+    // output-file chooser over the main window.
+    void dialogsOpenCentredOverTheirWindow()
+    {
+        owner.reset();
+        test::insertProject(gConnString, S("甲"), S("一厂"));
+        db::Connection(gConnString).exec(QStringLiteral("UPDATE JCSJB SET DJ_RQXX = ?"), {QStringLiteral("2020.06.15")});
+        frm_zhu *main = mainWindow();
+        main->Form_Load();
+        main->resize(640, 420);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        const QRect area = main->screen()->availableGeometry();
+        moveFrameCentre(main, area.center() - QPoint(120, 90));
+
+        QStringList seen;
+        const auto check = [&seen](QWidget *dialog, QWidget *over) {
+            const QRect frame = over->frameGeometry();
+            expectCentredOver(dialog, frame);
+            if (!QTest::currentTestFailed())
+                seen << dialog->objectName() + QLatin1Char('/') + dialog->windowTitle();
+        };
+        reports::testing::setDirSelectScript([&](reports::frmDirSelect &d) {
+            check(&d, mainWindow());
+            d.Command2->click();
+        });
+        pickFirstRow(main->ListView1);
+        main->dj_dyxmb_Click();
+        QVERIFY(!QTest::currentTestFailed());
+
+        project_form::showEntryWindow(S("应用技术"));
+        project_form::ProjectWindow *entry = project_form::entryWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(entry));
+        moveFrameCentre(entry, area.center() + QPoint(100, 60));
+        project_form::ListDialog::testHook = [&](project_form::ListDialog &d) {
+            d.setObjectName(QStringLiteral("list dialog"));
+            check(&d, entry);
+            d.btncancel->click();
+        };
+        entry->findChild<QPushButton *>(QStringLiteral("cmd2AddCom"))->click();
+        QVERIFY(!QTest::currentTestFailed());
+        project_form::frm_alarm::testHook = [&](project_form::frm_alarm &d) {
+            d.show();
+            check(&d, entry);
+            d.Command1->click();
+        };
+        gSkipWordNotice = false;
+        entry->Text3->setText(S("乙"));
+        entry->Text4->setText(S("二厂"));
+        entry->SSTab1->setCurrentIndex(3);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(seen.size(), 3);
+    }
+
+    // A message box that follows a dialog belongs to the window that ran
+    // the dialog, also when no window is active as the dialog closes (as
+    // after a file dialog, before the window manager gives the focus back).
+    void messageAfterAFileDialogOpensOverTheJobsWindow_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("export of a history year") << QStringLiteral("frm_lnndbf") << S("数据导出完成     ");
+        QTest::newRow("backup of the history database") << QStringLiteral("owner") << S("历年数据备份完成   ");
+    }
+    void messageAfterAFileDialogOpensOverTheJobsWindow()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, message);
+        test::insertProject(historyDbPath(), S("乙"), S("二厂"), S("应用技术"), QStringLiteral("2019"));
+        const QString target = pf->path(QStringLiteral("out.mdb"));
+        ui::testing::clearMessages();
+        ui::testing::queueFileName(target);
+        QWidget *window = owner.get();
+        if (job == QLatin1String("frm_lnndbf")) {
+            exchange::frm_lnndbf *w = exchange::openHistoryYearExport(owner.get());
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            ui::chooseText(w->Combo1, QStringLiteral("2019"));
+            window = w;
+            test::dropActiveWindow();
+            QVERIFY(!QApplication::activeWindow());
+            w->Command1->click();
+        } else {
+            test::dropActiveWindow();
+            QVERIFY(!QApplication::activeWindow());
+            exchange::backupCommand(owner.get());
+        }
+        QVERIFY(QFileInfo::exists(target));
+        const auto &calls = ui::testing::dialogCalls();
+        QVERIFY(!calls.isEmpty());
+        QCOMPARE(calls.last().owner.data(), window);
+        const auto &ms = ui::testing::messages();
+        QCOMPARE(ms.size(), 1);
+        QCOMPARE(ms[0].text, message);
+        QCOMPARE(ms[0].owner.data(), window);
+    }
+
+    // A message box shown for real opens centred over its window: the one
+    // given, or, when none is given and none is active, the window that the
+    // dialog closed just before ran over.
+    void messageBoxOpensCentredOverItsWindow()
+    {
+        ui::testing::setScripted(false);
+        const auto scripted = qScopeGuard([] { ui::testing::setScripted(true); });
+        int answered = 0;
+        const auto checkOnceShown = [&] {
+            QTimer::singleShot(0, owner.get(), [&] {
+                QWidget *modal = QApplication::activeModalWidget();
+                // Whatever happens here, the box's event loop ends.
+                const auto close = qScopeGuard([modal] {
+                    if (modal && modal->isVisible())
+                        modal->close();
+                });
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                QVERIFY(box);
+                box->setObjectName(QStringLiteral("message box"));
+                expectCentredOver(box, owner->frameGeometry());
+                ++answered;
+                box->done(QMessageBox::Ok);
+            });
+        };
+        checkOnceShown();
+        ui::msgBox(S("甲"), ui::kInfoTitle, ui::Icon::Information, ui::Buttons::Ok, ui::Answer::Ok, owner.get());
+        QVERIFY(!QTest::currentTestFailed());
+
+        test::dropActiveWindow();
+        QVERIFY(!QApplication::activeWindow());
+        QVERIFY(ui::saveFileName(QString(), QString(), QString(), owner.get()).isEmpty());
+        checkOnceShown();
+        ui::info(S("乙"));
+        QCOMPARE(answered, 2);
     }
 
     // An opener that is hidden, minimised, off the screen or absent, and a

@@ -543,6 +543,67 @@ private slots:
         QCOMPARE(fresh->fieldValues(), values);
     }
 
+    // The archive number box and its caption are never shown: not in the
+    // entry window, not in any of the edit window's modes. The box still
+    // carries the stored value.
+    void archiveNumberNeverShown_data()
+    {
+        QTest::addColumn<bool>("entry");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("opener");
+        QTest::newRow("entry window") << true << QString() << 0;
+        QTest::newRow("edit") << false << QStringLiteral("0") << int(EditOpener::MainWindow);
+        QTest::newRow("copy and add") << false << QStringLiteral("1") << int(EditOpener::MainWindow);
+        QTest::newRow("edit from the result list") << false << QStringLiteral("0")
+                                                    << int(EditOpener::CurrentYearResults);
+        QTest::newRow("view from the earlier-years list") << false << QStringLiteral("0")
+                                                           << int(EditOpener::EarlierYearResults);
+    }
+    void archiveNumberNeverShown()
+    {
+        QFETCH(bool, entry);
+        QFETCH(QString, mode);
+        QFETCH(int, opener);
+        const QString current = gConnString;
+        const bool earlier = opener == int(EditOpener::EarlierYearResults);
+        const QString db = earlier ? historyDbPath() : current;
+        const QString year = earlier ? QStringLiteral("2019") : S("当年");
+        test::insertProject(db, S("项目"), S("单位"), S("应用技术"), year);
+        {
+            db::Connection c(db);
+            c.exec(QStringLiteral("UPDATE JCSJB SET JC_DAH=?"), {S("甲所、乙所")});
+        }
+        ProjectWindow *w = nullptr;
+        if (entry) {
+            showEntryWindow(S("应用技术"));
+            w = entryWindow();
+        } else {
+            gConnString = db;
+            gSelYear = year;
+            gSelName = S("项目");
+            gSelUnit = S("单位");
+            gEditMode = mode;
+            showEditWindow(EditOpener(opener));
+            w = editWindow();
+        }
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->SSTab1->currentIndex(), 0);
+        QVERIFY(w->Text16->isVisibleTo(w));
+        QVERIFY(!w->Text2->isVisibleTo(w));
+        int captions = 0;
+        for (const QLabel *l : w->findChildren<QLabel *>()) {
+            if (l->buddy() == w->Text2 || l->text().contains(S("基层档案号"))) {
+                ++captions;
+                QVERIFY(!l->isVisibleTo(w));
+            }
+        }
+        QCOMPARE(captions, 1);
+        if (!entry)
+            QCOMPARE(w->Text2->text(), S("甲所、乙所"));
+        test::closeProjectWindows();
+        gConnString = current;
+    }
+
     // Not a check: QOLVA_SHOT=<folder> writes pictures of the pages for a look.
     void screenshots()
     {

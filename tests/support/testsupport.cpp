@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 
 #include <stdexcept>
 
@@ -71,6 +72,16 @@ void closeProjectWindows()
     ui::testing::setNextAnswer(ui::Answer::No);
     project_form::closeProjectWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void dropActiveWindow()
+{
+    QWidget dialog;
+    dialog.show();
+    dialog.activateWindow();
+    QTest::qWaitForWindowActive(&dialog);
+    dialog.hide();
+    QCoreApplication::processEvents();
 }
 
 WindowFolder::WindowFolder()

@@ -49,6 +49,10 @@ public:
 // window goes. Returns the start-up's exit code.
 int startAndExit(const std::function<void()> &whileRunning = {});
 
+// Leaves no window active, as a dialog of the program that has just closed
+// does before the window manager gives the focus back.
+void dropActiveWindow();
+
 // Inserts a bare main record (and its summary row) into a database.
 void insertProject(const QString &dbPath, const QString &name, const QString &unit,
                    const QString &type = QStringLiteral("应用技术"), const QString &year = QStringLiteral("当年"));

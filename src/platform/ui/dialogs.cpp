@@ -1,9 +1,11 @@
 #include "platform/ui/dialogs.h"
 
-#include <QApplication>
+#include "platform/ui/placement.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QQueue>
 
 namespace qolva::ui {
@@ -14,11 +16,24 @@ QQueue<QString> g_files;
 QQueue<QPair<QString, bool>> g_inputs;
 QList<testing::DialogCall> g_calls;
 
-QWidget *owner(QWidget *parent) { return parent ? parent : QApplication::activeWindow(); }
+// The window a dialog runs over; once the dialog has closed, a box that
+// follows without a parent of its own opens over the same window.
+class DialogOwner {
+public:
+    explicit DialogOwner(QWidget *parent) : m_owner(boxOwner(parent)) {}
+    ~DialogOwner() { boxClosed(m_owner.data()); }
+    DialogOwner(const DialogOwner &) = delete;
+    DialogOwner &operator=(const DialogOwner &) = delete;
+    QWidget *get() const { return m_owner.data(); }
 
-QString scriptedFile(const QString &kind, const QString &title, const QString &filter)
+private:
+    QPointer<QWidget> m_owner;
+};
+
+QString scriptedFile(const QString &kind, const QString &title, const QString &filter, const QString &dir,
+                     const QString &selectedFilter, QWidget *owner)
 {
-    g_calls.append({kind, title, filter});
+    g_calls.append({kind, title, filter, dir, selectedFilter, owner});
     return g_files.isEmpty() ? QString() : g_files.dequeue();
 }
 } // namespace
@@ -26,45 +41,46 @@ QString scriptedFile(const QString &kind, const QString &title, const QString &f
 QString openFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent,
                      const QString &selectedFilter)
 {
-    if (g_scripted) {
-        g_calls.append({QStringLiteral("open"), title, filter, dir, selectedFilter});
-        return g_files.isEmpty() ? QString() : g_files.dequeue();
-    }
+    const DialogOwner owner(parent);
+    if (g_scripted)
+        return scriptedFile(QStringLiteral("open"), title, filter, dir, selectedFilter, owner.get());
     QString chosen = selectedFilter;
-    return QFileDialog::getOpenFileName(owner(parent), title, dir, filter, &chosen);
+    return QFileDialog::getOpenFileName(owner.get(), title, dir, filter, &chosen);
 }
 
 QString saveFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent,
                      const QString &selectedFilter)
 {
-    if (g_scripted) {
-        g_calls.append({QStringLiteral("save"), title, filter, dir, selectedFilter});
-        return g_files.isEmpty() ? QString() : g_files.dequeue();
-    }
+    const DialogOwner owner(parent);
+    if (g_scripted)
+        return scriptedFile(QStringLiteral("save"), title, filter, dir, selectedFilter, owner.get());
     // The program asks its own question before it replaces a file.
     QString chosen = selectedFilter;
-    return QFileDialog::getSaveFileName(owner(parent), title, dir, filter, &chosen,
+    return QFileDialog::getSaveFileName(owner.get(), title, dir, filter, &chosen,
                                         QFileDialog::DontConfirmOverwrite);
 }
 
 QString existingFolder(const QString &title, const QString &dir, QWidget *parent)
 {
+    const DialogOwner owner(parent);
     if (g_scripted)
-        return scriptedFile(QStringLiteral("folder"), title, QString());
-    return QFileDialog::getExistingDirectory(owner(parent), title, dir);
+        return scriptedFile(QStringLiteral("folder"), title, QString(), QString(), QString(), owner.get());
+    return QFileDialog::getExistingDirectory(owner.get(), title, dir);
 }
 
 QString inputText(const QString &prompt, const QString &title, const QString &initial, bool *ok, bool password,
                   QWidget *parent)
 {
+    const DialogOwner owner(parent);
     if (g_scripted) {
-        g_calls.append({QStringLiteral("input"), title, prompt});
+        g_calls.append({QStringLiteral("input"), title, prompt, QString(), QString(), owner.get()});
         const auto a = g_inputs.isEmpty() ? qMakePair(QString(), false) : g_inputs.dequeue();
         if (ok)
             *ok = a.second;
         return a.second ? a.first : QString();
     }
-    QInputDialog dlg(owner(parent));
+    QInputDialog dlg(owner.get());
+    openCentred(&dlg, owner.get());
     dlg.setWindowTitle(title);
     dlg.setLabelText(prompt);
     dlg.setTextValue(initial);

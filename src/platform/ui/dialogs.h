@@ -1,8 +1,11 @@
 #pragma once
 // Seams for the file dialogs and the input box. In scripted mode no dialog
 // is shown: each call takes the next queued answer (an empty text means the
-// user cancelled).
+// user cancelled). A dialog without a parent runs over the window that
+// boxOwner() (placement.h) names; a message box that follows it without a
+// parent of its own opens over the same window.
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +36,7 @@ struct DialogCall {
     QString filter; // the filter, or the prompt of an input box
     QString dir = {};            // the folder or proposed file
     QString selectedFilter = {}; // the filter entry chosen at opening
+    QPointer<QWidget> owner = {}; // the window the dialog runs over
 };
 const QList<DialogCall> &dialogCalls();
 } // namespace testing

@@ -1,5 +1,7 @@
 #include "platform/ui/messagebox.h"
 
+#include "platform/ui/placement.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -110,10 +112,13 @@ Answer msgBox(const QString &text, const QString &title, Icon icon, Buttons butt
     // the heap, so that a window deleted under it can take it along.
     QPointer<QMessageBox> box;
     const auto dispose = qScopeGuard([&box] { delete box.data(); });
-    const auto makeBox = [&] { box = new QMessageBox(parent ? parent : QApplication::activeWindow()); };
+    // Held weakly: the window may go while the box is open.
+    const QPointer<QWidget> owner = boxOwner(parent);
+    const auto makeBox = [&] { box = new QMessageBox(owner.data()); };
     if (g_scripted) {
         const Answer a = g_answers.isEmpty() ? defaultAnswer : g_answers.dequeue();
-        g_messages.append({text, title, icon, buttons, defaultAnswer, a});
+        g_messages.append({text, title, icon, buttons, defaultAnswer, a, owner});
+        const auto closed = qScopeGuard([&owner] { boxClosed(owner.data()); });
         if (g_whileShown) {
             makeBox();
             // A copy: the code may replace the hook while it runs.
@@ -123,6 +128,7 @@ Answer msgBox(const QString &text, const QString &title, Icon icon, Buttons butt
         return a;
     }
     makeBox();
+    openCentred(box, owner.data());
     box->setWindowTitle(title);
     box->setText(text);
     switch (icon) {
@@ -155,6 +161,7 @@ Answer msgBox(const QString &text, const QString &title, Icon icon, Buttons butt
     else if (answers.contains(Answer::No))
         box->setEscapeButton(toStd(Answer::No));
     const int r = box->exec();
+    boxClosed(owner.data());
     switch (r) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;

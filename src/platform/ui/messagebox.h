@@ -3,6 +3,7 @@
 // seam to scripted mode: messages are recorded and answered from a queue.
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,8 @@ enum class Answer { Ok, Cancel, Yes, No };
 
 inline const QString kInfoTitle = QStringLiteral("信息提示");
 
+// The box opens over parent; without one, over the window boxOwner()
+// (placement.h) names.
 Answer msgBox(const QString &text, const QString &title = kInfoTitle, Icon icon = Icon::Information,
               Buttons buttons = Buttons::Ok, Answer defaultAnswer = Answer::Ok, QWidget *parent = nullptr);
 
@@ -47,6 +50,7 @@ struct Message {
     Buttons buttons;
     Answer defaultAnswer;
     Answer answer;
+    QPointer<QWidget> owner = {}; // the window the box belongs to (null: none)
 };
 // Scripted mode: no box is shown. Each message takes the next queued answer,
 // or its default answer when the queue is empty.

@@ -2,8 +2,10 @@
 
 #include "platform/ui/twips.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -25,26 +27,25 @@ QPoint centredFramePos(const QSize &frame, const QRect &over, const QRect &area)
 namespace {
 
 // The frame the window manager has put around a top-level window; none until
-// the window is mapped and framed.
+// the window is mapped and framed. While the window manager reparents the
+// window, its frame can read as smaller than the window itself (negative
+// margins): that is no frame yet either.
 QMargins frameMargins(const QWidget *w)
 {
     const QWindow *h = w->windowHandle();
-    return h ? h->frameMargins() : QMargins();
+    const QMargins m = h ? h->frameMargins() : QMargins();
+    return m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0 ? QMargins() : m;
 }
 
-// Places a window when it is made, again at its first showing when its size
-// has changed since, and once more when the window manager has framed it.
+// Places a window when it is made, again at its first showing (over the
+// opener where it stands then) and when it takes another size before it is
+// first painted, and once more when the window manager has framed it.
 class CentredOpening : public QObject {
 public:
-    CentredOpening(QWidget *w, QWidget *opener) : QObject(w), m_window(w)
+    CentredOpening(QWidget *w, QWidget *opener)
+        : QObject(w), m_window(w), m_opener(opener ? opener->window() : nullptr)
     {
-        QWidget *top = opener ? opener->window() : nullptr;
-        const QScreen *screen = (top ? top : w)->screen();
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        m_area = screen ? screen->availableGeometry() : QRect(QPoint(), w->size());
-        const bool shown = top && top->isVisible() && !top->isMinimized();
-        m_over = shown ? top->frameGeometry() : m_area;
+        measure(true);
         place();
         w->installEventFilter(this);
     }
@@ -58,23 +59,31 @@ protected:
         case QEvent::Show:
             if (!m_shown) {
                 m_shown = true;
-                if (m_window->size() != m_size)
-                    place();
+                measure(false);
+                place();
             }
             break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Paint:
         case QEvent::UpdateRequest:
-        case QEvent::WindowActivate:
+        case QEvent::WindowActivate: {
+            if (!m_shown)
+                break;
+            // A window that takes its final size as it shows, before it is
+            // first painted (a message box does), is placed by that size.
+            const bool resized = !m_painted && m_window->size() != m_size;
+            if (e->type() == QEvent::Paint || e->type() == QEvent::UpdateRequest)
+                m_painted = true;
             // A window manager frames a window after it is mapped: once the
             // frame is known the window is placed again by its real size.
             // Nothing else moves it back: the user may move it from here on.
-            if (m_shown && frameMargins(m_window) != m_margins) {
+            if (resized || frameMargins(m_window) != m_margins) {
                 place();
                 m_framed = !m_margins.isNull();
             }
             break;
+        }
         default:
             break;
         }
@@ -82,25 +91,52 @@ protected:
     }
 
 private:
-    // QWidget::move() places a top-level window by its frame: before the
-    // native window exists the position goes to the window manager as the
-    // frame's; afterwards Qt adds the frame margins it knows to find the
-    // client area's.
+    // The opener's frame and the available area of its screen. When the
+    // window is made they are taken whatever the opener's state (an opener
+    // that cannot be seen leaves the window centred on the area); at its
+    // showing only while the opener is shown.
+    void measure(bool made)
+    {
+        QWidget *top = m_opener.data();
+        const bool shown = top && top->isVisible() && !top->isMinimized();
+        if (!made && !shown)
+            return;
+        const QScreen *screen = (top ? top : m_window)->screen();
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        m_area = screen ? screen->availableGeometry() : QRect(QPoint(), m_window->size());
+        m_over = shown ? top->frameGeometry() : m_area;
+    }
+
+    // Before the frame is known, QWidget::move() gives the position to the
+    // window manager as the frame's. Once it is known, the client area is
+    // placed inside the frame by the margins just read: QWidget::move()
+    // would add the margins the widget last heard of, which can still be
+    // none right after the window manager framed the window.
     void place()
     {
         m_margins = frameMargins(m_window);
         m_size = m_window->size();
-        m_window->move(centredFramePos(m_size.grownBy(m_margins), m_over, m_area));
+        const QPoint frame = centredFramePos(m_size.grownBy(m_margins), m_over, m_area);
+        if (m_margins.isNull())
+            m_window->move(frame);
+        else
+            m_window->setGeometry(QRect(frame + QPoint(m_margins.left(), m_margins.top()), m_size));
     }
 
     QWidget *m_window;
+    QPointer<QWidget> m_opener;
     QRect m_over;
     QRect m_area;
     QSize m_size;
     QMargins m_margins;
     bool m_shown = false;
+    bool m_painted = false;
     bool m_framed = false;
 };
+
+// The window of the box or dialog closed last, until a window is active again.
+QPointer<QWidget> g_lastBoxOwner;
 
 } // namespace
 
@@ -108,6 +144,29 @@ void openCentred(QWidget *w, int widthTwips, int heightTwips, QWidget *opener)
 {
     w->resize(twipsX(widthTwips, w), twipsY(heightTwips, w));
     new CentredOpening(w, opener);
+}
+
+void openCentred(QWidget *w, QWidget *opener) { new CentredOpening(w, opener); }
+
+QWidget *boxOwner(QWidget *parent)
+{
+    if (parent)
+        return parent;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    QWidget *last = g_lastBoxOwner.data();
+    return last && last->isVisible() ? last : nullptr;
+}
+
+void boxClosed(QWidget *owner)
+{
+    static const bool watching = qApp && QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp,
+                                                          [](QWindow *w) {
+                                                              if (w)
+                                                                  g_lastBoxOwner = nullptr;
+                                                          });
+    Q_UNUSED(watching);
+    g_lastBoxOwner = owner ? owner->window() : nullptr;
 }
 
 } // namespace qolva::ui

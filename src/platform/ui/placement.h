@@ -21,10 +21,24 @@ QPoint centredFramePos(const QSize &frame, const QRect &over, const QRect &area)
 
 // Sizes the top-level window w (its client area) in twips and has it open,
 // at its first showing, centred over the window that opened it, with its
-// whole frame on the available area of the opener's screen. When the opener
-// is null, hidden or minimised, the window opens centred on that area. Once
-// the window manager has put its frame around the window, the window is
-// placed again by the frame's real size.
+// whole frame on the available area of the opener's screen. The opener is
+// taken where it stands at that showing; when it is no longer shown by then
+// (a window that gives way to the one it opens), where it stood when w was
+// made. When the opener is null, hidden or minimised, the window opens
+// centred on that area. Once the window manager has put its frame around the
+// window, the window is placed again by the frame's real size.
 void openCentred(QWidget *w, int widthTwips, int heightTwips, QWidget *opener);
+// The same for a window that keeps the size it has (or takes at its first
+// showing).
+void openCentred(QWidget *w, QWidget *opener);
+
+// The window that a message box or dialog without a parent of its own
+// belongs to (and opens over): the active window. When none is active, as
+// when a file dialog or another box has just closed and the window manager
+// has not yet given the focus back, the window that box belonged to, while
+// it is shown and no window has become active since.
+QWidget *boxOwner(QWidget *parent);
+// Notes that a modal box or dialog that belonged to owner has closed.
+void boxClosed(QWidget *owner);
 
 } // namespace qolva::ui

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace qolva {
@@ -37,6 +38,14 @@ int projectToPrint(ProjectListView *list, bool fromPopup)
     return rows.size() == 1 ? rows.first() : list->currentRowIndex();
 }
 
+// Back from a document the main window showed: its list takes the focus,
+// when the window is still there.
+void backToList(const QPointer<frm_zhu> &w)
+{
+    if (w)
+        w->ListView1->setFocus();
+}
+
 void printChosen(frm_zhu *w, bool fromPopup)
 {
     const int r = projectToPrint(w->ListView1, fromPopup);
@@ -46,8 +55,9 @@ void printChosen(frm_zhu *w, bool fromPopup)
     gSelName = row.name;
     gSelUnit = row.unit;
     gSelYear = row.year;
+    const QPointer<frm_zhu> window(w);
     reports::PrintRegistrationForm(fromPopup ? 2 : 1, w);
-    w->ListView1->setFocus();
+    backToList(window);
 }
 
 } // namespace
@@ -57,10 +67,12 @@ void frm_zhu::dj_dyxmb_Click() { printChosen(this, false); }
 
 void frm_zhu::dj_xmdy_Click()
 {
+    const QPointer<frm_zhu> self(this);
     setEnabled(false);
     reports::PrintBlankForm(this);
-    setEnabled(true);
-    ListView1->setFocus();
+    if (self)
+        setEnabled(true);
+    backToList(self);
 }
 
 // The competent-department chooser in its summary mode: its OK button fills
@@ -72,9 +84,13 @@ void frm_zhu::dj_djxmzg_Click()
     chooser->dj_fdjhqdcmd->hide();
     chooser->dj_fdjhqxcmd->hide();
     chooser->Label2->clear();
-    connect(chooser->dj_zgbmqdcmd, &QPushButton::clicked, chooser, [chooser] {
-        reports::PrintDepartmentSummary(chooser->zgbmcom->currentText(), chooser->dj_zgbmqdcmd);
-        chooser->zgbmcom->setFocus();
+    // Its cancel button stays usable while the table is shown: the chooser
+    // may be gone when the word processor closes.
+    const QPointer<admin::frm_zgbmxz> guard(chooser);
+    connect(chooser->dj_zgbmqdcmd, &QPushButton::clicked, chooser, [guard] {
+        reports::PrintDepartmentSummary(guard->zgbmcom->currentText(), guard->dj_zgbmqdcmd);
+        if (guard)
+            guard->zgbmcom->setFocus();
     });
     connect(chooser->dj_zgbmqxcmd, &QPushButton::clicked, chooser, &QWidget::close);
     chooser->show();
@@ -82,23 +98,28 @@ void frm_zhu::dj_djxmzg_Click()
 
 void frm_zhu::dj_tjxmhz_Click()
 {
+    const QPointer<frm_zhu> self(this);
     reports::PrintProjectSummary(this);
-    setEnabled(true);
-    ListView1->setFocus();
+    if (self)
+        setEnabled(true);
+    backToList(self);
 }
 
 void frm_zhu::qktj_Click()
 {
+    const QPointer<frm_zhu> self(this);
     reports::PrintDepartmentStatistics(this);
-    setEnabled(true);
-    ListView1->setFocus();
+    if (self)
+        setEnabled(true);
+    backToList(self);
 }
 
 void frm_zhu::dj_qgb1_Click()
 {
+    const QPointer<frm_zhu> self(this);
     reports::blankNationalTablesCommand(Label5, this);
     // Back from the form, the user goes on in the project list.
-    ListView1->setFocus();
+    backToList(self);
 }
 
 void frm_zhu::kjbtongjibiao_Click()

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QVector>
 #include <QWidget>
 
@@ -129,9 +130,11 @@ void showResultSummaryTable(bool earlierYears, QWidget *listWindow)
         return;
     }
 
+    // The list may be closed while the table is shown.
+    const QPointer<QWidget> list(listWindow);
     QString error;
     const bool shown = doc::wordProcessor().preview(out, listWindow, &error);
-    restoreListWindow(listWindow);
+    restoreListWindow(list);
     if (!shown)
         ui::warn(error);
 }

@@ -17,21 +17,27 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 
 namespace qolva::reports {
 
 namespace {
 
-// A waiting text on the status label for as long as a command runs.
+// A waiting text on the status label for as long as a command runs (its
+// window may be gone by then).
 class StatusText {
 public:
     StatusText(QLabel *label, const QString &text) : m_label(label) { m_label->setText(text); }
-    ~StatusText() { m_label->clear(); }
+    ~StatusText()
+    {
+        if (m_label)
+            m_label->clear();
+    }
     StatusText(const StatusText &) = delete;
     StatusText &operator=(const StatusText &) = delete;
 
 private:
-    QLabel *m_label;
+    QPointer<QLabel> m_label;
 };
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlQuery>
@@ -202,8 +203,10 @@ QString registrationMonthText(const QString &s)
     return s.left(4) + S("年") + month + S("月");
 }
 
-void PrintRegistrationForm(int mode, QWidget *window)
+void PrintRegistrationForm(int mode, QWidget *opener)
 {
+    // The window may go while the form is shown.
+    const QPointer<QWidget> window(opener);
     if (window)
         window->setEnabled(false);
     const auto restore = [window] {
@@ -269,8 +272,9 @@ void PrintRegistrationForm(int mode, QWidget *window)
     restore();
 }
 
-void PrintBlankForm(QWidget *window)
+void PrintBlankForm(QWidget *opener)
 {
+    const QPointer<QWidget> window(opener);
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
         ui::error(scratch.errorString());
@@ -419,10 +423,14 @@ void previewEditWindow(ProjectWindow &w)
     using reports::kEditControls;
     w.Command2->setEnabled(false);
     w.Command3->setEnabled(false);
-    const auto restore = [&w] {
-        w.Command2->setEnabled(true);
-        w.Command3->setEnabled(true);
-        w.setEnabled(true);
+    // The window may be closed while its form is shown.
+    const QPointer<ProjectWindow> window(&w);
+    const auto restore = [window] {
+        if (!window)
+            return;
+        window->Command2->setEnabled(true);
+        window->Command3->setEnabled(true);
+        window->setEnabled(true);
     };
     gRegDate = w.DTPicker1->date();
 

@@ -9,6 +9,7 @@
 #include "platform/ui/messagebox.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QWidget>
@@ -58,12 +59,15 @@ bool writeTable(const char *templateName, const QString &out, const Filler &fill
     return true;
 }
 
+// The window (or button) held disabled may be closed while the document is
+// shown: it is enabled again only when it still exists.
 void showPreview(const QString &path, QWidget *disabled)
 {
     QString error;
+    const QPointer<QWidget> held(disabled);
     const bool shown = doc::wordProcessor().preview(path, disabled, &error);
-    if (disabled)
-        disabled->setEnabled(true);
+    if (held)
+        held->setEnabled(true);
     if (!shown)
         ui::warn(error.isEmpty() ? doc::wordProcessorMissingText() : error);
 }

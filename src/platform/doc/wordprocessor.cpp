@@ -401,12 +401,25 @@ bool FakeWordProcessor::preview(const QString &path, QWidget *window, QString *e
             *error = wordProcessorMissingText();
         return false;
     }
-    const bool wasEnabled = window ? window->isEnabled() : true;
-    if (window)
-        window->setEnabled(false);
-    call.windowDisabled = window && !window->isEnabled();
-    if (window)
-        window->setEnabled(wasEnabled);
+    // As the real session: the window may go while the document is shown.
+    QPointer<QWidget> w(window);
+    const bool wasEnabled = w ? w->isEnabled() : true;
+    if (w)
+        w->setEnabled(false);
+    call.windowDisabled = w && !w->isEnabled();
+    if (m_whileShown) {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [this, &loop, call] {
+            const auto step = m_whileShown;
+            step(call);
+            // What the step closed goes now, as it would in the real wait.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            loop.quit();
+        });
+        loop.exec();
+    }
+    if (w)
+        w->setEnabled(wasEnabled);
     calls.append(call);
     return true;
 }

@@ -89,6 +89,10 @@ public:
     void setMissing(bool missing) { m_missing = missing; }
     // An opening for editing leaves the document open (default true).
     void setEditingKeepsOpen(bool keep) { m_keepOpen = keep; }
+    // Runs a step at each preview while its document is shown, inside an
+    // event loop as the real wait has one (so a window closed by the step
+    // goes meanwhile); empty: a preview returns at once.
+    void setWhileShown(std::function<void(const Call &)> step) { m_whileShown = std::move(step); }
 
     QList<Call> calls;
 
@@ -96,6 +100,7 @@ private:
     QSet<QString> m_open;
     bool m_missing = false;
     bool m_keepOpen = true;
+    std::function<void(const Call &)> m_whileShown;
 };
 
 // Prepares the private LibreOffice profile for a key as a session does and

@@ -6,6 +6,9 @@
 #include "platform/ui/messagebox.h"
 
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QThread>
 
 namespace qolva {
 
@@ -51,6 +54,16 @@ void settleOwnFiles()
 void installOwnFileCheck()
 {
     db::setBackgroundCheckFailureHandler([](const QString &message) { ui::error(message); });
+    // A window that waits for a check shows a busy cursor meanwhile.
+    db::setCheckWaitHook([](bool waiting) {
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        if (!app || QThread::currentThread() != app->thread())
+            return;
+        if (waiting)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
     db::setOwnFileCheck([](db::Connection &conn, const QString &schemaName) {
         // The attached file's path, or the connection's own.
         QString path = conn.path();

@@ -20,7 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QProcess>
 
@@ -133,34 +132,6 @@ static void BM_Sqlite3Tool_SortByName(benchmark::State &state)
 
 namespace {
 const char *const kKinds[] = {"small", "full"};
-
-QString startList() { return QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startlist"); }
-
-// A program folder prepared by bench_startlist (made once).
-QString programFolder(const char *kind, int n)
-{
-    const QString dir = bench::benchFolder() + QStringLiteral("/start-%1-%2").arg(QString::fromLatin1(kind)).arg(n);
-    QProcess::execute(startList(), {QStringLiteral("--prepare"), QString::fromLatin1(kind), QString::number(n), dir});
-    return dir;
-}
-
-// Runs a process to its end; its wall time in seconds, or -1 when it failed.
-double runProcess(const QString &program, const QStringList &args, QByteArray *out = nullptr)
-{
-    QProcess p;
-    p.setStandardErrorFile(QProcess::nullDevice());
-    if (!out)
-        p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return -1;
-    const double s = double(t.nsecsElapsed()) / 1e9;
-    if (out)
-        *out = p.readAllStandardOutput();
-    return s;
-}
 } // namespace
 
 // Arguments: rows (0 small, 1 full), projects, heap set up as the program
@@ -170,17 +141,17 @@ double runProcess(const QString &program, const QStringList &args, QByteArray *o
 static void BM_StartToList(benchmark::State &state)
 {
     const char *kind = kKinds[state.range(0)];
-    const QString empty = programFolder("small", 0);
-    const QString listed = programFolder(kind, int(state.range(1)));
+    const QString empty = bench::programFolder("small", 0);
+    const QString listed = bench::programFolder(kind, int(state.range(1)));
     const QString file = listed + QStringLiteral("/qolvadata/QOLVA1.mdb");
     const QString sql = QStringLiteral("SELECT %1 FROM JCSJB").arg(kListColumns);
     const QStringList heap = state.range(2) ? QStringList() : QStringList{QStringLiteral("--no-heap-tuning")};
     double emptySum = 0, listSum = 0, toolSum = 0, peak = 0;
     for (auto _ : state) {
         QByteArray out;
-        const double e = runProcess(startList(), heap + QStringList{QStringLiteral("--home"), empty});
-        const double l = runProcess(startList(), heap + QStringList{QStringLiteral("--home"), listed}, &out);
-        const double s = runProcess(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), file, sql});
+        const double e = bench::runProcess(bench::startListProgram(), heap + QStringList{QStringLiteral("--home"), empty});
+        const double l = bench::runProcess(bench::startListProgram(), heap + QStringList{QStringLiteral("--home"), listed}, &out);
+        const double s = bench::runProcess(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), file, sql});
         if (e < 0 || l < 0 || s < 0) {
             state.SkipWithError("a process failed");
             break;

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <map>
 
@@ -178,6 +179,32 @@ int runBenchmarks(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+double runProcess(const QString &program, const QStringList &args, QByteArray *out)
+{
+    QProcess p;
+    p.setStandardErrorFile(QProcess::nullDevice());
+    if (!out)
+        p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    const double s = double(t.nsecsElapsed()) / 1e9;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return s;
+}
+
+QString startListProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startlist"); }
+
+QString programFolder(const char *kind, int n)
+{
+    const QString dir = benchFolder() + QStringLiteral("/start-%1-%2").arg(QString::fromLatin1(kind)).arg(n);
+    QProcess::execute(startListProgram(), {QStringLiteral("--prepare"), QString::fromLatin1(kind), QString::number(n), dir});
+    return dir;
 }
 
 bool runSqliteTool(const QString &dbPath, const QString &sql)

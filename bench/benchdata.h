@@ -3,6 +3,7 @@
 // seven project tables.
 
 #include <QString>
+#include <QStringList>
 
 namespace qolva::bench {
 
@@ -44,5 +45,17 @@ int runBenchmarks(int argc, char **argv);
 // Runs the sqlite3 tool on a database with one SQL text, its output thrown
 // away: the yardstick the benchmarks are read against. False when it fails.
 bool runSqliteTool(const QString &dbPath, const QString &sql);
+
+// Runs a process to its end, its standard error thrown away, and its
+// standard output too unless out takes it; its wall time in seconds, or -1
+// when it failed.
+double runProcess(const QString &program, const QStringList &args, QByteArray *out = nullptr);
+
+// The program as bench_startlist starts it, beside the running benchmark.
+QString startListProgram();
+
+// A program folder prepared by bench_startlist --prepare (kind "small" or
+// "full", n projects) in benchFolder(), made once.
+QString programFolder(const char *kind, int n);
 
 } // namespace qolva::bench

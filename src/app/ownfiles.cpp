@@ -6,6 +6,9 @@
 #include "platform/ui/messagebox.h"
 
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QThread>
 
 namespace qolva {
 
@@ -67,6 +70,16 @@ void installOwnFileCheck()
 {
     db::setBackgroundCheckFailureHandler([](const QString &message) { ui::error(message); });
     db::setNoticeHandler([](const QString &message) { ui::warn(message); });
+    // A window that waits for a check shows a busy cursor meanwhile.
+    db::setCheckWaitHook([](bool waiting) {
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        if (!app || QThread::currentThread() != app->thread())
+            return;
+        if (waiting)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
     db::setOwnFileCheck([](db::Connection &conn, const QString &schemaName, const QString &path) {
         const QStringList tables = expectedTablesOf(path);
         if (tables.isEmpty())

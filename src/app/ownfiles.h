@@ -13,7 +13,9 @@ namespace qolva {
 // empty when the path is none of those files.
 QStringList expectedTablesOf(const QString &path);
 
-// Installs the check into the database layer (once per process).
+// Installs the check into the database layer (once per process), with the
+// message of a failure found in the background and the busy cursor of a
+// window that waits for a check.
 void installOwnFileCheck();
 
 // Settles what a killed run left of a replacement of each database file

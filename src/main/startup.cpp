@@ -97,7 +97,9 @@ int Main(QApplication &app, const QString &programFolder)
 
     // A missing or unreadable current-year database is named once; nothing
     // is replaced, so the user's data are never overwritten by a blank file.
-    // A damaged or foreign one (the check of the first open) likewise.
+    // A foreign one likewise, by the check of this open; one damaged where
+    // only the quick check beside the first list looks is named by that
+    // check, once, when it has found the damage.
     const db::FileKind kind = db::fileKind(gConnString);
     if (kind != db::FileKind::Sqlite) {
         const QString name = QDir::toNativeSeparators(gConnString);

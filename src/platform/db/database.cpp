@@ -24,6 +24,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <utility>
 #include <fcntl.h>
@@ -90,6 +91,7 @@ private:
 struct PendingCheck {
     std::shared_future<QString> result; // the failure, empty when the file passed
     std::shared_ptr<CheckRun> run;
+    QString note; // what a failure adds
 };
 // The checks still running, keyed like g_checkedFiles (under g_checkedMutex).
 // A check still running when the program ends is stopped, not waited for.
@@ -101,6 +103,25 @@ struct PendingChecks : QHash<QString, PendingCheck> {
     }
 } g_pendingChecks;
 std::function<void(const QString &)> g_backgroundFailure;
+std::function<void(bool)> g_checkWaitHook;
+
+// A wait of this thread for an own file's check, shown by the program.
+class CheckWait {
+public:
+    CheckWait()
+    {
+        if (g_checkWaitHook)
+            g_checkWaitHook(true);
+        atPoint("checking");
+    }
+    ~CheckWait()
+    {
+        if (g_checkWaitHook)
+            g_checkWaitHook(false);
+    }
+    CheckWait(const CheckWait &) = delete;
+    CheckWait &operator=(const CheckWait &) = delete;
+};
 
 QString damagedText(const QString &file)
 {
@@ -151,11 +172,11 @@ QString readOnlyUri(const QString &path)
     return uri;
 }
 
-// SQLite's quick check on a connection of its own (worker thread). A
-// stopped check reports nothing.
-QString quickCheckFile(const QString &path, CheckRun &run)
+// SQLite's quick check on a connection of its own. A check given up
+// (giveUp true) or stopped reports the file as damaged: its caller passes
+// that by.
+QString quickCheckFile(const QString &path, CheckRun &run, const std::function<bool()> &giveUp = {})
 {
-    atPoint("check");
     sqlite3 *h = nullptr;
     bool ok = false;
     // A file that may not be changed is read so that nothing is made beside it.
@@ -164,6 +185,10 @@ QString quickCheckFile(const QString &path, CheckRun &run)
     if (sqlite3_open_v2(name.constData(), &h, SQLITE_OPEN_READONLY | (readOnly ? SQLITE_OPEN_URI : 0), nullptr) == SQLITE_OK
         && run.runOn(h)) {
         sqlite3_busy_timeout(h, 30000);
+        if (giveUp)
+            sqlite3_progress_handler(
+                h, 10000, [](void *f) { return (*static_cast<const std::function<bool()> *>(f))() ? 1 : 0; },
+                const_cast<std::function<bool()> *>(&giveUp));
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK) {
             ok = sqlite3_step(st) == SQLITE_ROW
@@ -182,59 +207,81 @@ void startBackgroundCheck(const QString &key, const QString &note)
     auto run = std::make_shared<CheckRun>();
     std::shared_future<QString> result = std::async(std::launch::async, [key, note, handler, run] {
         // Beside the work the user waits for (the first list), the check
-        // yields the processor to it: this thread alone runs at a lower priority.
+        // yields the processor to it: this thread alone runs at a lower
+        // priority, for good (it could not be raised again). A window that
+        // needs the result runs the check itself (takeBackgroundResult).
         setpriority(PRIO_PROCESS, 0, 10);
+        atPoint("check");
         QString failure = quickCheckFile(key, *run);
         if (!failure.isEmpty())
             failure += note;
-        if (run->stopped())
-            return failure;
         QCoreApplication *app = QCoreApplication::instance();
-        // Told only while nobody has taken the result yet (a transaction that
-        // waited for it reports the failure itself) and the file was not
-        // replaced meanwhile.
-        if (!failure.isEmpty() && handler && app)
+        // Told only while nobody has taken this check's result (an open or a
+        // write that took it reports the failure itself), so once per
+        // failure; not when the file was replaced or checked anew meanwhile.
+        if (!failure.isEmpty() && !run->stopped() && handler && app)
             QMetaObject::invokeMethod(
                 app,
-                [handler, failure, key] {
+                [handler, failure, key, run] {
                     {
                         QMutexLocker lock(&g_checkedMutex);
-                        if (!g_pendingChecks.contains(key))
+                        const auto it = g_pendingChecks.constFind(key);
+                        if (it == g_pendingChecks.constEnd() || it->run != run)
                             return;
                     }
                     handler(failure);
                 },
                 Qt::QueuedConnection);
+        atPoint("checked");
         return failure;
     }).share();
     QMutexLocker lock(&g_checkedMutex);
-    g_pendingChecks.insert(key, {result, run});
+    g_pendingChecks.insert(key, {result, run, note});
 }
 
-// Takes the result of a background check of the file, waiting for it when
-// asked to; throws DbError when it failed (the file is then checked afresh
-// on its next open).
-void takeBackgroundResult(const QString &key, bool wait)
+bool isReady(const std::shared_future<QString> &result)
 {
-    std::shared_future<QString> result;
+    return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// Takes the result of the background check of the file, when one is
+// pending, waiting for it; throws DbError when it failed (the file is then
+// checked afresh on its next open). A check still running is run again on
+// this thread, at its priority, beside the background one; whichever ends
+// first gives the result.
+void takeBackgroundResult(const QString &key)
+{
+    PendingCheck pending;
     {
         QMutexLocker lock(&g_checkedMutex);
         const auto it = g_pendingChecks.constFind(key);
         if (it == g_pendingChecks.constEnd())
             return;
-        result = it->result;
+        pending = *it;
     }
-    if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        if (!wait)
-            return;
+    QString failure;
+    if (isReady(pending.result)) {
+        failure = pending.result.get();
+    } else {
         atPoint("wait");
+        const CheckWait shown;
+        CheckRun own;
+        const QString mine = quickCheckFile(key, own, [&pending] { return isReady(pending.result); });
+        if (isReady(pending.result)) {
+            failure = pending.result.get();
+        } else {
+            pending.run->stop();
+            failure = mine.isEmpty() ? mine : mine + pending.note;
+        }
     }
-    const QString failure = result.get();
     {
         QMutexLocker lock(&g_checkedMutex);
-        g_pendingChecks.remove(key);
-        if (!failure.isEmpty())
-            g_checkedFiles.remove(key);
+        const auto it = g_pendingChecks.constFind(key);
+        if (it != g_pendingChecks.constEnd() && it->run == pending.run) {
+            g_pendingChecks.erase(it);
+            if (!failure.isEmpty())
+                g_checkedFiles.remove(key);
+        }
     }
     if (!failure.isEmpty())
         throw DbError(failure);
@@ -272,26 +319,35 @@ void forgetCheckedFile(const QString &path)
 // Runs the own-file check once per file and run; a failing file stays
 // unchecked. The first list (beside) gets the quick check of a file it opens
 // first beside its reads, and reads while a check runs; every other open
-// waits for the file's check. note: what a background failure adds.
+// waits for the file's check, as a busy window. note: what a background
+// failure adds.
 void checkOwnFile(Connection &c, const QString &path, const QString &schema, bool beside, const QString &note)
 {
     if (!g_ownFileCheck)
         return;
     const QString key = checkKey(path);
-    takeBackgroundResult(key, !beside);
+    // The first list reads beside a pending check, whatever its state: a
+    // failure is told by the handler, once.
+    if (!beside)
+        takeBackgroundResult(key);
     {
         QMutexLocker lock(&g_checkedMutex);
         if (g_checkedFiles.contains(key))
             return;
     }
-    t_deferQuickCheck = beside;
-    try {
-        g_ownFileCheck(c, schema, path);
-    } catch (...) {
+    if (beside) {
+        t_deferQuickCheck = true;
+        try {
+            g_ownFileCheck(c, schema, path);
+        } catch (...) {
+            t_deferQuickCheck = false;
+            throw;
+        }
         t_deferQuickCheck = false;
-        throw;
+    } else {
+        const CheckWait shown;
+        g_ownFileCheck(c, schema, path);
     }
-    t_deferQuickCheck = false;
     if (beside)
         startBackgroundCheck(key, note);
     QMutexLocker lock(&g_checkedMutex);
@@ -427,8 +483,14 @@ static Opening checkOpenable(const QString &path, bool own)
     if (!own)
         return o;
     o.readOnly = isReadOnlyFile(path);
-    if (!o.readOnly && !openHere(path))
+    if (!o.readOnly && !openHere(path)) {
+        // Taking a companion in is tried on a copy of the whole file first:
+        // a window waits for it.
+        std::optional<CheckWait> shown;
+        if (hasCompanion(path))
+            shown.emplace();
         o.notice = settleCompanions(path);
+    }
     return o;
 }
 
@@ -550,7 +612,7 @@ int Connection::authorize(void *connection, int action, const char *, const char
             files << path;
     try {
         for (const QString &f : std::as_const(files))
-            takeBackgroundResult(checkKey(f), true);
+            takeBackgroundResult(checkKey(f));
     } catch (const DbError &e) {
         c->m_refusal = e.message();
         return SQLITE_DENY;
@@ -744,7 +806,7 @@ Transaction::Transaction(Connection &c) : m_conn(c)
 {
     // Nothing is written into a file whose check has not passed.
     for (const QString &f : m_conn.files())
-        takeBackgroundResult(checkKey(f), true);
+        takeBackgroundResult(checkKey(f));
     m_conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
@@ -1059,6 +1121,8 @@ void setBackgroundCheckFailureHandler(std::function<void(const QString &message)
 {
     g_backgroundFailure = std::move(handler);
 }
+
+void setCheckWaitHook(std::function<void(bool waiting)> hook) { g_checkWaitHook = std::move(hook); }
 
 namespace testing {
 void setPointHook(std::function<void(const char *)> hook) { g_pointHook = std::move(hook); }

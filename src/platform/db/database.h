@@ -145,8 +145,16 @@ void forgetCheckedFiles();
 // of the file, and every statement that writes into it, waits for the
 // result; a failure refuses it, naming the file.
 // The handler is told of a failure on the main thread as soon as it is
-// known, unless an open or a write took the failure first.
+// known, unless an open or a write took that check's failure first. The
+// first list's opens never take a failure: they read beside it, and the
+// handler tells it once.
 void setBackgroundCheckFailureHandler(std::function<void(const QString &message)> handler);
+// Called on the thread that waits for an own file's check, true before the
+// wait and false after it: the run's first check of a file, or a background
+// check still running, which the waiting side then runs itself at its own
+// priority (the background one yields to everything else). The program
+// shows a busy cursor meanwhile.
+void setCheckWaitHook(std::function<void(bool waiting)> hook);
 
 // A transaction over one connection: rolled back unless committed.
 class Transaction {
@@ -228,7 +236,11 @@ namespace testing {
 // committed, "rename" before a replaced file's temporary file is renamed over
 // it, and the points that jobs pass through passPoint(); and so that a test
 // can hold a background check: "check" (on the checking thread) before the
-// check reads the file, "wait" before a write waits for a check still running.
+// check reads the file, "wait" before a write waits for a check still running,
+// "checking" on the waiting thread as the check it waits for begins (the
+// first check of a file, or its own run of a background check still
+// running), "checked" (on the checking thread) once a background check
+// ended and its failure, if any, was passed on to the handler.
 void setPointHook(std::function<void(const char *point)> hook);
 } // namespace testing
 

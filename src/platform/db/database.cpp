@@ -91,7 +91,6 @@ private:
 struct PendingCheck {
     std::shared_future<QString> result; // the failure, empty when the file passed
     std::shared_ptr<CheckRun> run;
-    QString note; // what a failure adds
 };
 // The checks still running, keyed like g_checkedFiles (under g_checkedMutex).
 // A check still running when the program ends is stopped, not waited for.
@@ -201,20 +200,18 @@ QString quickCheckFile(const QString &path, CheckRun &run, const std::function<b
     return ok ? QString() : damagedText(path);
 }
 
-void startBackgroundCheck(const QString &key, const QString &note)
+void startBackgroundCheck(const QString &key)
 {
     const auto handler = g_backgroundFailure;
     auto run = std::make_shared<CheckRun>();
-    std::shared_future<QString> result = std::async(std::launch::async, [key, note, handler, run] {
+    std::shared_future<QString> result = std::async(std::launch::async, [key, handler, run] {
         // Beside the work the user waits for (the first list), the check
         // yields the processor to it: this thread alone runs at a lower
         // priority, for good (it could not be raised again). A window that
         // needs the result runs the check itself (takeBackgroundResult).
         setpriority(PRIO_PROCESS, 0, 10);
         atPoint("check");
-        QString failure = quickCheckFile(key, *run);
-        if (!failure.isEmpty())
-            failure += note;
+        const QString failure = quickCheckFile(key, *run);
         QCoreApplication *app = QCoreApplication::instance();
         // Told only while nobody has taken this check's result (an open or a
         // write that took it reports the failure itself), so once per
@@ -236,7 +233,7 @@ void startBackgroundCheck(const QString &key, const QString &note)
         return failure;
     }).share();
     QMutexLocker lock(&g_checkedMutex);
-    g_pendingChecks.insert(key, {result, run, note});
+    g_pendingChecks.insert(key, {result, run});
 }
 
 bool isReady(const std::shared_future<QString> &result)
@@ -271,7 +268,7 @@ void takeBackgroundResult(const QString &key)
             failure = pending.result.get();
         } else {
             pending.run->stop();
-            failure = mine.isEmpty() ? mine : mine + pending.note;
+            failure = mine;
         }
     }
     {
@@ -319,9 +316,9 @@ void forgetCheckedFile(const QString &path)
 // Runs the own-file check once per file and run; a failing file stays
 // unchecked. The first list (beside) gets the quick check of a file it opens
 // first beside its reads, and reads while a check runs; every other open
-// waits for the file's check, as a busy window. note: what a background
-// failure adds.
-void checkOwnFile(Connection &c, const QString &path, const QString &schema, bool beside, const QString &note)
+// waits for the file's check, as a busy window. A journal or log kept aside
+// at the open was told then: a failure found later is told alone.
+void checkOwnFile(Connection &c, const QString &path, const QString &schema, bool beside)
 {
     if (!g_ownFileCheck)
         return;
@@ -349,7 +346,7 @@ void checkOwnFile(Connection &c, const QString &path, const QString &schema, boo
         g_ownFileCheck(c, schema, path);
     }
     if (beside)
-        startBackgroundCheck(key, note);
+        startBackgroundCheck(key);
     QMutexLocker lock(&g_checkedMutex);
     g_checkedFiles.insert(key);
 }
@@ -533,7 +530,7 @@ Connection::Connection(const QString &path, OpenFlags flags)
             if (!opening.readOnly)
                 keepRollbackJournal(handle(), QStringLiteral("main"), path);
             const bool beside = (flags & OpenFlags::ReadOnly) && (flags & OpenFlags::BesideCheck);
-            checkOwnFile(*this, path, QStringLiteral("main"), beside, QString());
+            checkOwnFile(*this, path, QStringLiteral("main"), beside);
         }
         if (flags & OpenFlags::ReadOnly)
             exec(QStringLiteral("PRAGMA query_only=ON"));
@@ -744,7 +741,7 @@ void Connection::attach(const QString &path, const QString &alias)
     try {
         if (!opening.readOnly)
             keepRollbackJournal(handle(), alias, path);
-        checkOwnFile(*this, path, alias, false, note);
+        checkOwnFile(*this, path, alias, false);
     } catch (const DbError &e) {
         detach(alias);
         throw withNote(e, note);

@@ -230,9 +230,10 @@ QString settleCompanions(const QString &path, bool readHeader)
         if (c == wal)
             QFile::remove(shm); // the log's index goes with it
     }
-    // The file stays as it was beside a companion kept aside; else what is
-    // its own is taken in, and the file is left in rollback-journal mode.
-    if (kept.isEmpty() && (!takeIn.isEmpty() || walMode || (exists(shm) && !exists(wal)))) {
+    // What is the file's own is taken in, and the file left in
+    // rollback-journal mode; beside a companion kept aside and nothing to
+    // take in, the file stays as it was.
+    if (!takeIn.isEmpty() || (kept.isEmpty() && (walMode || (exists(shm) && !exists(wal))))) {
         int code = SQLITE_OK;
         if (!takeIn.isEmpty() || walMode) {
             if (!runOn(path, kTakeIn, &code)) {

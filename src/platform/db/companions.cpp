@@ -197,10 +197,13 @@ QString settleCompanions(const QString &path, bool readHeader)
     // at its open, unless the caller asks for it now. The header is read
     // only then: closing a descriptor of the file would drop the locks this
     // process holds on it.
-    if (!exists(journal) && !exists(wal) && !exists(shm) && !readHeader)
+    const bool hasJournal = exists(journal);
+    const bool hasWal = exists(wal);
+    const bool beside = hasJournal || hasWal || exists(shm);
+    if (!beside && !readHeader)
         return {};
     const bool walMode = headerSaysWriteAheadLog(path);
-    if (!exists(journal) && !exists(wal) && !exists(shm) && !walMode)
+    if (!beside && !walMode)
         return {};
     if (isReadOnlyFile(path))
         return {}; // never changed; read as it is
@@ -212,11 +215,11 @@ QString settleCompanions(const QString &path, bool readHeader)
     // A write-ahead log beside a file in rollback-journal mode never belongs
     // to it: the file left that mode, folding its own log in, before it
     // took the other.
-    if (exists(wal) && !walMode)
+    if (hasWal && !walMode)
         notTaken << wal;
-    else if (exists(wal))
+    else if (hasWal)
         takeIn << QStringLiteral("-wal");
-    if (exists(journal))
+    if (hasJournal)
         takeIn << QStringLiteral("-journal");
     if (!takeIn.isEmpty() && !passesOnCopy(path, takeIn)) {
         for (const QString &s : std::as_const(takeIn))

@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 
 #include "platform/db/companions.h"
+#include "platform/paths/systemtext.h"
 
 #include <QAtomicInt>
 #include <QMutex>
@@ -899,6 +900,15 @@ void removeBeside(const QString &target, const QStringList &suffixes)
         QFile::remove(prefix + s);
 }
 
+// A failure of a replacement's writer, naming the file the user knows
+// rather than the hidden working copy beside it.
+DbError namingTarget(const DbError &e, const QString &tmp, const QString &target)
+{
+    QString text = e.message();
+    text.replace(QDir::toNativeSeparators(tmp), QDir::toNativeSeparators(target));
+    return DbError(text, e.diskFull());
+}
+
 // The temporary copy of replaceFile() and its journal.
 const QStringList kTemporaryCopies = {QStringLiteral(".tmp"), QStringLiteral(".tmp-journal")};
 
@@ -913,6 +923,9 @@ void replaceFile(const QString &target, const std::function<void(const QString &
     const QString tmp = ti.absolutePath() + QStringLiteral("/.") + ti.fileName() + kTemporaryCopies.first();
     try {
         writer(tmp);
+    } catch (const DbError &e) {
+        QFile::remove(tmp);
+        throw namingTarget(e, tmp, target);
     } catch (...) {
         QFile::remove(tmp);
         throw;
@@ -1038,12 +1051,12 @@ void copyFileBytes(const QString &source, const QString &target)
 {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        throw DbError(QStringLiteral("无法读取文件“%1”：%2").arg(native(source), QString::fromLocal8Bit(std::strerror(errno))));
+        throw DbError(QStringLiteral("无法读取文件“%1”：%2").arg(native(source), paths::systemErrorText(errno)));
     const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) {
         const int err = errno;
         ::close(in);
-        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), QString::fromLocal8Bit(std::strerror(err))),
+        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), paths::systemErrorText(err)),
                       err == ENOSPC);
     }
     char buf[1 << 16];
@@ -1081,8 +1094,8 @@ void copyFileBytes(const QString &source, const QString &target)
     if (failure) {
         QFile::remove(target);
         if (readFailed)
-            throw DbError(QStringLiteral("无法读取文件“%1”：%2").arg(native(source), QString::fromLocal8Bit(std::strerror(failure))));
-        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), QString::fromLocal8Bit(std::strerror(failure))),
+            throw DbError(QStringLiteral("无法读取文件“%1”：%2").arg(native(source), paths::systemErrorText(failure)));
+        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), paths::systemErrorText(failure)),
                       failure == ENOSPC);
     }
 }
@@ -1105,6 +1118,10 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
         writer(tmp);
         removeCompanions();
         syncFile(tmp);
+    } catch (const DbError &e) {
+        QFile::remove(tmp);
+        removeCompanions();
+        throw namingTarget(e, tmp, target);
     } catch (...) {
         QFile::remove(tmp);
         removeCompanions();
@@ -1121,7 +1138,7 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
             const int err = errno;
             settleReplacement(target);
             QFile::remove(tmp);
-            throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(from), QString::fromLocal8Bit(std::strerror(err))));
+            throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(from), paths::systemErrorText(err)));
         }
     };
     setAside(target, aside);
@@ -1131,7 +1148,7 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
         const int err = errno;
         settleReplacement(target);
         QFile::remove(tmp);
-        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), QString::fromLocal8Bit(std::strerror(err))),
+        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), paths::systemErrorText(err)),
                       err == ENOSPC);
     }
     syncFolder(folder);

@@ -840,12 +840,20 @@ void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables
 {
     const QString file = QDir::toNativeSeparators(fileName.isEmpty() ? m_path : fileName);
     if (!t_deferQuickCheck) {
-        try {
-            const QString check = scalar(QStringLiteral("PRAGMA %1.quick_check").arg(schema)).toString();
-            if (check != QLatin1String("ok"))
-                throw DbError(QString());
-        } catch (const DbError &) {
-            throw DbError(damagedText(file));
+        // Only a check that ran and found the file wanting, or SQLite finding
+        // it damaged, says damaged; a check that could not run says why.
+        QSqlQuery q(handle());
+        if (q.exec(QStringLiteral("PRAGMA %1.quick_check").arg(schema)) && q.next()) {
+            if (q.value(0).toString() != QLatin1String("ok"))
+                throw DbError(damagedText(file));
+        } else {
+            bool ok = false;
+            const int code = q.lastError().nativeErrorCode().toInt(&ok) & 0xff;
+            if (!ok || code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+                throw DbError(damagedText(file));
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+                throw DbError(heldText(file));
+            throw DbError(QStringLiteral("无法检查文件“%1”：%2。").arg(file, failureReason(code)), code == SQLITE_FULL);
         }
     }
     const QVariant extras = scalar(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type IN ('trigger','view')").arg(schema));

@@ -294,6 +294,17 @@ TEST(Companions, LeftoversGoQuietlyAndAForeignLogIsKept)
     EXPECT_TRUE(notice.contains(QStringLiteral("-wal.未采用"))) << qPrintable(notice);
     EXPECT_EQ(bytes(path), file);
     EXPECT_EQ(bytes(path + QStringLiteral("-wal.未采用")), log);
+
+    // A log of another page size beside a file in write-ahead-log mode: the
+    // file leaves the mode at its open, its data as it was.
+    const QString walFile = makeDb(dir, QStringLiteral("w.mdb"), 1024);
+    run(walFile, {QStringLiteral("PRAGMA journal_mode=WAL")});
+    const QString rows = dump(walFile);
+    write(walFile + QStringLiteral("-wal"), log);
+    const QString told = settleCompanions(walFile);
+    EXPECT_TRUE(told.endsWith(QStringLiteral("中的数据未作改动。"))) << qPrintable(told);
+    EXPECT_TRUE(QFile::exists(walFile + QStringLiteral("-wal.未采用")));
+    EXPECT_EQ(dump(walFile), rows);
 }
 
 // A write of the program changes page 1 of each file it writes first, and

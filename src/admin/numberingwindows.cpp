@@ -73,15 +73,25 @@ frm_zgbmxz::frm_zgbmxz(QWidget *owner) : QWidget(nullptr), m_owner(owner)
 
 void frm_zgbmxz::dj_fdjhqdcmd_Click()
 {
+    // The list asks for the year as it is made (over this chooser); the
+    // chooser may be closed or deleted while that box is open. Then the list
+    // goes unshown and nothing of the chooser is touched.
+    const QPointer<frm_zgbmxz> self(this);
+    QPointer<frm_djhview> list;
     try {
         if (!confirmDepartment(gConnString, zgbmcom->currentIndex() < 0 ? QString() : zgbmcom->currentText()))
             return;
-        m_list = new frm_djhview(this);
+        list = new frm_djhview(this);
+        if (!self || !isVisible()) {
+            delete list.data();
+            return;
+        }
+        m_list = list;
         m_list->refill();
     } catch (const db::DbError &e) {
         showDbError(e);
-        if (m_list)
-            m_list->deleteLater();
+        if (list)
+            list->deleteLater();
         return;
     }
     setEnabled(false);
@@ -143,6 +153,8 @@ void frm_djhview::askYear()
     QString answer;
     for (;;) {
         bool ok = false;
+        // Asked while this window is being made, not yet shown: the box opens
+        // over the chooser that opens it (boxOwner).
         answer = ui::inputText(
             QStringLiteral("    目前（") + y
                 + QStringLiteral(" ）是系统默认年度，用户可按标准格式（4位）输入自定义成果登记年度。            "

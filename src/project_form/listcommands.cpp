@@ -19,7 +19,7 @@
 #include <QTreeWidget>
 
 #include <climits>
-#include <memory>
+#include <functional>
 #include <optional>
 
 namespace qolva::project_form {
@@ -29,27 +29,28 @@ namespace {
 QString S(const char *s) { return QString::fromUtf8(s); }
 
 
-std::unique_ptr<ListDialog> makeDialog(ListKind kind, bool edit, QWidget *parent)
+// The dialog belongs to its window alone (its Qt parent): a window that goes
+// while the dialog runs takes the dialog along.
+ListDialog *makeDialog(ListKind kind, bool edit, QWidget *parent)
 {
     switch (kind) {
     case ListKind::Units:
-        return std::make_unique<frmzwanchengdanweiqingkuang>(
-            edit ? S("编辑合作完成单位信息") : S("添加合作完成单位信息"), parent);
+        return new frmzwanchengdanweiqingkuang(edit ? S("编辑合作完成单位信息") : S("添加合作完成单位信息"), parent);
     case ListKind::Persons:
-        return std::make_unique<frmzwanchengrenqingkuang>(edit ? S("编辑完成人信息") : S("添加完成人信息"),
-                                                          parent);
+        return new frmzwanchengrenqingkuang(edit ? S("编辑完成人信息") : S("添加完成人信息"), parent);
     case ListKind::Ipr:
         break;
     }
-    return std::make_unique<frmzzhishichanquan>(edit ? S("编辑知识产权情况信息") : S("添加知识产权情况信息"),
-                                                parent);
+    return new frmzzhishichanquan(edit ? S("编辑知识产权情况信息") : S("添加知识产权情况信息"), parent);
 }
 
 // Runs a dialog (pre-filled from row when given) and returns its answer:
-// the row's values, or nothing when it was cancelled or left empty.
+// the row's values, or nothing when it was cancelled or left empty, or when
+// the window went (with the dialog) while it ran. A caller that goes on with
+// the window checks that it is still there.
 std::optional<QStringList> runDialog(ProjectWindow &w, ListKind kind, const QTreeWidgetItem *row)
 {
-    std::unique_ptr<ListDialog> d = makeDialog(kind, row != nullptr, &w);
+    const QPointer<ListDialog> d = makeDialog(kind, row != nullptr, &w);
     d->setWindowModality(Qt::ApplicationModal);
     if (row) {
         QStringList values;
@@ -58,11 +59,15 @@ std::optional<QStringList> runDialog(ProjectWindow &w, ListKind kind, const QTre
         d->prefill(values);
     }
     d->run();
+    if (!d)
+        return std::nullopt;
     const QStringList answer = d->answer();
+    const int fieldCount = d->fieldCount();
+    delete d.data();
     bool any = false;
     for (const QString &v : answer)
         any = any || !v.isEmpty();
-    if (answer.size() != d->fieldCount() || !any)
+    if (answer.size() != fieldCount || !any)
         return std::nullopt;
     return answer;
 }
@@ -135,7 +140,10 @@ protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
         if (e->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-            m_edit();
+            // A copy: the window, and this filter with it, may go while the
+            // edit's dialog runs.
+            const std::function<void()> edit = m_edit;
+            edit();
             return true;
         }
         if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::RightButton &&
@@ -188,7 +196,11 @@ void addListRow(ProjectWindow &w, ListKind kind, int page)
     QTreeWidget *lv = listView(w, kind, page);
     if (!lv)
         return;
-    if (const std::optional<QStringList> values = runDialog(w, kind, nullptr)) {
+    const QPointer<ProjectWindow> window(&w);
+    const std::optional<QStringList> values = runDialog(w, kind, nullptr);
+    if (!window)
+        return;
+    if (values) {
         // One above the largest number; a row without a usable number counts
         // by its place, so the new number is never one that is stored already.
         int largest = lv->topLevelItemCount();
@@ -217,8 +229,11 @@ void editListRows(ProjectWindow &w, ListKind kind, int page)
         if (lv->topLevelItem(i)->isSelected())
             rows << lv->topLevelItem(i);
     }
+    const QPointer<ProjectWindow> window(&w);
     for (QTreeWidgetItem *row : rows) {
         const std::optional<QStringList> values = runDialog(w, kind, row);
+        if (!window)
+            return;
         if (!values)
             continue;
         for (int c = 0; c < values->size(); ++c)

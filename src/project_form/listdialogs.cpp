@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -301,9 +302,11 @@ void ListDialog::keyPressEvent(QKeyEvent *e)
 void ListDialog::run()
 {
     if (testHook) {
+        // The hook may take the dialog's window, and the dialog with it.
+        const QPointer<ListDialog> self(this);
         show();
         testHook(*this);
-        if (isVisible())
+        if (self && self->isVisible())
             close();
         return;
     }

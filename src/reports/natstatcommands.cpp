@@ -125,6 +125,8 @@ void blankNationalTablesCommand(QLabel *status, QWidget *window)
     const StatusText shown(status, QStringLiteral("正在生成上报国家统计表........."));
 
     const QString out = paths::resolve(QStringLiteral("templete\\tempqolva\\1.docx"));
+    if (!reportDocumentIsFree(out))
+        return;
     try {
         doc::Document d = doc::Document::fromTemplate(
             paths::resolve(QStringLiteral("templete\\tempqolva\\DJ_QGKJCGQKB1.dotx")), out);

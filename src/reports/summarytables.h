@@ -11,7 +11,8 @@ class QWidget;
 namespace qolva::reports {
 
 // False, with the message shown, when the word processor holds the report
-// document open, so that it is not written under the user's eyes.
+// document open or a preview still shows it, so that it is not written under
+// the user's eyes.
 bool reportDocumentIsFree(const QString &out);
 
 QString projectSummaryDocumentPath();      // templete/tempqolva/0.docx

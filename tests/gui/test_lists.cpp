@@ -24,9 +24,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -896,6 +898,105 @@ private slots:
         }
         QCOMPARE(storedNames, expected);
         QCOMPARE(storedNumbers, numbers);
+    }
+
+    // The edit window closed by its close box, or deleted, while one of its
+    // list dialogs runs (acted on from the dialog's seam, or from a timer
+    // inside the dialog's own modal loop) takes the dialog along: nothing
+    // touches either afterwards, the stored project and its lists are as
+    // they were, and after a close the main window is usable again.
+    void editWindowGoesWhileItsListDialogRuns_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("modalLoop");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("person added, seam, closed") << S("cmd2AddMem") << false << false;
+        QTest::newRow("person added, modal loop, deleted") << S("cmd2AddMem") << true << true;
+        QTest::newRow("person edited, modal loop, closed") << S("cmd2EditMem") << true << false;
+        QTest::newRow("person edited, seam, deleted") << S("cmd2EditMem") << false << true;
+        QTest::newRow("unit edited, modal loop, closed") << S("cmd2EditCom") << true << false;
+        QTest::newRow("IP item added, seam, deleted") << S("cmdAddZhishichanquanqingkuang") << false << true;
+    }
+    void editWindowGoesWhileItsListDialogRuns()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, modalLoop);
+        QFETCH(bool, deleted);
+        insertProjectWithRows();
+        gSelName = S("项目");
+        gSelUnit = S("单位");
+        gEditMode = QStringLiteral("0");
+        {
+            // One stored person, so that there is a row to edit.
+            showEditWindow(EditOpener::MainWindow);
+            ProjectWindow *e = editWindow();
+            QVERIFY(e);
+            putRow(e->lvWanchengrenqingkuang[1], QStringLiteral("1"), person(S("张")));
+            QCOMPARE(saveEdit(*e), SaveResult::Saved);
+            closeAll();
+        }
+        frm_zhu *main = mainWindow();
+        main->Form_Load();
+        main->show();
+        showEditWindow(EditOpener::MainWindow);
+        QPointer<ProjectWindow> w = editWindow();
+        QVERIFY(w);
+        QVERIFY(!main->isEnabled());
+        const QStringList units = rows(w->lvHezuowanchengqingkuang[1]);
+        const QStringList persons = rows(w->lvWanchengrenqingkuang[1]);
+        QCOMPARE(units.size(), 3);
+        QCOMPARE(persons.size(), 1);
+        select(w->lvHezuowanchengqingkuang[1], 1);
+        select(w->lvWanchengrenqingkuang[1], 0);
+        msg::clearMessages();
+
+        QPointer<ListDialog> dialog;
+        int runs = 0;
+        // Takes the window away while the dialog is shown.
+        const auto takeWindow = [&](ListDialog *d) {
+            ++runs;
+            dialog = d;
+            if (deleted) {
+                delete w.data();
+            } else {
+                // Should the window ask about the summary, the answer is No.
+                msg::setNextAnswer(ui::Answer::No);
+                w->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        };
+        if (modalLoop) {
+            ListDialog::testHook = nullptr;
+            QTimer::singleShot(0, this, [&] {
+                auto *d = qobject_cast<ListDialog *>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                takeWindow(d);
+            });
+        } else {
+            ListDialog::testHook = [&](ListDialog &d) { takeWindow(&d); };
+        }
+        click(w, command);
+
+        QCOMPARE(runs, 1);
+        QVERIFY(w.isNull());
+        QVERIFY(dialog.isNull());
+        QVERIFY(!editWindowOpen());
+        // At most the question before closing, when no summary is stored.
+        for (const QString &text : messageTexts())
+            QCOMPARE(text, S("未填写该项目的项目简介，退出前是否要填写项目简介？"));
+        msg::setScripted(true); // drops an answer left unused
+        if (!deleted)
+            QVERIFY(main->isEnabled());
+        main->setEnabled(true);
+
+        // Nothing lost: the project loads with its lists as they were.
+        ListDialog::testHook = nullptr;
+        showEditWindow(EditOpener::MainWindow);
+        w = editWindow();
+        QVERIFY(w);
+        QCOMPARE(rows(w->lvHezuowanchengqingkuang[1]), units);
+        QCOMPARE(rows(w->lvWanchengrenqingkuang[1]), persons);
+        closeAll();
     }
 
 private:

@@ -4,10 +4,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include "admin/adminpassword.h"
 #include "admin/numberingwindows.h"
@@ -353,6 +357,80 @@ private Q_SLOTS:
         const QString refusal = QStringLiteral("成果登记年度须为4位数字（如%1），请重新输入！").arg(defaultRegYear(today()));
         QCOMPARE(texts(), (QStringList{refusal, refusal, refusal}));
         chooser->numberingList()->close();
+    }
+
+    // The chooser closed by its close box, or deleted, while the year box of
+    // the list it opens is shown (acted on from the box's seam, or from a
+    // timer inside the box's own modal loop): the list goes unshown, nothing
+    // touches the chooser afterwards, nothing is numbered or marked, after a
+    // close the owner is usable again, and the command works anew.
+    void chooserGoesWhileTheYearBoxIsShown_data()
+    {
+        QTest::addColumn<bool>("modalLoop");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("seam, closed") << false << false;
+        QTest::newRow("seam, deleted") << false << true;
+        QTest::newRow("modal loop, closed") << true << false;
+        QTest::newRow("modal loop, deleted") << true << true;
+    }
+    void chooserGoesWhileTheYearBoxIsShown()
+    {
+        QFETCH(bool, modalLoop);
+        QFETCH(bool, deleted);
+        test::ProgramFolder folder;
+        addProject(QStringLiteral("甲"), QStringLiteral("一厂"), kGfk, QVariant());
+        QWidget owner;
+        owner.show();
+        QPointer<frm_zgbmxz> chooser = openNumbering(&owner);
+        frm_zgbmxz *const opened = chooser;
+        ui::chooseText(chooser->zgbmcom, kGfk);
+
+        int runs = 0;
+        QWidget *boxWindow = nullptr;
+        const auto takeChooser = [&](QWidget *window) {
+            ++runs;
+            boxWindow = window;
+            if (deleted) {
+                delete chooser.data();
+            } else {
+                chooser->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        };
+        const auto scripted = qScopeGuard([] { ui::testing::setDialogsScripted(true); });
+        if (modalLoop) {
+            ui::testing::setDialogsScripted(false);
+            QTimer::singleShot(0, &owner, [&] {
+                auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                takeChooser(box->parentWidget());
+            });
+        } else {
+            ui::testing::queueInput(QStringLiteral("2026"));
+            ui::testing::setWhileInputShown([&](const ui::testing::DialogCall &call) { takeChooser(call.owner); });
+        }
+        chooser->dj_fdjhqdcmd->click();
+        ui::testing::setWhileInputShown(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(runs, 1);
+        QCOMPARE(boxWindow, static_cast<QWidget *>(opened));
+        QVERIFY(chooser.isNull());
+        QVERIFY(!topLevel<frm_djhview>(QStringLiteral("frm_djhview")));
+        QVERIFY(!topLevel<frm_zgbmxz>(QStringLiteral("frm_zgbmxz")));
+        QVERIFY(texts().isEmpty());
+        QCOMPARE(numberOf(QStringLiteral("甲")), QString());
+        QCOMPARE(marks(), 0);
+        if (!deleted)
+            QVERIFY(owner.isEnabled());
+        owner.setEnabled(true);
+
+        ui::testing::setDialogsScripted(true);
+        frm_djhview *list = openList(&owner, kGfk, QStringLiteral("2026"));
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->Label5->text(), QStringLiteral("2026"));
+        list->close();
+        QVERIFY(owner.isEnabled());
     }
 
     void adminLogin()

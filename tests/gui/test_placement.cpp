@@ -8,7 +8,10 @@
 // that follow a dialog open over the window that ran it.
 #include <QApplication>
 #include <QComboBox>
+#include <QAction>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -114,6 +117,34 @@ void moveFrameCentre(QWidget *w, const QPoint &c)
     const QRect f = w->frameGeometry();
     w->move(c.x() - f.width() / 2, c.y() - f.height() / 2);
     QCoreApplication::processEvents();
+}
+
+// The main window loaded and shown, the centre of its frame moved from the
+// screen's centre by offset; null when it cannot be shown.
+frm_zhu *showMainWindow(const QPoint &offset)
+{
+    frm_zhu *main = mainWindow();
+    main->Form_Load();
+    main->resize(640, 420);
+    main->show();
+    if (!QTest::qWaitForWindowExposed(main))
+        return nullptr;
+    moveFrameCentre(main, main->screen()->availableGeometry().center() + offset);
+    return main;
+}
+
+// Runs check on the modal box once it is shown, from inside the box's event
+// loop; whatever happens there, the box's loop then ends.
+void whenModalShown(QObject *context, std::function<void(QWidget *)> check)
+{
+    QTimer::singleShot(0, context, [check = std::move(check)] {
+        QWidget *modal = QApplication::activeModalWidget();
+        const auto close = qScopeGuard([modal] {
+            if (modal && modal->isVisible())
+                modal->close();
+        });
+        check(modal);
+    });
 }
 
 // Highlights and makes current the first row of a project list.
@@ -254,6 +285,72 @@ private Q_SLOTS:
         expectCentredOver(password, codes->frameGeometry());
     }
 
+    // The numbering list asks for the registration year while it is being
+    // made, before it is shown: the year box belongs to the department
+    // chooser the user works in and opens centred over it, wherever the
+    // main window and the chooser stand.
+    void yearBoxOpensOverTheChooser()
+    {
+        QVERIFY(g_largeScreen || qgetenv("QT_QPA_PLATFORM") != "offscreen");
+        owner.reset();
+        const QString gfk = QStringLiteral("国家国防科技工业局");
+        test::insertProject(gConnString, S("甲"), S("一厂"));
+        db::Connection(gConnString).exec(QStringLiteral("UPDATE JCSJB SET ZG_BM = ?"), {gfk});
+        frm_zhu *main = showMainWindow(QPoint(-150, -110));
+        QVERIFY(main);
+        const QRect area = main->screen()->availableGeometry();
+
+        const auto openChooser = [&](const QPoint &place) -> admin::frm_zgbmxz * {
+            main->findChild<QAction *>(QStringLiteral("dj_scdjh"))->trigger();
+            auto *chooser = topLevel<admin::frm_zgbmxz>(QStringLiteral("frm_zgbmxz"));
+            if (!chooser)
+                return nullptr;
+            expectCentredOver(chooser, main->frameGeometry());
+            // The user moves the chooser away from the main window.
+            moveFrameCentre(chooser, place);
+            ui::chooseText(chooser->zgbmcom, gfk);
+            return chooser;
+        };
+        const auto closeList = [](admin::frm_zgbmxz *chooser) {
+            QVERIFY(chooser->numberingList());
+            chooser->numberingList()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+
+        // Scripted: the box's owner is the chooser, not the list still hidden.
+        admin::frm_zgbmxz *chooser = openChooser(area.center() + QPoint(160, 120));
+        QVERIFY(chooser);
+        ui::testing::queueInput(QStringLiteral("2020"));
+        chooser->dj_fdjhqdcmd->click();
+        QCOMPARE(ui::testing::dialogCalls().last().title, S("修改成果登记年度提示！"));
+        QCOMPARE(ui::testing::dialogCalls().last().owner.data(), chooser);
+        closeList(chooser);
+        QVERIFY(main->isEnabled());
+
+        // Shown for real: centred over the chooser where the user left it.
+        chooser = openChooser(area.center() + QPoint(180, -130));
+        QVERIFY(chooser);
+        const QRect chooserFrame = chooser->frameGeometry();
+        QVERIFY(qAbs(chooserFrame.center().x() - main->frameGeometry().center().x()) > 100);
+        ui::testing::setDialogsScripted(false);
+        const auto scripted = qScopeGuard([] { ui::testing::setDialogsScripted(true); });
+        bool checked = false;
+        whenModalShown(chooser, [&](QWidget *modal) {
+            auto *box = qobject_cast<QInputDialog *>(modal);
+            QVERIFY(box);
+            QCOMPARE(box->windowTitle(), S("修改成果登记年度提示！"));
+            box->setObjectName(QStringLiteral("year box"));
+            expectCentredOver(box, chooserFrame);
+            checked = !QTest::currentTestFailed();
+            box->setTextValue(QStringLiteral("2021"));
+            box->accept();
+        });
+        chooser->dj_fdjhqdcmd->click();
+        QVERIFY(checked);
+        QCOMPARE(chooser->numberingList()->Label5->text(), QStringLiteral("2021"));
+        closeList(chooser);
+    }
+
     // The program's windows, each opened through its opener's own command,
     // with that opener moved away from the screen's centre and from where
     // the opener before it stood. The entry window, loaded hidden while the
@@ -363,13 +460,9 @@ private Q_SLOTS:
         owner.reset();
         test::insertProject(gConnString, S("甲"), S("一厂"));
         db::Connection(gConnString).exec(QStringLiteral("UPDATE JCSJB SET DJ_RQXX = ?"), {QStringLiteral("2020.06.15")});
-        frm_zhu *main = mainWindow();
-        main->Form_Load();
-        main->resize(640, 420);
-        main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        frm_zhu *main = showMainWindow(QPoint(-120, -90));
+        QVERIFY(main);
         const QRect area = main->screen()->availableGeometry();
-        moveFrameCentre(main, area.center() - QPoint(120, 90));
 
         QStringList seen;
         const auto check = [&seen](QWidget *dialog, QWidget *over) {
@@ -461,13 +554,7 @@ private Q_SLOTS:
         const auto scripted = qScopeGuard([] { ui::testing::setScripted(true); });
         int answered = 0;
         const auto checkOnceShown = [&] {
-            QTimer::singleShot(0, owner.get(), [&] {
-                QWidget *modal = QApplication::activeModalWidget();
-                // Whatever happens here, the box's event loop ends.
-                const auto close = qScopeGuard([modal] {
-                    if (modal && modal->isVisible())
-                        modal->close();
-                });
+            whenModalShown(owner.get(), [&](QWidget *modal) {
                 auto *box = qobject_cast<QMessageBox *>(modal);
                 QVERIFY(box);
                 box->setObjectName(QStringLiteral("message box"));

@@ -4,6 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -20,7 +23,9 @@
 #include "main/resultlists.h"
 #include "main/resultsummary.h"
 #include "platform/db/database.h"
+#include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
+#include "platform/paths/programfolder.h"
 #include "platform/ui/messagebox.h"
 #include "project_form/projectwindow.h"
 #include "project_form/projectwindows.h"
@@ -46,6 +51,12 @@ void insertProjects(const QString &db)
     test::insertProject(db, S("项目丙"), S("单位3"));
     db::Connection c(db);
     c.exec(S("UPDATE JCSJB SET ZG_BM = ? WHERE MC_XMZ <> ?"), {kDepartment, S("项目丙")});
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 int projectCount(const QString &db) { return test::countRows(db, S("SELECT 1 FROM JCSJB")); }
@@ -167,6 +178,124 @@ private Q_SLOTS:
         QCOMPARE(m_word->calls.size(), 2);
         QVERIFY(chooser && chooser->dj_zgbmqdcmd->isEnabled());
         chooser->dj_zgbmqxcmd->click();
+        QVERIFY(main->isEnabled());
+    }
+
+    // The department chooser cancelled while its table is shown leaves the
+    // main window usable; a second table under the same name is refused
+    // while the first is still shown, with a message, by every way to it:
+    // the shown file keeps its bytes and nothing else is shown. Once the
+    // first view has ended the second table is made and shown.
+    void secondTableRefusedWhileTheFirstIsShown_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("message"); // %1: the shown file
+        QTest::newRow("summary of the reporting units")
+            << S("dj_tjxmhz") << S("文件“%1”处于打开中，请先关闭该文件再生成报表！");
+        QTest::newRow("department summary again") << S("dj_djxmzg") << S("文件“%1”处于打开中，请先关闭该文件再生成报表！");
+        QTest::newRow("summary of a query's results")
+            << S("dj_gdbbcmd") << S("文件“%1”处于打开中，请先关闭该文件再生成查询结果汇总表！");
+        QTest::newRow("any other writer or view") << S("document") << QString();
+    }
+    void secondTableRefusedWhileTheFirstIsShown()
+    {
+        QFETCH(QString, second);
+        QFETCH(QString, message);
+        frm_zhu *main = loadMain();
+        const QString shownPath = reports::projectSummaryDocumentPath();
+        message = message.isEmpty() ? doc::stillShownText(shownPath) : message.arg(QDir::toNativeSeparators(shownPath));
+        QCOMPARE(resultSummaryDocumentPath(), shownPath);
+        trigger("dj_djxmzg");
+        QPointer<admin::frm_zgbmxz> chooser = test::topLevel<admin::frm_zgbmxz>(S("frm_zgbmxz"));
+        QVERIFY(chooser);
+        chooser->zgbmcom->setCurrentIndex(chooser->zgbmcom->findText(kDepartment));
+
+        int steps = 0;
+        QByteArray before, after;
+        bool mainEnabled = false, shownMeanwhile = false, stillShown = false;
+        QStringList refused;
+        QPointer<ResultListWindow> list;
+        m_word->setWhileShown([&](const doc::testing::FakeWordProcessor::Call &call) {
+            // Only the first table's view acts; a second view would be the fault.
+            if (steps++ > 0)
+                return;
+            before = bytesOf(call.path);
+            QTest::mouseClick(chooser->dj_zgbmqxcmd, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            mainEnabled = main->isEnabled() && chooser.isNull();
+            shownMeanwhile = doc::isShown(shownPath) && doc::wordProcessor().isOpen(shownPath);
+            if (second == QLatin1String("dj_gdbbcmd")) {
+                gListSql = ProjectListQuery::all();
+                list = createResultList(false);
+                FillProjectList(list->ListView1);
+                list->show();
+                list->findChild<QPushButton *>(second)->click();
+            } else if (second == QLatin1String("document")) {
+                try {
+                    doc::Document::createFromTemplate(
+                        paths::resolve(QStringLiteral("templete\\tempqolva\\DJ_XMHZBbs.dotx")), shownPath);
+                } catch (const doc::DocError &e) {
+                    refused << e.message();
+                }
+                QString why;
+                if (!doc::wordProcessor().preview(shownPath, main, &why))
+                    refused << why;
+                if (!doc::wordProcessor().openForEditing(shownPath, &why))
+                    refused << why;
+            } else {
+                trigger(second.toLatin1().constData());
+                if (second == QLatin1String("dj_djxmzg")) {
+                    chooser = test::topLevel<admin::frm_zgbmxz>(S("frm_zgbmxz"));
+                    QVERIFY(chooser);
+                    chooser->dj_zgbmqdcmd->click();
+                    chooser->dj_zgbmqxcmd->click();
+                }
+            }
+            after = bytesOf(call.path);
+            stillShown = doc::isShown(shownPath);
+        });
+        QPointer<QPushButton> ok = chooser->dj_zgbmqdcmd;
+        ok->click();
+        m_word->setWhileShown(nullptr);
+
+        QCOMPARE(steps, 1);
+        QVERIFY(mainEnabled);
+        // The shown file kept its bytes and nothing else was shown.
+        QVERIFY(!before.isEmpty());
+        QVERIFY(before == after);
+        QCOMPARE(m_word->calls.size(), 1);
+        QCOMPARE(m_word->calls[0].path, QFileInfo(shownPath).absoluteFilePath());
+        QVERIFY(shownMeanwhile);
+        QVERIFY(stillShown);
+        if (second == QLatin1String("document")) {
+            QCOMPARE(refused, QStringList(QList<QString>(3, message)));
+            QVERIFY(msg::messages().isEmpty());
+        } else {
+            QCOMPARE(messageTexts(), QStringList{message});
+        }
+        // The department's table is what the file holds.
+        QCOMPARE(test::tableTexts(shownPath).size(), 3 + 2);
+        QVERIFY(!doc::isShown(shownPath));
+        QVERIFY(!doc::wordProcessor().isOpen(shownPath));
+
+        // The first view ended: the second table is made and shown.
+        msg::clearMessages();
+        if (second == QLatin1String("dj_gdbbcmd")) {
+            QVERIFY(list);
+            list->findChild<QPushButton *>(second)->click();
+        } else {
+            trigger(second == QLatin1String("document") ? "dj_tjxmhz" : second.toLatin1().constData());
+            if (second == QLatin1String("dj_djxmzg")) {
+                chooser = test::topLevel<admin::frm_zgbmxz>(S("frm_zgbmxz"));
+                QVERIFY(chooser);
+                chooser->dj_zgbmqdcmd->click();
+                chooser->dj_zgbmqxcmd->click();
+            }
+        }
+        QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
+        QCOMPARE(m_word->calls.size(), 2);
+        QCOMPARE(m_word->calls[1].path, QFileInfo(shownPath).absoluteFilePath());
+        QCOMPARE(test::tableTexts(shownPath).size(), 3 + 3);
         QVERIFY(main->isEnabled());
     }
 

@@ -1,5 +1,6 @@
 #include "platform/doc/document.h"
 #include "platform/doc/docinternal.h"
+#include "platform/doc/wordprocessor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -623,13 +624,25 @@ bool Document::deleteFirstWithNext(const QString &text)
     return false;
 }
 
+namespace {
+// A document that a preview still shows is not replaced under the user's
+// eyes: what the user prints must be what the view shows.
+void refuseShown(const QString &path)
+{
+    if (isShown(path))
+        throw DocError(stillShownText(path));
+}
+} // namespace
+
 void Document::save()
 {
+    refuseShown(d->path);
     d->pkg->save(d->path);
 }
 
 void Document::saveAs(const QString &path)
 {
+    refuseShown(path);
     d->pkg->save(path);
     d->path = QFileInfo(path).absoluteFilePath();
 }

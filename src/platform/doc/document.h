@@ -104,7 +104,8 @@ public:
     void insertBody(const Document &source, Cell target, CellInsert mode);
     void appendBody(const Document &source);
 
-    // Saves through a temporary file renamed over the target.
+    // Saves through a temporary file renamed over the target. A target that
+    // a preview of the word processor still shows is refused (DocError).
     void save();
     void saveAs(const QString &path);
 

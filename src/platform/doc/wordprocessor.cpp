@@ -35,6 +35,45 @@ WordProcessor *g_installed = nullptr;
 
 QString absolute(const QString &path) { return QFileInfo(path).absoluteFilePath(); }
 
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// The documents that previews of this program show now, each with the number
+// of previews showing it, under the document's real path once it exists.
+QHash<QString, int> &shownDocuments()
+{
+    static QHash<QString, int> shown;
+    return shown;
+}
+
+QString shownKey(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    return real.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : real;
+}
+
+// A document counts as shown for the life of its preview.
+class Showing {
+public:
+    explicit Showing(const QString &file) : m_key(shownKey(file)) { ++shownDocuments()[m_key]; }
+    ~Showing()
+    {
+        auto it = shownDocuments().find(m_key);
+        if (it != shownDocuments().end() && --it.value() <= 0)
+            shownDocuments().erase(it);
+    }
+    Showing(const Showing &) = delete;
+    Showing &operator=(const Showing &) = delete;
+
+private:
+    QString m_key;
+};
+
 // A LibreOffice user profile that starts without a first-start dialog.
 QString profileDir(const QString &key)
 {
@@ -117,10 +156,9 @@ QSet<StartWait *> &runningWaits()
 }
 
 class LibreOfficeSession : public WordProcessor {
-public:
-    bool openForEditing(const QString &path, QString *error) override
+protected:
+    bool startEditing(const QString &file, QString *error) override
     {
-        const QString file = absolute(path);
         QProcess p;
         if (!prepare(p, file, {}, error))
             return false;
@@ -144,9 +182,8 @@ public:
         return true;
     }
 
-    bool preview(const QString &path, QWidget *window, QString *error) override
+    bool showReadOnly(const QString &file, QWidget *window, QString *error) override
     {
-        const QString file = absolute(path);
         QProcess p;
         if (!prepare(p, file, {QStringLiteral("--view")}, error))
             return false;
@@ -176,9 +213,8 @@ public:
         return true;
     }
 
-    bool isOpen(const QString &path) const override
+    bool heldOpen(const QString &file) const override
     {
-        const QString file = absolute(path);
         const bool locked = QFileInfo::exists(lockFilePath(file));
         auto it = m_editing.find(file);
         if (it == m_editing.end())
@@ -212,12 +248,6 @@ private:
                        extra + QStringList{file});
         return true;
     }
-    static bool fail(QString *error, const QString &text)
-    {
-        if (error)
-            *error = text;
-        return false;
-    }
     // How long a started process counts as loading its document.
     static constexpr qint64 kStartupMs = StartWait::kStartupMs;
     struct Editing {
@@ -229,6 +259,31 @@ private:
 };
 
 } // namespace
+
+bool WordProcessor::openForEditing(const QString &path, QString *error)
+{
+    if (isShown(path))
+        return fail(error, stillShownText(path));
+    return startEditing(absolute(path), error);
+}
+
+bool WordProcessor::preview(const QString &path, QWidget *window, QString *error)
+{
+    if (isShown(path))
+        return fail(error, stillShownText(path));
+    const QString file = absolute(path);
+    const Showing shown(file);
+    return showReadOnly(file, window, error);
+}
+
+bool WordProcessor::isOpen(const QString &path) const { return isShown(path) || heldOpen(absolute(path)); }
+
+bool isShown(const QString &path) { return shownDocuments().contains(shownKey(path)); }
+
+QString stillShownText(const QString &path)
+{
+    return QStringLiteral("请先关闭正在显示的文档“%1”，然后再试。").arg(QDir::toNativeSeparators(absolute(path)));
+}
 
 struct StartWait::Private {
     bool on = false;
@@ -383,27 +438,22 @@ QString prepareOfficeProfile(const QString &key)
 
 void setWordProcessor(WordProcessor *session) { g_installed = session; }
 
-bool FakeWordProcessor::openForEditing(const QString &path, QString *error)
+bool FakeWordProcessor::startEditing(const QString &file, QString *error)
 {
-    calls.append({QStringLiteral("edit"), absolute(path), false});
-    if (m_missing) {
-        if (error)
-            *error = wordProcessorMissingText();
-        return false;
-    }
+    calls.append({QStringLiteral("edit"), file, false});
+    if (m_missing)
+        return fail(error, wordProcessorMissingText());
     if (m_keepOpen)
-        m_open.insert(absolute(path));
+        m_open.insert(file);
     return true;
 }
 
-bool FakeWordProcessor::preview(const QString &path, QWidget *window, QString *error)
+bool FakeWordProcessor::showReadOnly(const QString &file, QWidget *window, QString *error)
 {
-    Call call{QStringLiteral("preview"), absolute(path), false};
+    Call call{QStringLiteral("preview"), file, false};
     if (m_missing) {
         calls.append(call);
-        if (error)
-            *error = wordProcessorMissingText();
-        return false;
+        return fail(error, wordProcessorMissingText());
     }
     // As the real session: the window may go while the document is shown.
     QPointer<QWidget> w(window);
@@ -411,6 +461,8 @@ bool FakeWordProcessor::preview(const QString &path, QWidget *window, QString *e
     if (w)
         w->setEnabled(false);
     call.windowDisabled = w && !w->isEnabled();
+    // Recorded as asked, before what happens while it is shown.
+    calls.append(call);
     if (m_whileShown) {
         QEventLoop loop;
         QTimer::singleShot(0, &loop, [this, &loop, call] {
@@ -424,11 +476,10 @@ bool FakeWordProcessor::preview(const QString &path, QWidget *window, QString *e
     }
     if (w)
         w->setEnabled(wasEnabled);
-    calls.append(call);
     return true;
 }
 
-bool FakeWordProcessor::isOpen(const QString &path) const { return m_open.contains(absolute(path)); }
+bool FakeWordProcessor::heldOpen(const QString &file) const { return m_open.contains(file); }
 
 void FakeWordProcessor::setOpen(const QString &path, bool open)
 {

@@ -20,14 +20,35 @@ public:
     virtual ~WordProcessor() = default;
     // Opens the document for editing and returns at once. On failure returns
     // false and puts a text fit to show into *error.
-    virtual bool openForEditing(const QString &path, QString *error = nullptr) = 0;
+    bool openForEditing(const QString &path, QString *error = nullptr);
     // Shows the document read-only and returns when the word processor has
-    // ended; the window (when given) is disabled meanwhile.
-    virtual bool preview(const QString &path, QWidget *window, QString *error = nullptr) = 0;
+    // ended; the window (when given) is disabled meanwhile, and the document
+    // counts as shown (isShown).
+    bool preview(const QString &path, QWidget *window, QString *error = nullptr);
     // Whether the document is open in the word processor: its lock file lies
-    // beside it, or our own process started for it is still loading it.
-    virtual bool isOpen(const QString &path) const = 0;
+    // beside it, our own process started for it is still loading it, or one
+    // of our previews still shows it.
+    bool isOpen(const QString &path) const;
+
+    // Both openings refuse a document that a preview still shows (with
+    // stillShownText): the word processor would only raise its view of what
+    // the file held when that preview started.
+
+protected:
+    // The session's own work, for an absolute path.
+    virtual bool startEditing(const QString &file, QString *error) = 0;
+    virtual bool showReadOnly(const QString &file, QWidget *window, QString *error) = 0;
+    virtual bool heldOpen(const QString &file) const = 0;
 };
+
+// Whether one of this program's previews still shows the document. A
+// read-only view leaves no lock file, so only the program knows. A shown
+// document is never written (Document::save refuses it) nor shown again
+// until its preview has ended: callers that write a document to show it ask
+// isOpen() first and write nothing while it answers true.
+bool isShown(const QString &path);
+// The refusal of a document that is still shown.
+QString stillShownText(const QString &path);
 
 // The wait while the word processor starts (it takes seconds): a busy
 // cursor, and the status text in the program's main window, from the start
@@ -79,9 +100,6 @@ public:
         QString path;
         bool windowDisabled = false;   // preview: the window was disabled while it ran
     };
-    bool openForEditing(const QString &path, QString *error = nullptr) override;
-    bool preview(const QString &path, QWidget *window, QString *error = nullptr) override;
-    bool isOpen(const QString &path) const override;
 
     // Simulates a document open or closed in the word processor.
     void setOpen(const QString &path, bool open);
@@ -95,6 +113,11 @@ public:
     void setWhileShown(std::function<void(const Call &)> step) { m_whileShown = std::move(step); }
 
     QList<Call> calls;
+
+protected:
+    bool startEditing(const QString &file, QString *error) override;
+    bool showReadOnly(const QString &file, QWidget *window, QString *error) override;
+    bool heldOpen(const QString &file) const override;
 
 private:
     QSet<QString> m_open;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QQueue>
+#include <QScopeGuard>
 
 namespace qolva::ui {
 
@@ -15,6 +16,7 @@ bool g_scripted = false;
 QQueue<QString> g_files;
 QQueue<QPair<QString, bool>> g_inputs;
 QList<testing::DialogCall> g_calls;
+std::function<void(const testing::DialogCall &)> g_whileInputShown;
 
 // The window a dialog runs over; once the dialog has closed, a box that
 // follows without a parent of its own opens over the same window.
@@ -72,25 +74,41 @@ QString inputText(const QString &prompt, const QString &title, const QString &in
                   QWidget *parent)
 {
     const DialogOwner owner(parent);
+    // The box belongs to its window. It lives on the heap, so that a window
+    // deleted while the box is open takes it along: the box then counts as
+    // cancelled.
+    QPointer<QInputDialog> dlg;
+    const auto dispose = qScopeGuard([&dlg] { delete dlg.data(); });
+    bool accepted = false;
+    QString text;
     if (g_scripted) {
         g_calls.append({QStringLiteral("input"), title, prompt, QString(), QString(), owner.get()});
         const auto a = g_inputs.isEmpty() ? qMakePair(QString(), false) : g_inputs.dequeue();
-        if (ok)
-            *ok = a.second;
-        return a.second ? a.first : QString();
+        // A copy: the code may replace the hook while it runs.
+        const auto run = g_whileInputShown;
+        if (run) {
+            dlg = new QInputDialog(owner.get());
+            const testing::DialogCall call = g_calls.last();
+            run(call);
+        }
+        accepted = a.second && (!run || dlg);
+        text = a.first;
+    } else {
+        dlg = new QInputDialog(owner.get());
+        openCentred(dlg, owner.get());
+        dlg->setWindowTitle(title);
+        dlg->setLabelText(prompt);
+        dlg->setTextValue(initial);
+        dlg->setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+        dlg->setOkButtonText(QStringLiteral("确定"));
+        dlg->setCancelButtonText(QStringLiteral("取消"));
+        accepted = dlg->exec() == QDialog::Accepted && dlg;
+        if (accepted)
+            text = dlg->textValue();
     }
-    QInputDialog dlg(owner.get());
-    openCentred(&dlg, owner.get());
-    dlg.setWindowTitle(title);
-    dlg.setLabelText(prompt);
-    dlg.setTextValue(initial);
-    dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
-    dlg.setOkButtonText(QStringLiteral("确定"));
-    dlg.setCancelButtonText(QStringLiteral("取消"));
-    const bool accepted = dlg.exec() == QDialog::Accepted;
     if (ok)
         *ok = accepted;
-    return accepted ? dlg.textValue() : QString();
+    return accepted ? text : QString();
 }
 
 namespace testing {
@@ -100,10 +118,12 @@ void setDialogsScripted(bool on)
     g_files.clear();
     g_inputs.clear();
     g_calls.clear();
+    g_whileInputShown = nullptr;
 }
 void queueFileName(const QString &path) { g_files.enqueue(path); }
 void queueInput(const QString &text, bool ok) { g_inputs.enqueue({text, ok}); }
 const QList<DialogCall> &dialogCalls() { return g_calls; }
+void setWhileInputShown(std::function<void(const DialogCall &)> run) { g_whileInputShown = std::move(run); }
 } // namespace testing
 
 } // namespace qolva::ui

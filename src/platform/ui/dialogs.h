@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace qolva::ui {
@@ -39,6 +41,11 @@ struct DialogCall {
     QPointer<QWidget> owner = {}; // the window the dialog runs over
 };
 const QList<DialogCall> &dialogCalls();
+// Runs code while each scripted input box is "open" (as the box's event loop
+// would run a timer meanwhile); the box belongs to its window as a shown one
+// does, and a box that goes with its window answers as cancelled. Empty stops
+// it.
+void setWhileInputShown(std::function<void(const DialogCall &)> run);
 } // namespace testing
 
 } // namespace qolva::ui

@@ -50,6 +50,8 @@ public:
         w->installEventFilter(this);
     }
 
+    QWidget *opener() const { return m_opener.data(); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
@@ -148,10 +150,38 @@ void openCentred(QWidget *w, int widthTwips, int heightTwips, QWidget *opener)
 
 void openCentred(QWidget *w, QWidget *opener) { new CentredOpening(w, opener); }
 
+namespace {
+
+// The window that opened w (openCentred), if any.
+QWidget *openerOf(const QWidget *w)
+{
+    for (QObject *child : w->children())
+        if (auto *opening = dynamic_cast<CentredOpening *>(child))
+            return opening->opener();
+    return nullptr;
+}
+
+// A parent that is not shown (a window that asks its question while it is
+// being made, before it opens) gives its box to the nearest window that
+// opened it and is shown: the window the user is working in.
+QWidget *shownOwner(QWidget *parent)
+{
+    QWidget *w = parent->window();
+    for (int depth = 0; w && !(w->isVisible() && !w->isMinimized()) && depth < 16; ++depth)
+        w = openerOf(w);
+    return w && w->isVisible() && !w->isMinimized() ? w : nullptr;
+}
+
+} // namespace
+
 QWidget *boxOwner(QWidget *parent)
 {
-    if (parent)
-        return parent;
+    if (parent) {
+        if (parent->window()->isVisible())
+            return parent;
+        QWidget *shown = shownOwner(parent);
+        return shown ? shown : parent;
+    }
     if (QWidget *active = QApplication::activeWindow())
         return active;
     QWidget *last = g_lastBoxOwner.data();

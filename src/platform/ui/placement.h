@@ -32,8 +32,10 @@ void openCentred(QWidget *w, int widthTwips, int heightTwips, QWidget *opener);
 // showing).
 void openCentred(QWidget *w, QWidget *opener);
 
-// The window that a message box or dialog without a parent of its own
-// belongs to (and opens over): the active window. When none is active, as
+// The window that a message box or dialog belongs to (and opens over): its
+// parent; when the parent's window is not shown (a window that asks while it
+// is being made), the nearest window that opened it (openCentred) and is
+// shown. Without a parent: the active window. When none is active, as
 // when a file dialog or another box has just closed and the window manager
 // has not yet given the focus back, the window that box belonged to, while
 // it is shown and no window has become active since.

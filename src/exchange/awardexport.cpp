@@ -7,6 +7,7 @@
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
 #include "platform/paths/programfolder.h"
+#include "platform/paths/systemtext.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
@@ -21,7 +22,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -310,7 +310,7 @@ void placeDocuments(const std::vector<StagedDocument> &docs, std::vector<QString
     for (const StagedDocument &d : docs) {
         if (std::rename(QFile::encodeName(d.temporary).constData(), QFile::encodeName(d.final).constData()) != 0) {
             const int err = errno;
-            throw db::DbError(S("无法写入项目简介文档“%1”：%2").arg(native(d.final), QString::fromLocal8Bit(std::strerror(err))));
+            throw db::DbError(S("无法写入项目简介文档“%1”：%2").arg(native(d.final), paths::systemErrorText(err)));
         }
         placed.push_back(d.final);
         db::passPoint("document");
@@ -393,7 +393,7 @@ private:
         db::replaceFile(working, [&](const QString &tmp) {
             QFile f(tmp);
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(m_blank) != m_blank.size() || !f.flush())
-                throw db::DbError(S("无法写入文件“%1”：%2").arg(native(working), f.errorString()));
+                throw db::DbError(S("无法写入文件“%1”：%2").arg(native(working), paths::fileErrorText(f)));
         });
     }
 

@@ -850,12 +850,15 @@ void ProjectWindow::setWindowHeightTwips(int twips) { resize(width(), ui::twipsY
 
 void ProjectWindow::prepareLists()
 {
+    // One line per distinct failure: when the database itself fails, every
+    // list fails the same way.
     QStringList failures;
     auto fill = [&](QComboBox *box, const char *table) {
         try {
             FillComboFromCode(box, QString::fromLatin1(table));
         } catch (const db::DbError &e) {
-            failures << e.message();
+            if (!failures.contains(e.message()))
+                failures << e.message();
         }
     };
     fill(Combo1, "DJCG_CODE_ZD_02");

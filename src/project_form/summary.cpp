@@ -7,6 +7,7 @@
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
+#include "platform/paths/systemtext.h"
 #include "platform/ui/messagebox.h"
 #include "project_form/projectwindow.h"
 #include "project_form/services.h"
@@ -183,10 +184,10 @@ QByteArray readSummaryDocument(const QString &path)
     const QString shown = QDir::toNativeSeparators(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw db::DbError(S("无法读取项目简介文档“%1”：%2。项目原有的项目简介保持不变。").arg(shown, f.errorString()));
+        throw db::DbError(S("无法读取项目简介文档“%1”：%2。项目原有的项目简介保持不变。").arg(shown, paths::fileErrorText(f)));
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw db::DbError(S("无法读取项目简介文档“%1”：%2。项目原有的项目简介保持不变。").arg(shown, f.errorString()));
+        throw db::DbError(S("无法读取项目简介文档“%1”：%2。项目原有的项目简介保持不变。").arg(shown, paths::fileErrorText(f)));
     if (bytes.isEmpty())
         throw db::DbError(S("项目简介文档“%1”是空文件，未保存。项目原有的项目简介保持不变。").arg(shown));
     return bytes;
@@ -198,12 +199,12 @@ QByteArray blankSummaryDocument(const QString &templatePath)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
-        throw doc::DocError(S("无法建立临时文件夹：%1").arg(dir.errorString()));
+        throw doc::DocError(S("无法建立临时文件夹：%1").arg(paths::tempDirErrorText(dir)));
     const QString path = dir.filePath(QStringLiteral("sample.docx"));
     doc::Document::createFromTemplate(templatePath, path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw doc::DocError(f.errorString());
+        throw doc::DocError(S("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), paths::fileErrorText(f)));
     return f.readAll();
 }
 
@@ -236,7 +237,7 @@ bool LoadSummaryFile(const QString &name, const QString &unit, const QString &pa
     db::replaceFile(path, [&](const QString &tmp) {
         QFile f(tmp);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(document) != document.size() || !f.flush())
-            throw db::DbError(S("无法写入项目简介文档“%1”：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+            throw db::DbError(S("无法写入项目简介文档“%1”：%2").arg(QDir::toNativeSeparators(path), paths::fileErrorText(f)));
         f.close();
         typeAsDocument(tmp);
     });

@@ -5,6 +5,7 @@
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
+#include "platform/paths/systemtext.h"
 #include "platform/ui/listviews.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/placement.h"
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace qolva::reports {
 
@@ -58,21 +58,21 @@ bool copyThroughTemporary(const QString &source, const QString &target, QString 
         return false;
     };
     if (!in.open(QIODevice::ReadOnly))
-        return fail(in.errorString());
+        return fail(paths::fileErrorText(in));
     if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
+        return fail(paths::fileErrorText(out));
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return fail(in.errorString());
+            return fail(paths::fileErrorText(in));
         if (out.write(chunk) != chunk.size())
-            return fail(out.errorString());
+            return fail(paths::fileErrorText(out));
     }
     if (!out.flush())
-        return fail(out.errorString());
+        return fail(paths::fileErrorText(out));
     out.close();
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(paths::systemErrorText(errno));
     return true;
 }
 
@@ -228,7 +228,7 @@ void zdybb::wc2_Click()
         }
         QFile old(out);
         if (!old.remove()) {
-            ui::error(QStringLiteral("无法删除文件“%1”：%2").arg(QDir::toNativeSeparators(out), old.errorString()));
+            ui::error(QStringLiteral("无法删除文件“%1”：%2").arg(QDir::toNativeSeparators(out), paths::fileErrorText(old)));
             return;
         }
         gDeleteResult = 1;
@@ -310,7 +310,7 @@ bool deleteCustomReportDocument()
     }
     QFile f(path);
     if (!f.remove()) {
-        ui::error(QStringLiteral("无法删除文件“%1”：%2").arg(path, f.errorString()));
+        ui::error(QStringLiteral("无法删除文件“%1”：%2").arg(path, paths::fileErrorText(f)));
         return false;
     }
     gDeleteResult = 1;

@@ -7,6 +7,7 @@
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
+#include "platform/paths/systemtext.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/placement.h"
@@ -248,7 +249,7 @@ void PrintRegistrationForm(int mode, QWidget *opener)
     } else {
         // Preview only: the form is filled in a scratch copy that goes with the job.
         if (!scratch.isValid()) {
-            ui::error(scratch.errorString());
+            ui::error(S("无法建立临时文件夹：%1").arg(paths::tempDirErrorText(scratch)));
             restore();
             return;
         }
@@ -277,7 +278,7 @@ void PrintBlankForm(QWidget *opener)
     const QPointer<QWidget> window(opener);
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
-        ui::error(scratch.errorString());
+        ui::error(S("无法建立临时文件夹：%1").arg(paths::tempDirErrorText(scratch)));
         return;
     }
     const QString out = scratch.filePath(S("空白登记表.docx"));

@@ -568,7 +568,8 @@ private Q_SLOTS:
             QCOMPARE(tableTexts(copyPath()).value(3),
                      QStringList({QStringLiteral("2"), QStringLiteral("O'Neil's 项目"), QString()}));
         } else if (message == QLatin1String("failed")) {
-            QVERIFY2(ms[1].text.contains(target), qPrintable(ms[1].text));
+            // The system's reason, in the user's words.
+            QCOMPARE(ms[1].text, QStringLiteral("无法将报表复制到文件“%1”：该路径是一个文件夹，不是文件").arg(target));
             QCOMPARE(ms[1].icon, ui::Icon::Critical);
         } else if (!message.isEmpty()) {
             QCOMPARE(ms[1].text, message);

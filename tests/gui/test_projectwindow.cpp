@@ -18,6 +18,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +185,24 @@ private slots:
         QCOMPARE(w->EntrySnapshot.at(19), QString());
         QCOMPARE(w->EntrySnapshot.at(27), QStringLiteral("0"));
         QVERIFY(msg::messages().isEmpty());
+    }
+
+    // When the code database cannot be read, every code list fails the same
+    // way: the message names that failure once, in the user's words.
+    void unreadableCodeDatabaseToldOnce()
+    {
+        QFile::remove(gConnString);
+        const QString shown = QDir::toNativeSeparators(gConnString);
+        ProjectWindow *w = frm_tj();
+        QVERIFY(w);
+        QCOMPARE(w->Combo1->count(), 0);
+        QCOMPARE(msg::messages().size(), 1);
+        const QStringList lines = msg::messages().at(0).text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), S("读取代码表失败，部分选择列表为空："));
+        QVERIFY2(lines.at(1).contains(shown), qPrintable(lines.at(1)));
+        QVERIFY2(!QString(lines.at(1)).remove(shown).contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                 qPrintable(lines.at(1)));
     }
 
     // A closing project window gives the main window back: the entry window

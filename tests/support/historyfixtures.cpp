@@ -303,6 +303,16 @@ void plantOtherHotJournal(const QString &dbPath, const QString &from)
     QFile::remove(copy);
     if (!QFile::copy(from, copy))
         throw std::runtime_error("cannot copy the source");
+    // Two files go through their writes apart: the other file's change
+    // counter is not the one the write of this file began with, nor one
+    // less (the two might meet by chance in a fixture's fresh files).
+    const auto counter = [](const QString &path) {
+        const QByteArray b = fileBytes(path).mid(24, 4);
+        return b.size() == 4 ? quint32(uchar(b[0])) << 24 | quint32(uchar(b[1])) << 16 | quint32(uchar(b[2])) << 8 | uchar(b[3])
+                             : 0u;
+    };
+    while (counter(dbPath) - counter(copy) <= 1u)
+        db::Connection(copy).exec(QStringLiteral("PRAGMA user_version = 1"));
     plantHotJournal(copy);
     moveCompanion(copy, dbPath, "-journal");
     QFile::remove(copy);

@@ -5,13 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
+#include <cstring>
+#include <optional>
+#include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -24,84 +27,100 @@ QString native(const QString &p) { return QDir::toNativeSeparators(p); }
 
 bool exists(const QString &path) { return QFileInfo::exists(path); }
 
-// The name under which the program checks a copy of the file with what lies
-// beside it; a kill during the check leaves it, and the start removes it.
-QString checkCopyName(const QString &path)
-{
-    const QFileInfo fi(path);
-    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".check");
-}
+quint32 be32(const uchar *p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
+quint32 le32(const uchar *p) { return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
 
-void removeWithCompanions(const QString &path)
+// Reads n bytes at an offset; false when fewer are there.
+bool readAt(int fd, qint64 offset, uchar *out, size_t n)
 {
-    QFile::remove(path);
-    for (const char *suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-}
-
-// Runs statements on a file through SQLite alone; false with SQLite's code
-// in *code when one fails.
-bool runOn(const QString &path, const char *sql, int *code = nullptr, QString *result = nullptr)
-{
-    sqlite3 *h = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 5000);
-        sqlite3_stmt *st = nullptr;
-        const char *tail = sql;
-        while (rc == SQLITE_OK && tail && *tail) {
-            rc = sqlite3_prepare_v2(h, tail, -1, &st, &tail);
-            if (rc != SQLITE_OK || !st)
-                break;
-            const int step = sqlite3_step(st);
-            if (step == SQLITE_ROW && result)
-                *result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-            else if (step != SQLITE_DONE && step != SQLITE_ROW)
-                rc = step;
-            sqlite3_finalize(st);
-            st = nullptr;
-        }
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, out + done, n - done, off_t(offset + qint64(done)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        done += size_t(r);
     }
-    if (code)
-        *code = rc;
-    sqlite3_close(h);
-    return rc == SQLITE_OK;
+    return true;
 }
 
-// Takes in what lies beside the file, as SQLite does when it first reads
-// it (a hot journal rolled back, a write-ahead log read), and leaves the file
-// in rollback-journal mode with nothing beside it.
-const char *const kTakeIn = "SELECT count(*) FROM sqlite_master; PRAGMA journal_mode=DELETE";
-
-// Takes the companions in on a copy of the file: true when the result passes
-// the integrity check and holds the file's tables. Throws DbError when no
-// copy can be made (the disk is full): nothing is decided then.
-bool passesOnCopy(const QString &path, const QStringList &suffixes)
-{
-    const QString copy = checkCopyName(path);
-    removeWithCompanions(copy);
-    bool passed = false;
-    try {
-        copyFileBytes(path, copy);
-        for (const QString &s : suffixes)
-            copyFileBytes(path + s, copy + s);
-        QString integrity;
-        passed = runOn(copy, kTakeIn) && runOn(copy, "PRAGMA integrity_check", nullptr, &integrity)
-                 && integrity == QLatin1String("ok");
-        if (passed) {
-            try {
-                Connection c(copy, OpenFlags::Outside | OpenFlags::ReadOnly);
-                checkCopyAsOwnFile(c, path);
-            } catch (const DbError &) {
-                passed = false;
-            }
-        }
-    } catch (...) {
-        removeWithCompanions(copy);
-        throw;
+// A file opened for reading, closed at the end of its scope.
+class ReadFile {
+public:
+    explicit ReadFile(const QString &path) : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        struct stat st {};
+        if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+            m_size = st.st_size;
     }
-    removeWithCompanions(copy);
-    return passed;
+    ~ReadFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReadFile(const ReadFile &) = delete;
+    ReadFile &operator=(const ReadFile &) = delete;
+    bool isOpen() const { return m_fd >= 0; }
+    qint64 size() const { return m_size; }
+    bool read(qint64 offset, uchar *out, size_t n) const { return m_fd >= 0 && readAt(m_fd, offset, out, n); }
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+};
+
+// What the first hundred bytes of a database file say.
+struct FileHeader {
+    bool read = false;
+    quint32 pageSize = 0;
+    quint32 changeCounter = 0;
+    // The size in pages it records, valid when written by the same write
+    // as the change counter.
+    quint32 pages = 0;
+    bool pagesValid = false;
+};
+
+FileHeader fileHeader(const QString &path)
+{
+    FileHeader h;
+    uchar b[100];
+    const ReadFile f(path);
+    if (!f.read(0, b, sizeof b))
+        return h;
+    h.read = true;
+    const quint32 ps = quint32(b[16]) << 8 | b[17];
+    h.pageSize = ps == 1 ? 65536 : ps;
+    h.changeCounter = be32(b + 24);
+    h.pages = be32(b + 28);
+    h.pagesValid = std::memcmp(b + 24, b + 92, 4) == 0 && h.pages != 0;
+    return h;
+}
+
+const uchar kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+bool powerOfTwoIn(quint32 v, quint32 low, quint32 high) { return v >= low && v <= high && (v & (v - 1)) == 0; }
+
+// The super-journal a journal names at its end, as SQLite reads it; empty
+// when it names none.
+QString superJournalNamed(const ReadFile &j)
+{
+    const qint64 size = j.size();
+    uchar tail[16];
+    if (size < 16 || !j.read(size - 16, tail, sizeof tail) || std::memcmp(tail + 8, kJournalMagic, 8) != 0)
+        return {};
+    const quint32 len = be32(tail);
+    if (len == 0 || len > 4096 || qint64(len) > size - 16)
+        return {};
+    QByteArray name(int(len), '\0');
+    if (!j.read(size - 16 - len, reinterpret_cast<uchar *>(name.data()), len))
+        return {};
+    quint32 sum = be32(tail + 4);
+    for (const char c : std::as_const(name))
+        sum -= quint32(qint32(static_cast<signed char>(c)));
+    if (sum != 0)
+        return {};
+    return QFile::decodeName(name.left(int(qstrnlen(name.constData(), uint(name.size())))));
 }
 
 // Keeps a companion that is not taken in beside the file under a name that
@@ -117,54 +136,122 @@ QString keepAside(const QString &companion)
     return name;
 }
 
+// The device number the lock table gives the file system of path: that of
+// its mount, which differs from stat()'s on btrfs.
+std::optional<dev_t> mountDevice(const QString &path)
+{
+    struct statx sx {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_MNT_ID, &sx) != 0
+        || !(sx.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    QFile info(QStringLiteral("/proc/self/mountinfo"));
+    if (!info.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray id = QByteArray::number(qulonglong(sx.stx_mnt_id)) + ' ';
+    for (const QByteArray &line : info.readAll().split('\n')) {
+        if (!line.startsWith(id))
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        unsigned major = 0, minor = 0;
+        if (fields.size() > 2 && std::sscanf(fields.at(2).constData(), "%u:%u", &major, &minor) == 2)
+            return makedev(major, minor);
+    }
+    return std::nullopt;
+}
+
+std::optional<LockTarget> lockTargetOf(const QString &path, bool anyLock)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    LockTarget t;
+    t.inode = st.st_ino;
+    t.devices << st.st_dev;
+    if (const auto dev = mountDevice(path); dev && *dev != st.st_dev)
+        t.devices << *dev;
+    t.anyLock = anyLock;
+    return t;
+}
+
+// Takes in what lies beside the file, as SQLite does when it first reads
+// it (a hot journal rolled back, a write-ahead log read), and leaves the file
+// in rollback-journal mode. SQLite's result code in *code on failure.
+bool takeIn(const QString &path, int *code)
+{
+    sqlite3 *h = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 5000);
+        for (const char *sql : {"SELECT count(*) FROM sqlite_master", "PRAGMA journal_mode=DELETE"}) {
+            sqlite3_stmt *st = nullptr;
+            rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+            if (rc == SQLITE_OK) {
+                rc = sqlite3_step(st);
+                rc = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+            }
+            sqlite3_finalize(st);
+            if (rc != SQLITE_OK)
+                break;
+        }
+    }
+    if (rc != SQLITE_OK && h)
+        rc = sqlite3_extended_errcode(h);
+    sqlite3_close(h);
+    *code = rc;
+    return rc == SQLITE_OK;
+}
+
+void removeQuietly(const QString &path) { QFile::remove(path); }
+
 } // namespace
 
 bool headerSaysWriteAheadLog(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || !f.seek(18))
-        return false;
-    const QByteArray b = f.read(2);
-    return b.size() == 2 && b.at(0) == 2 && b.at(1) == 2;
+    uchar b[2];
+    const ReadFile f(path);
+    return f.read(18, b, 2) && b[0] == 2 && b[1] == 2;
+}
+
+bool lockTableHolds(const QByteArray &procLocks, long self, const QList<LockTarget> &targets)
+{
+    for (const QByteArray &line : procLocks.split('\n')) {
+        QList<QByteArray> f = line.simplified().split(' ');
+        // "1: POSIX ADVISORY WRITE 1234 00:28:5678 0 EOF"; a process waiting
+        // for a lock ("1: -> POSIX …") holds none.
+        if (f.size() < 6 || f.at(1) == "->")
+            continue;
+        const QByteArray &rw = f.at(3);
+        bool pidOk = false;
+        const long pid = f.at(4).toLong(&pidOk);
+        if (pidOk && pid == self)
+            continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long ino = 0;
+        if (std::sscanf(f.at(5).constData(), "%x:%x:%llu", &major, &minor, &ino) != 3)
+            continue;
+        const dev_t dev = makedev(major, minor);
+        for (const LockTarget &t : targets)
+            if (t.inode == ino && t.devices.contains(dev) && (t.anyLock || rw == "WRITE"))
+                return true;
+    }
+    return false;
 }
 
 bool heldByAnotherProgram(const QString &path)
 {
-    // The kernel's table of file locks: another process's lock on the file
-    // (a write under way) or on the index of its write-ahead log (an open
-    // connection in that mode). Read without opening either file, since
+    // The kernel's table of file locks, read without opening either file:
     // closing a descriptor of a file drops this process's own locks on it.
-    struct Target {
-        dev_t dev;
-        ino_t ino;
-    };
-    QList<Target> targets;
-    for (const QString &p : {path, path + QStringLiteral("-shm")}) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(p).constData(), &st) == 0)
-            targets.append({st.st_dev, st.st_ino});
-    }
-    std::ifstream locks("/proc/locks");
-    const long self = long(::getpid());
-    std::string line;
-    while (std::getline(locks, line)) {
-        std::istringstream in(line);
-        std::string id, kind, mode, rw, pid, where;
-        in >> id >> kind;
-        if (kind == "->") // a process waiting for a lock, not holding one
-            continue;
-        in >> mode >> rw >> pid >> where;
-        unsigned major = 0, minor = 0;
-        unsigned long long ino = 0;
-        if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &ino) != 3)
-            continue;
-        if (pid == std::to_string(self))
-            continue;
-        for (const Target &t : std::as_const(targets))
-            if (t.ino == ino && ::major(t.dev) == major && ::minor(t.dev) == minor)
-                return true;
-    }
-    return false;
+    QList<LockTarget> targets;
+    if (const auto t = lockTargetOf(path, false))
+        targets << *t;
+    if (const auto t = lockTargetOf(path + QStringLiteral("-shm"), true))
+        targets << *t;
+    if (targets.isEmpty())
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    return lockTableHolds(locks.readAll(), long(::getpid()), targets);
 }
 
 bool isReadOnlyFile(const QString &path)
@@ -187,71 +274,257 @@ bool hasCompanion(const QString &path)
     return exists(path + QStringLiteral("-journal")) || exists(path + QStringLiteral("-wal"));
 }
 
+JournalVerdict judgeJournal(const QString &file, const QString &journal)
+{
+    const ReadFile j(journal);
+    uchar h[28];
+    // What SQLite passes by: an empty journal, or one whose first byte is
+    // zero (a write that had not yet made its journal whole, or a journal
+    // kept by another program between its writes); what it reads as done at
+    // once: no journal header, or the journal of a write across files whose
+    // super-journal is gone (it was committed).
+    if (!j.isOpen() || j.size() == 0 || !j.read(0, h, 1) || h[0] == 0)
+        return JournalVerdict::Nothing;
+    if (j.size() < qint64(sizeof h) || !j.read(0, h, sizeof h) || std::memcmp(h, kJournalMagic, 8) != 0)
+        return JournalVerdict::Nothing;
+    const QString super = superJournalNamed(j);
+    if (!super.isEmpty() && !exists(super))
+        return JournalVerdict::Nothing;
+    const quint32 sectorSize = be32(h + 20);
+    quint32 pageSize = be32(h + 24);
+    const FileHeader fh = fileHeader(file);
+    if (!fh.read)
+        return JournalVerdict::Own; // SQLite's open says what is wrong
+    if (pageSize == 0)
+        pageSize = fh.pageSize; // written so by very old versions
+    if (!powerOfTwoIn(pageSize, 512, 65536) || !powerOfTwoIn(sectorSize, 32, 65536))
+        return JournalVerdict::Nothing;
+    // Rolled back, a journal of another page size would rewrite the file
+    // in pages of its size; one of a file that was empty would empty it.
+    const quint32 originalPages = be32(h + 16);
+    if (pageSize != fh.pageSize || originalPages == 0)
+        return JournalVerdict::Foreign;
+
+    // The image of page 1 that a rollback would write, read as SQLite reads
+    // the journal: header after header, each followed by its records, up to
+    // the first record that is cut short or fails its checksum.
+    const quint32 superPage = 0x40000000u / pageSize + 1;
+    std::vector<uchar> page(pageSize + 8);
+    std::optional<quint32> imageCounter;
+    qint64 offset = 0;
+    while (!imageCounter) {
+        if (offset > 0)
+            offset = ((offset - 1) / sectorSize + 1) * sectorSize;
+        uchar seg[16];
+        if (offset + sectorSize > j.size() || !j.read(offset, seg, sizeof seg) || std::memcmp(seg, kJournalMagic, 8) != 0)
+            break;
+        quint64 records = be32(seg + 8);
+        const quint32 checksumStart = be32(seg + 12);
+        offset += sectorSize;
+        if (records == 0xffffffffu)
+            records = quint64(j.size() - offset) / (pageSize + 8);
+        bool done = false;
+        for (quint64 r = 0; r < records; ++r, offset += pageSize + 8) {
+            if (!j.read(offset, page.data(), page.size())) {
+                done = true;
+                break;
+            }
+            const quint32 pgno = be32(page.data());
+            if (pgno == 0 || pgno == superPage) {
+                done = true;
+                break;
+            }
+            if (pgno > originalPages)
+                continue;
+            quint32 sum = checksumStart;
+            for (int i = int(pageSize) - 200; i > 0; i -= 200)
+                sum += page[size_t(4 + i)];
+            if (sum != be32(page.data() + 4 + pageSize)) {
+                done = true;
+                break;
+            }
+            if (pgno == 1) {
+                imageCounter = be32(page.data() + 4 + 24);
+                break;
+            }
+        }
+        if (done || offset >= j.size())
+            break;
+    }
+    if (imageCounter) {
+        // The file beside a crash of the write that changed page 1 carries
+        // the counter of that image, or one more once the commit wrote it.
+        return fh.changeCounter == *imageCounter || fh.changeCounter == *imageCounter + 1 ? JournalVerdict::Own
+                                                                                          : JournalVerdict::Foreign;
+    }
+    // Page 1 was not changed: the file's page 1 is still the one the write
+    // began with, and records the size the journal began with.
+    if (fh.pagesValid && fh.pages != originalPages)
+        return JournalVerdict::Foreign;
+    return JournalVerdict::Own;
+}
+
+LogFacts readLog(const QString &log)
+{
+    LogFacts facts;
+    const ReadFile w(log);
+    uchar h[32];
+    if (!w.read(0, h, sizeof h))
+        return facts;
+    const quint32 magic = be32(h);
+    if ((magic & 0xfffffffeu) != 0x377f0682u)
+        return facts;
+    const bool bigEndian = magic & 1;
+    const auto word = [bigEndian](const uchar *p) { return bigEndian ? be32(p) : le32(p); };
+    const auto checksum = [&word](const uchar *data, size_t n, quint32 &s0, quint32 &s1) {
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            s0 += word(data + i) + s1;
+            s1 += word(data + i + 4) + s0;
+        }
+    };
+    quint32 s0 = 0, s1 = 0;
+    checksum(h, 24, s0, s1);
+    if (s0 != be32(h + 24) || s1 != be32(h + 28))
+        return facts;
+    facts.pageSize = be32(h + 8);
+    if (be32(h + 4) != 3007000u || !powerOfTwoIn(facts.pageSize, 512, 65536)) {
+        // A log SQLite cannot read: kept, never removed as empty.
+        facts.holdsCommit = true;
+        facts.pageSize = 0;
+        return facts;
+    }
+    std::vector<uchar> frame(24 + facts.pageSize);
+    for (qint64 offset = 32; w.read(offset, frame.data(), frame.size()); offset += qint64(frame.size())) {
+        if (be32(frame.data()) == 0 || std::memcmp(frame.data() + 8, h + 16, 8) != 0)
+            break;
+        checksum(frame.data(), 8, s0, s1);
+        checksum(frame.data() + 24, facts.pageSize, s0, s1);
+        if (s0 != be32(frame.data() + 16) || s1 != be32(frame.data() + 20))
+            break;
+        if (be32(frame.data() + 4) != 0) {
+            facts.holdsCommit = true;
+            break;
+        }
+    }
+    return facts;
+}
+
+QStringList deadSuperJournals(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QDir folder(fi.absolutePath());
+    // SQLite names them "<file>-mj", six hex digits, "9", two hex digits.
+    const QRegularExpression name(QStringLiteral("^") + QRegularExpression::escape(fi.fileName())
+                                  + QStringLiteral("-mj[0-9A-F]{6}9[0-9A-F]{2}$"));
+    QStringList dead;
+    for (const QString &entry :
+         folder.entryList({fi.fileName() + QStringLiteral("-mj*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.match(entry).hasMatch())
+            continue;
+        QFile f(folder.filePath(entry));
+        if (!f.open(QIODevice::ReadOnly) || f.size() > (1 << 20))
+            continue;
+        bool named = false;
+        for (const QByteArray &child : f.readAll().split('\0'))
+            named = named || (!child.isEmpty() && exists(QFile::decodeName(child)));
+        if (!named)
+            dead << folder.filePath(entry);
+    }
+    return dead;
+}
+
 QString settleCompanions(const QString &path, bool readHeader)
 {
     const QString journal = path + QStringLiteral("-journal");
     const QString wal = path + QStringLiteral("-wal");
     const QString shm = path + QStringLiteral("-shm");
-    // Nothing beside the file: nothing to decide. A file in write-ahead-log
-    // mode that nobody holds (that has no index beside it) leaves the mode
-    // at its open, unless the caller asks for it now. The header is read
-    // only then: closing a descriptor of the file would drop the locks this
-    // process holds on it.
     const bool hasJournal = exists(journal);
     const bool hasWal = exists(wal);
-    const bool beside = hasJournal || hasWal || exists(shm);
+    const QStringList supers = deadSuperJournals(path);
+    const bool beside = hasJournal || hasWal || exists(shm) || !supers.isEmpty();
+    // Nothing beside the file: nothing to decide. A file in write-ahead-log
+    // mode that nobody holds leaves the mode at its open, unless the caller
+    // asks for it now. The header is read only then: closing a descriptor of
+    // the file would drop the locks this process holds on it.
     if (!beside && !readHeader)
         return {};
     const bool walMode = headerSaysWriteAheadLog(path);
     if (!beside && !walMode)
         return {};
-    if (isReadOnlyFile(path))
-        return {}; // never changed; read as it is
+    const JournalVerdict journalVerdict = hasJournal ? judgeJournal(path, journal) : JournalVerdict::Nothing;
+    if (isReadOnlyFile(path)) {
+        // Never changed: read as it stands, unless a write of it was cut
+        // short, which only a writable file can recover from.
+        if (journalVerdict == JournalVerdict::Own)
+            throw DbError(QStringLiteral("文件“%1”上次写入时中断，须先恢复才能使用；恢复需要写入该文件，请将其改为可写后再试。")
+                              .arg(native(path)));
+        return {};
+    }
     if (heldByAnotherProgram(path))
         throw DbError(heldText(path));
 
-    QStringList notTaken; // the companions kept aside
-    QStringList takeIn;   // their suffixes, to take in
-    // A write-ahead log beside a file in rollback-journal mode never belongs
-    // to it: the file left that mode, folding its own log in, before it
-    // took the other.
-    if (hasWal && !walMode)
-        notTaken << wal;
-    else if (hasWal)
-        takeIn << QStringLiteral("-wal");
-    if (hasJournal)
-        takeIn << QStringLiteral("-journal");
-    if (!takeIn.isEmpty() && !passesOnCopy(path, takeIn)) {
-        for (const QString &s : std::as_const(takeIn))
-            notTaken << path + s;
-        takeIn.clear();
-    }
-
     QStringList kept;
-    for (const QString &c : std::as_const(notTaken)) {
+    const auto setAside = [&kept](const QString &c) {
         kept << QStringLiteral("“%1”改名为“%2”").arg(native(c), native(keepAside(c)));
-        if (c == wal)
-            QFile::remove(shm); // the log's index goes with it
+    };
+    bool ownCompanion = false;
+    if (hasJournal) {
+        switch (journalVerdict) {
+        case JournalVerdict::Nothing:
+            removeQuietly(journal);
+            break;
+        case JournalVerdict::Foreign:
+            setAside(journal);
+            break;
+        case JournalVerdict::Own:
+            ownCompanion = true;
+            break;
+        }
     }
-    // What is the file's own is taken in, and the file left in
-    // rollback-journal mode; beside a companion kept aside and nothing to
-    // take in, the file stays as it was.
-    if (!takeIn.isEmpty() || (kept.isEmpty() && (walMode || (exists(shm) && !exists(wal))))) {
+    if (hasWal) {
+        const LogFacts log = readLog(wal);
+        if (!log.holdsCommit) {
+            removeQuietly(wal);
+            removeQuietly(shm);
+        } else if (!walMode || log.pageSize != fileHeader(path).pageSize) {
+            // A log beside a file in rollback-journal mode never belongs to
+            // it: the file left that mode, folding its own log in, before
+            // the other was made.
+            setAside(wal);
+            removeQuietly(shm); // the log's index goes with it
+        } else {
+            ownCompanion = true;
+        }
+    } else {
+        removeQuietly(shm);
+    }
+    for (const QString &s : supers)
+        removeQuietly(s);
+
+    // What is the file's own is taken in, in place, and the file left in
+    // rollback-journal mode.
+    if (ownCompanion || (walMode && kept.isEmpty())) {
         int code = SQLITE_OK;
-        if (!takeIn.isEmpty() || walMode) {
-            if (!runOn(path, kTakeIn, &code)) {
-                if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
-                    throw DbError(heldText(path));
-                throw DbError(QStringLiteral("无法读取数据库文件“%1”及其旁的日志文件，请检查该文件。").arg(native(path)));
-            }
+        if (!takeIn(path, &code)) {
+            if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+                throw DbError(heldText(path));
+            // A journal rolled back into a damaged file leaves nothing
+            // beside it: the file's check names the damage. A journal still
+            // there could not be rolled back.
+            if (exists(journal) && judgeJournal(path, journal) == JournalVerdict::Own)
+                throw DbError(QStringLiteral("文件“%1”上次写入时中断，恢复失败：%2。").arg(native(path), failureReason(code)),
+                              (code & 0xff) == SQLITE_FULL);
         }
         if (!exists(wal))
-            QFile::remove(shm);
+            removeQuietly(shm);
     }
     if (kept.isEmpty())
         return {};
-    return QStringLiteral("文件“%1”旁的日志文件与该文件不符，未予采用，已将%2保留；文件“%1”未作改动。")
-        .arg(native(path), kept.join(QStringLiteral("、")));
+    const QString told = QStringLiteral("文件“%1”旁的日志文件与该文件不符，未予采用，已将%2保留；")
+                             .arg(native(path), kept.join(QStringLiteral("、")));
+    // A file in write-ahead-log mode leaves the mode at its open; its data
+    // stays as it was.
+    return told + (walMode ? QStringLiteral("文件“%1”中的数据未作改动。") : QStringLiteral("文件“%1”未作改动。")).arg(native(path));
 }
 
 } // namespace qolva::db

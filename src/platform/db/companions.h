@@ -1,22 +1,42 @@
 #pragma once
 // What lies beside a database file and may belong to it: a rollback journal
-// left by a write that never finished, or a write-ahead log. SQLite keeps no
-// mark of the file in either, so it would replay a journal or log of any
-// database with the same page size into whatever file it finds beside it.
-// These are the facts the open of one of the program's own files decides on
-// before SQLite reads anything.
+// left by a write that never finished, the super-journal of a write across
+// several files, or a write-ahead log. SQLite keeps no mark of the file in
+// them, so it would replay a journal or log of any database with the same
+// page size into whatever file it finds beside it. These are the facts the
+// open of one of the program's own files decides on before SQLite reads it,
+// all taken from the bytes of the file and its companions.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
-namespace qolva::db {
+#include <sys/types.h>
 
-class Connection;
+namespace qolva::db {
 
 // Bytes 18 and 19 of the file's header say write-ahead log.
 bool headerSaysWriteAheadLog(const QString &path);
 
-// Another process holds a lock on the file or on its write-ahead log's
-// index: it has the file open in write-ahead-log mode, or is writing it.
+// A file as the kernel's lock table names it: its inode and every device
+// number the file's file system may be given there (stat() gives a btrfs
+// subvolume's own, the lock table the file system's).
+struct LockTarget {
+    unsigned long long inode = 0;
+    QList<dev_t> devices;
+    // Any lock on it counts, a reader's too (the index of a write-ahead
+    // log: every connection in that mode holds one); else only a write lock
+    // (a writer's: reserved, pending or exclusive).
+    bool anyLock = false;
+};
+
+// Whether the lock table (the text of /proc/locks) holds a lock of another
+// process than self on one of the targets.
+bool lockTableHolds(const QByteArray &procLocks, long self, const QList<LockTarget> &targets);
+
+// Another process writes the file (holds a write lock on it) or has it open
+// in write-ahead-log mode (holds a lock on its index). A reader of a file in
+// rollback-journal mode holds it not.
 bool heldByAnotherProgram(const QString &path);
 
 // The file may not be changed: no write permission for anybody, or the
@@ -29,9 +49,25 @@ QString heldText(const QString &path);
 // Whether a journal or write-ahead log lies beside the file.
 bool hasCompanion(const QString &path);
 
-// Runs the installed check of the program's own files on a connection to a
-// copy, as if it were the file `asFile` (its tables and columns; the caller
-// ran the integrity check). Throws DbError when the copy fails it.
-void checkCopyAsOwnFile(Connection &copy, const QString &asFile);
+// What a rollback journal holds, judged against the file beside it.
+enum class JournalVerdict {
+    Nothing, // SQLite would not take it in: empty, zeroed, no journal, or
+             // the journal of a write across files that was committed
+    Own,     // a write of this file that never finished: rolled back in place
+    Foreign, // its page size or its image of page 1 does not fit the file
+};
+JournalVerdict judgeJournal(const QString &file, const QString &journal);
+
+// What a write-ahead log holds: whether a transaction was committed into it,
+// and its page size.
+struct LogFacts {
+    bool holdsCommit = false;
+    quint32 pageSize = 0;
+};
+LogFacts readLog(const QString &log);
+
+// The super-journals beside the file (named "<file>-mj…" by SQLite) that
+// no journal they list still exists for: SQLite never removes them.
+QStringList deadSuperJournals(const QString &path);
 
 } // namespace qolva::db

@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 
 #include "platform/db/companions.h"
+#include "platform/paths/systemtext.h"
 
 #include <QAtomicInt>
 #include <QMutex>
@@ -161,43 +162,67 @@ DbError withNote(const DbError &e, const QString &note)
 }
 
 // A read-only own file is opened so that SQLite creates nothing beside it:
-// as it stands (immutable) when no journal or write-ahead log lies there.
+// as it stands (immutable), unless it is in write-ahead-log mode with its
+// log beside it. A journal beside it was judged at its open: one that holds
+// a write cut short refused the file.
 QString readOnlyUri(const QString &path)
 {
     QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
                   + QStringLiteral("?mode=ro");
-    if (!hasCompanion(path))
+    if (!QFileInfo::exists(path + QStringLiteral("-wal")) || !headerSaysWriteAheadLog(path))
         uri += QStringLiteral("&immutable=1");
     return uri;
 }
 
-// SQLite's quick check on a connection of its own. A check given up
-// (giveUp true) or stopped reports the file as damaged: its caller passes
-// that by.
+// SQLite's quick check on a connection of its own: empty when the file
+// passed, else why not. Only a check that ran and found the file wanting,
+// or SQLite finding it damaged, says damaged; a check that could not run
+// says why (the file held by another program, a failed read). A check
+// given up (giveUp true) or stopped fails: its caller passes that by.
 QString quickCheckFile(const QString &path, CheckRun &run, const std::function<bool()> &giveUp = {})
 {
     sqlite3 *h = nullptr;
-    bool ok = false;
     // A file that may not be changed is read so that nothing is made beside it.
     const bool readOnly = isReadOnlyFile(path);
     const QByteArray name = readOnly ? readOnlyUri(path).toUtf8() : QFile::encodeName(path);
-    if (sqlite3_open_v2(name.constData(), &h, SQLITE_OPEN_READONLY | (readOnly ? SQLITE_OPEN_URI : 0), nullptr) == SQLITE_OK
-        && run.runOn(h)) {
+    int rc = sqlite3_open_v2(name.constData(), &h, SQLITE_OPEN_READONLY | (readOnly ? SQLITE_OPEN_URI : 0), nullptr);
+    bool ok = false;
+    if (rc == SQLITE_OK && !run.runOn(h))
+        rc = SQLITE_INTERRUPT;
+    if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(h, 30000);
         if (giveUp)
             sqlite3_progress_handler(
                 h, 10000, [](void *f) { return (*static_cast<const std::function<bool()> *>(f))() ? 1 : 0; },
                 const_cast<std::function<bool()> *>(&giveUp));
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK) {
-            ok = sqlite3_step(st) == SQLITE_ROW
-                 && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0;
-            sqlite3_finalize(st);
+        rc = sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                ok = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0;
+                rc = SQLITE_OK;
+            }
         }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK)
+            rc = sqlite3_errcode(h);
     }
     run.runOn(nullptr);
     sqlite3_close(h);
-    return ok ? QString() : damagedText(path);
+    if (ok)
+        return {};
+    switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return damagedText(path);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return heldText(path);
+    default:
+        return QStringLiteral("无法检查文件“%1”：%2。").arg(QDir::toNativeSeparators(path), failureReason(rc));
+    }
 }
 
 void startBackgroundCheck(const QString &key)
@@ -480,14 +505,8 @@ static Opening checkOpenable(const QString &path, bool own)
     if (!own)
         return o;
     o.readOnly = isReadOnlyFile(path);
-    if (!o.readOnly && !openHere(path)) {
-        // Taking a companion in is tried on a copy of the whole file first:
-        // a window waits for it.
-        std::optional<CheckWait> shown;
-        if (hasCompanion(path))
-            shown.emplace();
+    if (!openHere(path))
         o.notice = settleCompanions(path);
-    }
     return o;
 }
 
@@ -526,7 +545,11 @@ Connection::Connection(const QString &path, OpenFlags flags)
         if (outside) {
             tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));
         } else {
-            sqlite3_set_authorizer(sqliteHandle(), &Connection::authorize, this);
+            sqlite3 *h = sqliteHandle();
+            sqlite3_set_authorizer(h, &Connection::authorize, this);
+            // A transaction's end: the next one changes page 1 anew.
+            sqlite3_commit_hook(h, [](void *c) { static_cast<Connection *>(c)->m_touched.clear(); return 0; }, this);
+            sqlite3_rollback_hook(h, [](void *c) { static_cast<Connection *>(c)->m_touched.clear(); }, this);
             if (!opening.readOnly)
                 keepRollbackJournal(handle(), QStringLiteral("main"), path);
             const bool beside = (flags & OpenFlags::ReadOnly) && (flags & OpenFlags::BesideCheck);
@@ -589,15 +612,17 @@ int Connection::authorize(void *connection, int action, const char *, const char
     case SQLITE_DETACH:
         return SQLITE_OK;
     }
+    auto *c = static_cast<Connection *>(connection);
+    const QString name = schema ? QString::fromUtf8(schema) : QString();
+    if (name.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0)
+        return SQLITE_OK;
+    if (!name.isEmpty())
+        c->m_writes.insert(name.toLower());
     {
         QMutexLocker lock(&g_checkedMutex);
         if (g_pendingChecks.isEmpty())
             return SQLITE_OK;
     }
-    auto *c = static_cast<Connection *>(connection);
-    const QString name = schema ? QString::fromUtf8(schema) : QString();
-    if (name.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0)
-        return SQLITE_OK;
     // The written file; every file of the connection when SQLite names none.
     QStringList files;
     if (name.isEmpty())
@@ -637,13 +662,41 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
         const QSqlError e = q.lastError();
         return failure(e, m_refusal.isEmpty() ? fileAtFault(sql, binds, e) : QString());
     };
+    m_writes.clear();
     if (!q.prepare(sql))
         throw failed();
+    changePageOneFirst();
     for (const QVariant &v : binds)
         q.addBindValue(v);
     if (!q.exec())
         throw failed();
     return q;
+}
+
+void Connection::changePageOneFirst()
+{
+    if (m_writes.isEmpty())
+        return;
+    const QSet<QString> writes = std::exchange(m_writes, {});
+    // A statement outside a transaction commits alone, and its commit
+    // changes page 1 before it writes any other page.
+    if (sqlite3_get_autocommit(sqliteHandle()))
+        return;
+    for (const QString &schema : writes) {
+        if (m_touched.contains(schema))
+            continue;
+        // Setting the user version to what it is changes nothing but makes
+        // SQLite journal page 1. schema is an alias of this connection.
+        const QString quoted = QLatin1Char('"') + QString(schema).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        QSqlQuery q(handle());
+        if (!q.exec(QStringLiteral("PRAGMA %1.user_version").arg(quoted)) || !q.next())
+            throw failure(q.lastError(), fileAtFault(QString(), {}, q.lastError()));
+        const qint64 version = q.value(0).toLongLong();
+        q.finish();
+        if (!q.exec(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted).arg(version)))
+            throw failure(q.lastError(), fileAtFault(QString(), {}, q.lastError()));
+        m_touched.insert(schema);
+    }
 }
 
 QString Connection::fileAtFault(const QString &sql, const QVariantList &binds, const QSqlError &e)
@@ -686,8 +739,10 @@ void Connection::execEach(const QString &sql, const QList<QVariantList> &rows)
 {
     QSqlQuery q(handle());
     q.setForwardOnly(true);
+    m_writes.clear();
     if (!q.prepare(sql))
         throw DbError(QStringLiteral("数据库操作失败：%1").arg(describe(q.lastError())));
+    changePageOneFirst();
     for (const QVariantList &binds : rows) {
         for (int i = 0; i < binds.size(); ++i)
             q.bindValue(i, binds.at(i));
@@ -707,7 +762,15 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &binds)
 bool Connection::tryExec(const QString &sql)
 {
     QSqlQuery q(handle());
-    return q.exec(sql);
+    m_writes.clear();
+    if (!q.prepare(sql))
+        return false;
+    try {
+        changePageOneFirst();
+    } catch (const DbError &) {
+        return false;
+    }
+    return q.exec();
 }
 
 bool Connection::tableExists(const QString &table, const QString &schema)
@@ -777,12 +840,20 @@ void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables
 {
     const QString file = QDir::toNativeSeparators(fileName.isEmpty() ? m_path : fileName);
     if (!t_deferQuickCheck) {
-        try {
-            const QString check = scalar(QStringLiteral("PRAGMA %1.quick_check").arg(schema)).toString();
-            if (check != QLatin1String("ok"))
-                throw DbError(QString());
-        } catch (const DbError &) {
-            throw DbError(damagedText(file));
+        // Only a check that ran and found the file wanting, or SQLite finding
+        // it damaged, says damaged; a check that could not run says why.
+        QSqlQuery q(handle());
+        if (q.exec(QStringLiteral("PRAGMA %1.quick_check").arg(schema)) && q.next()) {
+            if (q.value(0).toString() != QLatin1String("ok"))
+                throw DbError(damagedText(file));
+        } else {
+            bool ok = false;
+            const int code = q.lastError().nativeErrorCode().toInt(&ok) & 0xff;
+            if (!ok || code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+                throw DbError(damagedText(file));
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+                throw DbError(heldText(file));
+            throw DbError(QStringLiteral("无法检查文件“%1”：%2。").arg(file, failureReason(code)), code == SQLITE_FULL);
         }
     }
     const QVariant extras = scalar(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type IN ('trigger','view')").arg(schema));
@@ -837,6 +908,15 @@ void removeBeside(const QString &target, const QStringList &suffixes)
         QFile::remove(prefix + s);
 }
 
+// A failure of a replacement's writer, naming the file the user knows
+// rather than the hidden working copy beside it.
+DbError namingTarget(const DbError &e, const QString &tmp, const QString &target)
+{
+    QString text = e.message();
+    text.replace(QDir::toNativeSeparators(tmp), QDir::toNativeSeparators(target));
+    return DbError(text, e.diskFull());
+}
+
 // The temporary copy of replaceFile() and its journal.
 const QStringList kTemporaryCopies = {QStringLiteral(".tmp"), QStringLiteral(".tmp-journal")};
 
@@ -851,6 +931,9 @@ void replaceFile(const QString &target, const std::function<void(const QString &
     const QString tmp = ti.absolutePath() + QStringLiteral("/.") + ti.fileName() + kTemporaryCopies.first();
     try {
         writer(tmp);
+    } catch (const DbError &e) {
+        QFile::remove(tmp);
+        throw namingTarget(e, tmp, target);
     } catch (...) {
         QFile::remove(tmp);
         throw;
@@ -976,12 +1059,12 @@ void copyFileBytes(const QString &source, const QString &target)
 {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        throw DbError(QStringLiteral("无法读取文件“%1”：%2").arg(native(source), QString::fromLocal8Bit(std::strerror(errno))));
+        throw DbError(QStringLiteral("无法读取文件“%1”：%2").arg(native(source), paths::systemErrorText(errno)));
     const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) {
         const int err = errno;
         ::close(in);
-        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), QString::fromLocal8Bit(std::strerror(err))),
+        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), paths::systemErrorText(err)),
                       err == ENOSPC);
     }
     char buf[1 << 16];
@@ -1019,8 +1102,8 @@ void copyFileBytes(const QString &source, const QString &target)
     if (failure) {
         QFile::remove(target);
         if (readFailed)
-            throw DbError(QStringLiteral("无法读取文件“%1”：%2").arg(native(source), QString::fromLocal8Bit(std::strerror(failure))));
-        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), QString::fromLocal8Bit(std::strerror(failure))),
+            throw DbError(QStringLiteral("无法读取文件“%1”：%2").arg(native(source), paths::systemErrorText(failure)));
+        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), paths::systemErrorText(failure)),
                       failure == ENOSPC);
     }
 }
@@ -1043,6 +1126,10 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
         writer(tmp);
         removeCompanions();
         syncFile(tmp);
+    } catch (const DbError &e) {
+        QFile::remove(tmp);
+        removeCompanions();
+        throw namingTarget(e, tmp, target);
     } catch (...) {
         QFile::remove(tmp);
         removeCompanions();
@@ -1059,7 +1146,7 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
             const int err = errno;
             settleReplacement(target);
             QFile::remove(tmp);
-            throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(from), QString::fromLocal8Bit(std::strerror(err))));
+            throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(from), paths::systemErrorText(err)));
         }
     };
     setAside(target, aside);
@@ -1069,7 +1156,7 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
         const int err = errno;
         settleReplacement(target);
         QFile::remove(tmp);
-        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), QString::fromLocal8Bit(std::strerror(err))),
+        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), paths::systemErrorText(err)),
                       err == ENOSPC);
     }
     syncFolder(folder);
@@ -1095,21 +1182,6 @@ void forgetCheckedFiles()
     dropPendingChecks();
     QMutexLocker lock(&g_checkedMutex);
     g_checkedFiles.clear();
-}
-
-void checkCopyAsOwnFile(Connection &copy, const QString &asFile)
-{
-    if (!g_ownFileCheck)
-        return;
-    // The caller ran the integrity check, which covers the quick check.
-    const bool deferred = std::exchange(t_deferQuickCheck, true);
-    try {
-        g_ownFileCheck(copy, QStringLiteral("main"), asFile);
-    } catch (...) {
-        t_deferQuickCheck = deferred;
-        throw;
-    }
-    t_deferQuickCheck = deferred;
 }
 
 void setNoticeHandler(std::function<void(const QString &message)> handler) { g_notice = std::move(handler); }

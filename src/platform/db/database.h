@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -123,10 +124,19 @@ private:
     // else SQLite's, naming file when one is given.
     DbError failure(const QSqlError &e, const QString &file);
 
+    // Inside a transaction, changes page 1 of each file that the statement
+    // just prepared writes into, before anything else of that file: so the
+    // file's journal, should the write be cut short, holds the image of
+    // page 1 (with the file's change counter) by which it is told apart
+    // from a journal of any other file.
+    void changePageOneFirst();
+
     QString m_path;
     QString m_name;
     QList<QPair<QString, QString>> m_attached; // alias, path
     QString m_refusal; // why the last statement was refused
+    QSet<QString> m_writes;  // the schemas the statement prepared last writes
+    QSet<QString> m_touched; // the schemas whose page 1 this transaction changed
 };
 
 // The check of the program's own database files: run by the first
@@ -202,19 +212,22 @@ void settleReplacement(const QString &target);
 // one's replacement would lose its copy.
 void settleLeftovers(const QString &target, bool replacedWhole);
 
-// Decides on a journal or write-ahead log beside one of the program's own
-// database files before SQLite reads the file, which would replay a journal
-// or log of any database into it. A write-ahead log beside a file in
-// rollback-journal mode never belongs to it; any other is taken in on a copy
-// of the file first, and into the file only when the copy then passes the
-// integrity check and holds the file's tables. What is not taken in is kept
-// beside the file under a name that says so, the file unchanged; the
-// returned notice says which (empty when nothing was kept aside). What is
-// taken in leaves the file in rollback-journal mode with nothing beside it.
-// A read-only file is left as it is. Throws DbError naming the file when
-// another program holds it, or when no copy can be made. With readHeader
-// (when this process has no connection to the file), a file in
-// write-ahead-log mode leaves it even with nothing beside it.
+// Decides on what lies beside one of the program's own database files
+// before SQLite reads the file, which would replay a journal or log of any
+// database into it, by what each companion holds. What holds nothing (an
+// empty or zeroed journal, a log without a commit, an index without its log,
+// a super-journal that no journal it lists is left of) is removed. A journal
+// whose page size or image of page 1 does not fit the file, and a log beside
+// a file in rollback-journal mode or of another page size, are kept beside
+// the file under a name that says so, and the returned notice says which
+// (empty when nothing was kept aside). What is the file's own (the journal of
+// a write cut short, the log of a file in write-ahead-log mode) is taken in
+// in place, as SQLite does, whatever else is wrong with the file, leaving
+// the file in rollback-journal mode with nothing beside it. Nothing of
+// another program that holds the file is touched: DbError names it. A
+// read-only file is left as it is; DbError says so when a write of it was
+// cut short. With readHeader (when this process has no connection to the
+// file), a file in write-ahead-log mode leaves it even with nothing beside it.
 QString settleCompanions(const QString &path, bool readHeader = false);
 
 // Told of a journal or write-ahead log that an open kept aside (the notice

@@ -1,5 +1,7 @@
 #include "platform/doc/package.h"
 
+#include "platform/paths/systemtext.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -356,7 +358,7 @@ void Package::save(const QString &path) const
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw DocError(QStringLiteral("文档“%1”保存失败：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw DocError(QStringLiteral("文档“%1”保存失败：%2").arg(QDir::toNativeSeparators(path), paths::fileErrorText(file)));
     if (g_failNextSave) {
         g_failNextSave = false;
         file.write(out.left(out.size() / 2));
@@ -365,7 +367,7 @@ void Package::save(const QString &path) const
         throw DocError(QStringLiteral("文档“%1”保存失败：写入中断。").arg(QDir::toNativeSeparators(path)));
     }
     if (file.write(out) != out.size() || !file.commit())
-        throw DocError(QStringLiteral("文档“%1”保存失败：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw DocError(QStringLiteral("文档“%1”保存失败：%2").arg(QDir::toNativeSeparators(path), paths::fileErrorText(file)));
 }
 
 namespace testing {

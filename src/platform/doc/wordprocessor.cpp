@@ -1,5 +1,7 @@
 #include "platform/doc/wordprocessor.h"
 
+#include "platform/paths/systemtext.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QApplication>
@@ -125,7 +127,7 @@ public:
         qint64 pid = 0;
         // Detached, so a document being edited outlives this program.
         if (!p.startDetached(&pid))
-            return fail(error, startFailedText(p.errorString()));
+            return fail(error, startFailedText(paths::processErrorText(p)));
         Editing e;
         e.pid = pid;
         e.started.start();
@@ -170,7 +172,7 @@ public:
         if (w)
             w->setEnabled(wasEnabled);
         if (failed)
-            return fail(error, startFailedText(p.errorString()));
+            return fail(error, startFailedText(paths::processErrorText(p)));
         return true;
     }
 
@@ -354,17 +356,19 @@ bool convertToPdf(const QStringList &documents, const QString &outDir, QString *
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     if (!p.waitForStarted())
-        return fail(startFailedText(p.errorString()));
+        return fail(startFailedText(paths::processErrorText(p)));
     if (!p.waitForFinished(300000)) {
         p.kill();
         p.waitForFinished();
         return fail(startFailedText(QStringLiteral("转换超时。")));
     }
+    // LibreOffice's own output is English: the reason is told in the user's words.
+    const QString why = p.exitStatus() == QProcess::CrashExit ? paths::processErrorText(QProcess::Crashed)
+                                                              : QStringLiteral("文字处理程序LibreOffice没有生成PDF文件");
     for (const QString &d : documents) {
         const QString pdf = absolute(outDir) + QLatin1Char('/') + QFileInfo(d).completeBaseName() + QStringLiteral(".pdf");
         if (!QFileInfo::exists(pdf))
-            return fail(QStringLiteral("文档“%1”无法转换为PDF：%2")
-                            .arg(QDir::toNativeSeparators(d), QString::fromLocal8Bit(p.readAll()).trimmed()));
+            return fail(QStringLiteral("文档“%1”无法转换为PDF：%2").arg(QDir::toNativeSeparators(d), why));
     }
     return true;
 }

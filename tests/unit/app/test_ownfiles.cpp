@@ -101,18 +101,19 @@ TEST(OwnFiles, DamagedOrForeignFilesAreRefusedNamingTheFile)
     }
 }
 
-// A journal or write-ahead log found beside a file at a later open, which
-// does not take it in whole: it is kept aside under a name that says so and
-// named once, in the refusal of a damaged file or in a message of its own.
-TEST(OwnFiles, ALogThatIsNotTakenInIsKeptAsideAndNamedOnce)
+// A journal or write-ahead log found beside a file at a later open. The
+// file's own is taken in, whatever else is wrong with the file: a damaged
+// file is then refused alone. Another file's is kept aside under a name that
+// says so and named once, in a message of its own.
+TEST(OwnFiles, AnOwnLogIsTakenInAndAnotherFilesJournalKeptAsideAndNamedOnce)
 {
     struct Case {
         const char *suffix;
-        bool damaged;
+        bool own;
         std::function<void(const QString &)> plant;
     };
     const Case cases[] = {
-        // The file's own log, but the file itself is damaged.
+        // The file's own log, and the file itself damaged.
         {"-wal", true,
          [](const QString &file) {
              test::damageRootPage(file, QStringLiteral("XMJJ"));
@@ -134,12 +135,13 @@ TEST(OwnFiles, ALogThatIsNotTakenInIsKeptAsideAndNamedOnce)
         const QString notice = QStringLiteral("文件“%1”旁的日志文件与该文件不符，未予采用，已将“%1%2”改名为“%3”保留；文件“%1”未作改动。")
                                    .arg(name, QLatin1String(c.suffix), kept);
         const QString message = refusal(file);
-        EXPECT_TRUE(QFileInfo::exists(kept)) << c.suffix;
+        EXPECT_EQ(QFileInfo::exists(kept), !c.own) << c.suffix;
         EXPECT_FALSE(QFileInfo::exists(file + QLatin1String(c.suffix))) << c.suffix;
-        if (c.damaged) {
-            EXPECT_EQ(message, QStringLiteral("文件“%1”已损坏，无法使用。").arg(name) + notice) << message.toStdString();
+        if (c.own) {
+            // Taken in, then refused for the damage alone, once per open.
+            EXPECT_EQ(message, QStringLiteral("文件“%1”已损坏，无法使用。").arg(name)) << message.toStdString();
             EXPECT_TRUE(ui::testing::messages().isEmpty());
-            // Refused again, the log being aside: the file alone is named.
+            EXPECT_EQ(test::journalModeBytes(file), QByteArray("\x01\x01", 2));
             EXPECT_EQ(refusal(file), QStringLiteral("文件“%1”已损坏，无法使用。").arg(name));
         } else {
             EXPECT_EQ(message, QString()) << message.toStdString();

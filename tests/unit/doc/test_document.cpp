@@ -283,4 +283,13 @@ TEST(Document, FailedSaveLeavesTheOldFile)
     bad.write("plain text");
     bad.close();
     EXPECT_THROW(Document::open(bad.fileName()), DocError);
+    // A target the system refuses (its folder is a file, for root too): the
+    // system's reason in Chinese.
+    const QString underFile = bad.fileName() + QStringLiteral("/1.docx");
+    try {
+        doc.saveAs(underFile);
+        ADD_FAILURE() << "saved";
+    } catch (const DocError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("文档“%1”保存失败：路径中有一部分不是文件夹").arg(QDir::toNativeSeparators(underFile)));
+    }
 }

@@ -124,9 +124,23 @@ TEST_F(Summary, EmptyOrUnreadableFileKeepsTheStoredSummary)
     writeFile(file(QStringLiteral("good.docx")), "stored");
     StoreSummaryFile(S("项目"), S("单位"), file(QStringLiteral("good.docx")));
     writeFile(file(QStringLiteral("empty.docx")), {});
-    for (const QString &bad : {file(QStringLiteral("empty.docx")), file(QStringLiteral("missing.docx"))}) {
-        SCOPED_TRACE(bad.toStdString());
-        EXPECT_THROW(StoreSummaryFile(S("项目"), S("单位"), bad), db::DbError);
+    const struct {
+        QString path;
+        QString why;
+    } cases[] = {
+        {file(QStringLiteral("empty.docx")), S("项目简介文档“%1”是空文件，未保存。")},
+        {file(QStringLiteral("missing.docx")), S("无法读取项目简介文档“%1”：找不到该文件或文件夹。")},
+        // A path through a regular file fails for root too.
+        {file(QStringLiteral("good.docx/x.docx")), S("无法读取项目简介文档“%1”：路径中有一部分不是文件夹。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            StoreSummaryFile(S("项目"), S("单位"), c.path);
+            ADD_FAILURE() << "stored";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.message(), c.why.arg(QDir::toNativeSeparators(c.path)) + S("项目原有的项目简介保持不变。"));
+        }
         EXPECT_EQ(storedRows(currentYearDbPath(), S("项目"), S("单位")), QList<QByteArray>{"stored"});
     }
 }

@@ -1,41 +1,64 @@
 // Runs one job of the program on a program folder and ends the process with
 // SIGKILL at a chosen point of it, as a crash would:
 //   qolva_crashjob HOME JOB POINT N [TARGET]
-// JOB is export, delete, number, statfile, award or archive; POINT is one of
-// the points of db::testing::setPointHook ("commit", "committed", "rollback",
-// "rename", "document"), or "unlink": before SQLite deletes a file, as it
-// does at each step of a commit (a commit across attached files deletes its
-// master journal, which commits it, then each file's journal); the process is
-// killed at the N-th time it reaches POINT, after printing "CRASH". A job that
-// never reaches it exits with 3.
+// JOB is export, delete, number, statfile, award, archive, save (the edit
+// window's save of the first stored project of the current year, with a
+// changed contact and a new summary as large as the stored one) or import
+// (the exchange file TARGET appended to the current year); POINT is one of
+// the points of db::testing::setPointHook ("commit", "committed",
+// "rollback", "rename", "document"), or
+//   "unlink": before SQLite deletes a file, as it does at each step of a
+//       commit (a commit across attached files deletes its master journal,
+//       which commits it, then each file's journal);
+//   "dbwrite", "dbwrite:<file name>": after SQLite changed bytes of a
+//       database file (any, or the one of that name, e.g.
+//       "dbwrite:lssj.mdb") while a journal lies beside it: a transaction's
+//       pages reached the file, as a cache spill or a commit writes them;
+// the process is killed at the N-th time it reaches POINT, after printing
+// "CRASH". A job that never reaches it exits with 3. With
+// QOLVA_CRASHJOB_UNCHECKED=1 in its environment the job leaves out the check
+// of the program's own files, as a run whose files were damaged after it
+// checked them.
 #include "admin/regnumbers.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/ownfiles.h"
 #include "app/projectrecords.h"
+#include "app/text.h"
 #include "exchange/awardexport.h"
 #include "exchange/earlieryearsexport.h"
 #include "exchange/historydb.h"
+#include "exchange/importexchange.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/messagebox.h"
+#include "project_form/loader.h"
+#include "project_form/savers.h"
 #include "reports/statdbf.h"
 
 #include <QCoreApplication>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unistd.h>
 
 using namespace qolva;
 
 namespace {
 
-// SQLite's own file system, with every deletion passing the point "unlink".
+// SQLite's own file system, with every deletion passing the point "unlink"
+// and every write into a database file beside its journal "dbwrite".
 sqlite3_vfs g_vfs;
 int (*g_delete)(sqlite3_vfs *, const char *, int) = nullptr;
+int (*g_open)(sqlite3_vfs *, const char *, sqlite3_file *, int, int *) = nullptr;
 
 int deleteAtPoint(sqlite3_vfs *vfs, const char *name, int syncFolder)
 {
@@ -43,14 +66,129 @@ int deleteAtPoint(sqlite3_vfs *vfs, const char *name, int syncFolder)
     return g_delete(vfs, name, syncFolder);
 }
 
-void passDeletionsThroughThePoint()
+// The database files open through the file system, by their handle: their
+// path and their own methods, which the wrapped ones call.
+struct OpenDatabase {
+    std::string path;
+    const sqlite3_io_methods *own = nullptr;
+};
+std::mutex g_openMutex;
+std::map<sqlite3_file *, OpenDatabase> g_openFiles;
+// A copy of each set of methods that the file system hands out, with the
+// write and the close wrapped.
+std::map<const sqlite3_io_methods *, sqlite3_io_methods> g_wrapped;
+
+OpenDatabase openDatabase(sqlite3_file *f)
+{
+    std::lock_guard lock(g_openMutex);
+    return g_openFiles.at(f);
+}
+
+int writeAtPoint(sqlite3_file *f, const void *data, int amount, sqlite3_int64 offset)
+{
+    const OpenDatabase d = openDatabase(f);
+    // Only a write that changes the file's bytes counts: SQLite may write a
+    // page that it marked as changed with the bytes it had.
+    bool changes = false;
+    if (::access((d.path + "-journal").c_str(), F_OK) == 0) {
+        std::string had(size_t(amount), '\0');
+        changes = d.own->xRead(f, had.data(), amount, offset) != SQLITE_OK
+                  || std::memcmp(had.data(), data, size_t(amount)) != 0;
+    }
+    const int rc = d.own->xWrite(f, data, amount, offset);
+    if (rc == SQLITE_OK && changes) {
+        db::passPoint("dbwrite");
+        const std::string::size_type slash = d.path.rfind('/');
+        db::passPoint(("dbwrite:" + d.path.substr(slash == std::string::npos ? 0 : slash + 1)).c_str());
+    }
+    return rc;
+}
+
+int closeWrapped(sqlite3_file *f)
+{
+    const OpenDatabase d = openDatabase(f);
+    {
+        std::lock_guard lock(g_openMutex);
+        g_openFiles.erase(f);
+    }
+    return d.own->xClose(f);
+}
+
+int openWrapped(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, int *outFlags)
+{
+    const int rc = g_open(vfs, name, f, flags, outFlags);
+    if (rc != SQLITE_OK || !name || !(flags & SQLITE_OPEN_MAIN_DB) || !f->pMethods)
+        return rc;
+    std::lock_guard lock(g_openMutex);
+    const sqlite3_io_methods *own = f->pMethods;
+    auto it = g_wrapped.find(own);
+    if (it == g_wrapped.end()) {
+        sqlite3_io_methods wrapped = *own;
+        wrapped.xWrite = writeAtPoint;
+        wrapped.xClose = closeWrapped;
+        it = g_wrapped.emplace(own, wrapped).first;
+    }
+    g_openFiles[f] = {name, own};
+    f->pMethods = &it->second;
+    return rc;
+}
+
+void passFileStepsThroughPoints()
 {
     sqlite3_vfs *base = sqlite3_vfs_find(nullptr);
     g_vfs = *base;
     g_vfs.zName = "qolva-crashjob";
     g_delete = base->xDelete;
     g_vfs.xDelete = deleteAtPoint;
+    g_open = base->xOpen;
+    g_vfs.xOpen = openWrapped;
     sqlite3_vfs_register(&g_vfs, 1);
+}
+
+// The edit window's save of the first project of the current year: its
+// contact changed and its summary replaced by one as large as the stored
+// one. A question or notice of the save ends the job (exit 5).
+void saveFirstProject()
+{
+    project_form::ProjectKey key;
+    QString number;
+    int summarySize = 0;
+    {
+        db::Connection c(currentYearDbPath());
+        QSqlQuery q = c.exec(QStringLiteral("SELECT MC_XMZ, MC_DW, IFNULL(XH_CGDJH, ''), "
+                                            "(SELECT IFNULL(max(length(JS_SM)), 0) FROM XMJJ AS s "
+                                            "WHERE s.MC_XMZ = m.MC_XMZ AND s.MC_DW = m.MC_DW) "
+                                            "FROM JCSJB AS m ORDER BY rowid LIMIT 1"));
+        if (!q.next())
+            std::exit(5);
+        key = {q.value(0).toString(), q.value(1).toString()};
+        number = trimBlanks(q.value(2).toString());
+        summarySize = q.value(3).toInt();
+    }
+    std::optional<project_form::ProjectRecord> record = project_form::loadProject(currentYearDbPath(), key);
+    if (!record)
+        std::exit(5);
+    record->main.set(QStringLiteral("LXR_DW"), QStringLiteral("崩溃前的联系人"));
+    record->summary = QByteArray(std::max(summarySize, 16), 'z');
+    const auto refuse = [](const project_form::Notice &n) {
+        std::fprintf(stderr, "%s\n", n.text.toUtf8().constData());
+        std::exit(5);
+        return false;
+    };
+    project_form::Dialogue dialogue;
+    dialogue.tell = refuse;
+    dialogue.ask = refuse;
+    project_form::saveFromEdit(key, number, *record, {}, dialogue);
+}
+
+// The exchange file appended to the current year, as the import command
+// appends one that holds only new projects of the current year.
+void importExchangeFile(const QString &source)
+{
+    if (!exchange::stageImportFile(source))
+        std::exit(5);
+    exchange::validateStagedFile(stagingDbPath(), source);
+    exchange::appendImport(currentYearDbPath(), stagingDbPath());
 }
 
 } // namespace
@@ -62,13 +200,14 @@ int main(int argc, char **argv)
     if (args.size() < 5)
         return 2;
     paths::setRoot(args.at(1));
-    installOwnFileCheck();
+    if (qgetenv("QOLVA_CRASHJOB_UNCHECKED") != "1")
+        installOwnFileCheck();
     gConnString = currentYearDbPath();
     const QString job = args.at(2);
     const QByteArray point = args.at(3).toLatin1();
     const int n = args.at(4).toInt();
     const QString target = args.value(5);
-    passDeletionsThroughThePoint();
+    passFileStepsThroughPoints();
 
     int reached = 0;
     db::testing::setPointHook([&](const char *p) {
@@ -100,6 +239,12 @@ int main(int argc, char **argv)
             reports::writeStatisticsDbf(target, rows);
         } else if (job == QLatin1String("archive")) {
             exchange::archiveYear(currentYearDbPath(), historyDbPath(), QStringLiteral("2022"), false);
+        } else if (job == QLatin1String("save")) {
+            ui::testing::setScripted(true);
+            saveFirstProject();
+        } else if (job == QLatin1String("import")) {
+            ui::testing::setScripted(true);
+            importExchangeFile(target);
         } else if (job == QLatin1String("award")) {
             // Its messages are recorded, not shown.
             ui::testing::setScripted(true);

@@ -27,26 +27,12 @@
 #include "support/testsupport.h"
 
 using namespace qolva;
+using test::hotJournal;
+using test::killJobAt;
 
 namespace {
 
 const QByteArray kOldTarget("the target as it was before the job");
-
-// Kills a job at the n-th time it reaches point; true when it died there.
-bool killJobAt(const QString &job, const char *point, int n, const QString &target = {})
-{
-    QProcess p;
-    QStringList args{paths::root(), job, QString::fromLatin1(point), QString::number(n)};
-    if (!target.isEmpty())
-        args << target;
-    p.start(QStringLiteral(QOLVA_CRASHJOB), args);
-    if (!p.waitForFinished(60000))
-        return false;
-    const QByteArray out = p.readAllStandardOutput();
-    if (p.exitStatus() != QProcess::CrashExit || !out.contains("CRASH"))
-        qWarning("%s", (out + p.readAllStandardError()).constData());
-    return p.exitStatus() == QProcess::CrashExit && out.contains("CRASH");
-}
 
 QByteArray contents(const QString &path)
 {
@@ -83,14 +69,6 @@ QList<int> rowsOf(const QString &dbPath, const QString &name)
         out << test::countRows(dbPath, QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND %3='U'").arg(t, n, u), {name});
     }
     return out;
-}
-
-// A journal that SQLite must roll back before the file can be read: a kill
-// after the transaction spilled pages into the database file leaves one.
-bool hotJournal(const QString &dbPath)
-{
-    QFile j(dbPath + QStringLiteral("-journal"));
-    return j.open(QIODevice::ReadOnly) && j.read(8) == QByteArray::fromHex("d9d505f920a163d7");
 }
 
 // Rows of the seven project tables of a database: those of the year, or all.

@@ -26,17 +26,16 @@ namespace msg = qolva::ui::testing;
 
 namespace {
 
-// What lies beside a database file: its companions and whatever a
-// replacement of it left, in any letter case.
-QStringList besideFile(const QString &path)
+// Bytes this process has written so far, into any file (/proc/self/io).
+qint64 bytesWrittenSoFar()
 {
-    const QFileInfo fi(path);
-    QStringList out = QDir(fi.absolutePath())
-                          .entryList({QStringLiteral(".") + fi.fileName() + QStringLiteral(".*"),
-                                      fi.fileName() + QStringLiteral("-*")},
-                                     QDir::Files | QDir::Hidden | QDir::System);
-    out.sort();
-    return out;
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = io.readLine(); !line.isEmpty(); line = io.readLine())
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
 }
 
 } // namespace
@@ -231,6 +230,80 @@ private Q_SLOTS:
         QCOMPARE(besideWhileRunning, QStringList());
         QCOMPARE(besideFile(current), QStringList());
         QCOMPARE(fileBytes(current), readOnly);
+    }
+
+    // What holds nothing, beside the current-year or the history database,
+    // as a killed run or a copied folder can leave it: an empty journal, a
+    // journal whose header is zeroed (its writer never reached the file),
+    // an empty write-ahead log, a super-journal naming no journal that
+    // exists; and an empty journal beside a file that another program (the
+    // sqlite3 tool) reads in a transaction, which is no hold on it. The
+    // start removes each quietly and copies no file: the list shows, no
+    // message, the file unchanged, and the whole start writes a few
+    // kilobytes where the file holds megabytes.
+    void leftoversGoQuietlyAtStart_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("leftover");
+        for (const char *file : {"QOLVA1.mdb", "lssj.mdb"})
+            for (const char *leftover : {"empty journal", "zeroed journal", "empty log", "super-journal", "empty journal, read"})
+                QTest::addRow("%s, %s", file, leftover) << QString::fromLatin1(file) << QString::fromLatin1(leftover);
+    }
+    void leftoversGoQuietlyAtStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, leftover);
+        const bool current = file == QLatin1String("QOLVA1.mdb");
+        const QString target = current ? currentYearDbPath() : historyDbPath();
+        insertProject(currentYearDbPath(), QStringLiteral("P"), QStringLiteral("U"));
+        insertProject(currentYearDbPath(), QStringLiteral("Q"), QStringLiteral("U"));
+        addFullProject(target, QStringLiteral("项目"), QStringLiteral("一所"), current ? QStringLiteral("当年") : QStringLiteral("2019"));
+        // Large enough that a copy of it shows in what the start writes.
+        db::Connection(target).exec(QStringLiteral("UPDATE XMJJ SET JS_SM = zeroblob(4194304)"));
+        if (leftover == QLatin1String("zeroed journal")) {
+            plantHotJournal(target);
+            QByteArray journal = fileBytes(target + QStringLiteral("-journal"));
+            journal.replace(0, 28, QByteArray(28, '\0'));
+            writeFile(target + QStringLiteral("-journal"), journal);
+        } else if (leftover == QLatin1String("empty log")) {
+            writeFile(target + QStringLiteral("-wal"), {});
+        } else if (leftover == QLatin1String("super-journal")) {
+            const QString gone = QFileInfo(target).absolutePath() + QStringLiteral("/gone.mdb-journal");
+            writeFile(target + QStringLiteral("-mj1234569AB"), gone.toUtf8() + '\0');
+        } else {
+            writeFile(target + QStringLiteral("-journal"), {});
+        }
+        QProcess reader;
+        if (leftover.endsWith(QLatin1String("read"))) {
+            reader.start(QStringLiteral("sqlite3"), {target});
+            QVERIFY(reader.waitForStarted());
+            reader.write("BEGIN;\nSELECT 'held', count(*) FROM JCSJB;\n");
+            while (!reader.readAllStandardOutput().contains("held"))
+                QVERIFY(reader.waitForReadyRead(10000));
+        }
+        const QByteArray before = fileBytes(target);
+        db::forgetCheckedFiles();
+        msg::clearMessages();
+
+        int listed = -1;
+        QStringList besideAtStart{QStringLiteral("<not looked at>")};
+        qint64 written = bytesWrittenSoFar();
+        QCOMPARE(startAndExit([&] {
+                     written = bytesWrittenSoFar() - written;
+                     listed = mainProjectList()->count();
+                     besideAtStart = besideFile(target);
+                 }),
+                 0);
+        if (reader.state() != QProcess::NotRunning) {
+            reader.closeWriteChannel();
+            QVERIFY(reader.waitForFinished(10000));
+        }
+        QCOMPARE(listed, current ? 3 : 2);
+        QCOMPARE(msg::messages().size(), 0);
+        QVERIFY2(written >= 0 && written < 64 * 1024, qPrintable(QStringLiteral("%1 bytes written").arg(written)));
+        QCOMPARE(besideAtStart, QStringList());
+        QCOMPARE(besideFile(target), QStringList());
+        QCOMPARE(fileBytes(target), before);
     }
 
     // Files that look like the program's leftovers but are not in the

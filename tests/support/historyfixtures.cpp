@@ -3,14 +3,18 @@
 #include "app/schema.h"
 #include "platform/db/database.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
 
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace qolva::test {
 
@@ -77,12 +81,14 @@ QStringList tableImage(const QString &dbPath, const QString &table, const QStrin
     return out;
 }
 
-QString dumpOf(const QString &dbPath)
+namespace {
+
+// The dump of dumpOf(), through a function that runs a statement.
+QString dumpWith(const std::function<QSqlQuery(const QString &sql)> &run)
 {
-    db::Connection c(dbPath);
     QStringList out;
     QStringList tables;
-    QSqlQuery m = c.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
+    QSqlQuery m = run(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
     while (m.next()) {
         out << rowText(m);
         if (m.value(0).toString() == QLatin1String("table"))
@@ -90,11 +96,54 @@ QString dumpOf(const QString &dbPath)
     }
     for (const QString &t : tables) {
         out << QStringLiteral("-- ") + t;
-        QSqlQuery q = c.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t));
+        QSqlQuery q = run(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t));
         while (q.next())
             out << rowText(q);
     }
     return out.join(QLatin1Char('\n'));
+}
+
+// Runs f on a connection to the file as it stands: read-only, immutable.
+template <typename F> auto onFileAlone(const QString &dbPath, const QString &name, F f)
+{
+    decltype(f(std::declval<QSqlDatabase &>())) result{};
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        d.setDatabaseName(QUrl::fromLocalFile(dbPath).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+        if (d.open())
+            result = f(d);
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+} // namespace
+
+QString dumpOf(const QString &dbPath)
+{
+    db::Connection c(dbPath);
+    return dumpWith([&c](const QString &sql) { return c.exec(sql); });
+}
+
+QString dumpAlone(const QString &dbPath)
+{
+    return onFileAlone(dbPath, QStringLiteral("dump-alone"), [](QSqlDatabase &d) {
+        return dumpWith([&d](const QString &sql) {
+            QSqlQuery q(d);
+            q.setForwardOnly(true);
+            if (!q.exec(sql))
+                throw std::runtime_error("cannot dump: " + q.lastError().text().toStdString());
+            return q;
+        });
+    });
+}
+
+bool hotJournal(const QString &dbPath)
+{
+    QFile j(dbPath + QStringLiteral("-journal"));
+    return j.open(QIODevice::ReadOnly) && j.read(8) == QByteArray::fromHex("d9d505f920a163d7");
 }
 
 QByteArray fileBytes(const QString &path)
@@ -103,6 +152,17 @@ QByteArray fileBytes(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+QStringList besideFile(const QString &path)
+{
+    const QFileInfo fi(path);
+    QStringList out = QDir(fi.absolutePath())
+                          .entryList({QStringLiteral(".") + fi.fileName() + QStringLiteral(".*"),
+                                      fi.fileName() + QStringLiteral("-*")},
+                                     QDir::Files | QDir::Hidden | QDir::System);
+    out.sort();
+    return out;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -260,21 +320,10 @@ void plantOtherHotJournal(const QString &dbPath, const QString &from)
 
 QString integrityAlone(const QString &dbPath)
 {
-    const QString name = QStringLiteral("integrity-alone");
-    QString result;
-    {
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        d.setDatabaseName(QUrl::fromLocalFile(dbPath).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
-        d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
-        if (d.open()) {
-            QSqlQuery q(d);
-            result = q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next() ? q.value(0).toString()
-                                                                                  : q.lastError().text();
-        }
-        d.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
+    return onFileAlone(dbPath, QStringLiteral("integrity-alone"), [](QSqlDatabase &d) {
+        QSqlQuery q(d);
+        return q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next() ? q.value(0).toString() : q.lastError().text();
+    });
 }
 
 QByteArray journalModeBytes(const QString &dbPath)

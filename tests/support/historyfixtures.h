@@ -19,9 +19,23 @@ QStringList tableImage(const QString &dbPath, const QString &table, const QStrin
 
 // Every table's definition and rows: equal dumps mean equal content.
 QString dumpOf(const QString &dbPath);
+// The same of the file read as it stands (immutable), past the program's
+// check of its own files: a file with a damaged index dumps too, and
+// whatever lies beside the file plays no part.
+QString dumpAlone(const QString &dbPath);
 
 QByteArray fileBytes(const QString &path);
+
+// What lies beside a database file, sorted: its companions (journal,
+// write-ahead log, super-journals, what was kept aside) and whatever a
+// replacement of it left, in any letter case.
+QStringList besideFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
+
+// A journal beside the file that SQLite must roll back before the file can
+// be read (its header says so): a kill after a transaction's pages reached
+// the database file leaves one.
+bool hotJournal(const QString &dbPath);
 
 // Plants a journal beside dbPath that SQLite would roll back into whatever
 // file next opens under that name: taken from a transaction on a copy of it.

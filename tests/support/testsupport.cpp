@@ -19,9 +19,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QDir>
+#include <QtEndian>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -167,7 +169,7 @@ int countRows(const QString &dbPath, const QString &sql, const QVariantList &bin
     return n;
 }
 
-void damageRootPage(const QString &dbPath, const QString &object)
+void damageRootPage(const QString &dbPath, const QString &object, bool lastLeaf)
 {
     qint64 root = 0;
     qint64 pageSize = 0;
@@ -187,10 +189,50 @@ void damageRootPage(const QString &dbPath, const QString &object)
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("damage"));
-    QFile f(dbPath);
-    if (root <= 1 || pageSize <= 0 || !f.open(QIODevice::ReadWrite) || !f.seek((root - 1) * pageSize)
-        || f.write(QByteArray(pageSize, '\x7f')) != pageSize)
+    const auto fail = [&] {
         throw std::runtime_error("cannot damage " + object.toStdString() + " of " + dbPath.toStdString());
+    };
+    QFile f(dbPath);
+    if (root <= 1 || pageSize <= 0 || !f.open(QIODevice::ReadWrite))
+        fail();
+    qint64 page = root;
+    if (lastLeaf) {
+        // Down the right-most child pointers of the interior pages (type 2
+        // or 5; the pointer at bytes 8 to 11 of the page header).
+        for (;;) {
+            if (!f.seek((page - 1) * pageSize))
+                fail();
+            const QByteArray head = f.read(12);
+            if (head.size() < 12 || (head.at(0) != 2 && head.at(0) != 5))
+                break;
+            page = qFromBigEndian<quint32>(head.constData() + 8);
+        }
+        if (page == root)
+            fail();
+    }
+    if (!f.seek((page - 1) * pageSize) || f.write(QByteArray(pageSize, '\x7f')) != pageSize)
+        fail();
+}
+
+bool killJobAt(const QString &job, const char *point, int n, const QString &target, bool unchecked)
+{
+    QProcess p;
+    QStringList args{paths::root(), job, QString::fromLatin1(point), QString::number(n)};
+    if (!target.isEmpty())
+        args << target;
+    if (unchecked) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QOLVA_CRASHJOB_UNCHECKED"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+    }
+    p.start(QStringLiteral(QOLVA_CRASHJOB), args);
+    if (!p.waitForFinished(120000))
+        return false;
+    const QByteArray out = p.readAllStandardOutput();
+    const bool died = p.exitStatus() == QProcess::CrashExit && out.contains("CRASH");
+    if (!died)
+        qWarning("%s", (out + p.readAllStandardError()).constData());
+    return died;
 }
 
 } // namespace qolva::test

@@ -74,7 +74,16 @@ template <typename W> W *topLevel(const QString &name)
 
 // Overwrites the root page of a table or index with bytes that make no page,
 // past the program's checks: the file's layout still reads, while the quick
-// check and every read through that table or index find the damage.
-void damageRootPage(const QString &dbPath, const QString &object);
+// check and every read through that table or index find the damage. With
+// lastLeaf, its rightmost leaf page instead (the object must span more than
+// one page): the quick check finds the damage, while a statement that
+// reaches only the object's first entries reads past it.
+void damageRootPage(const QString &dbPath, const QString &object, bool lastLeaf = false);
+
+// Runs a job of the program in a process of its own (qolva_crashjob, see
+// tests/crash/crashjob.cpp) on the program folder and kills it with SIGKILL
+// the n-th time it reaches point; true when it died there. unchecked: the
+// job leaves out the check of the program's own files.
+bool killJobAt(const QString &job, const char *point, int n, const QString &target = {}, bool unchecked = false);
 
 } // namespace qolva::test

@@ -1,0 +1,349 @@
+// A job of the program killed once its pages reached one of its own database
+// files, then a start: the journal the kill left is the file's own, and the
+// start rolls it back in place, whatever else is wrong with the file and
+// however full the disk. A journal that is not the file's (beside a backup
+// copied back by hand) is kept aside, the file as it was.
+#include "app/datafiles.h"
+#include "app/projectlist.h"
+#include "platform/db/database.h"
+#include "platform/ui/messagebox.h"
+#include "project_form/loader.h"
+#include "project_form/savers.h"
+#include "support/checkwatch.h"
+#include "support/historyfixtures.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+using namespace qolva;
+using namespace qolva::test;
+namespace msg = qolva::ui::testing;
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+// Rows beside the projects that make an index span several pages.
+constexpr int kFillers = 120;
+
+QString damagedText(const QString &path)
+{
+    return QStringLiteral("文件“%1”已损坏，无法使用。").arg(QDir::toNativeSeparators(path));
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+qint64 freeBytes(const QString &folder)
+{
+    struct statvfs s {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &s) == 0 ? qint64(s.f_bavail) * qint64(s.f_frsize) : -1;
+}
+
+// Runs f on a query of a connection to the file through SQLite alone, past
+// the program's checks.
+void withFileAlone(const QString &dbPath, const std::function<void(QSqlQuery &)> &f)
+{
+    const QString name = QStringLiteral("file-alone");
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        d.setDatabaseName(dbPath);
+        QSqlQuery q(d);
+        if (d.open())
+            f(q);
+        q.finish();
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// Takes the entry of the second row out of step with the row in the index
+// JCSJB_regno: the index, hidden from SQLite as a table of another name,
+// misses the row's change. Only the integrity check sees it.
+void mislayIndexEntry(const QString &dbPath)
+{
+    int failures = 0;
+    const auto run = [&failures](QSqlQuery &q, const QString &sql, const QVariantList &binds = {}) {
+        q.prepare(sql);
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+        if (!q.exec())
+            ++failures;
+    };
+    QString indexSql;
+    withFileAlone(dbPath, [&](QSqlQuery &q) {
+        run(q, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'JCSJB_regno'"));
+        indexSql = q.next() ? q.value(0).toString() : QString();
+        run(q, QStringLiteral("PRAGMA writable_schema = ON"));
+        run(q, QStringLiteral("UPDATE sqlite_master SET type = 'table', name = 'regno_hidden', tbl_name = 'regno_hidden', "
+                              "sql = 'CREATE TABLE regno_hidden (x)' WHERE name = 'JCSJB_regno'"));
+    });
+    withFileAlone(dbPath, [&](QSqlQuery &q) {
+        run(q, QStringLiteral("UPDATE JCSJB SET XH_CGDJH = XH_CGDJH || '改' WHERE rowid = 2"));
+        run(q, QStringLiteral("PRAGMA writable_schema = ON"));
+        run(q, QStringLiteral("UPDATE sqlite_master SET type = 'index', name = 'JCSJB_regno', tbl_name = 'JCSJB', sql = ? "
+                              "WHERE name = 'regno_hidden'"),
+            {indexSql});
+    });
+    if (failures || indexSql.isEmpty())
+        throw std::runtime_error("cannot take the index entry out of step");
+}
+
+// Main records with long registration numbers sorted after every other
+// one, so that the index JCSJB_regno spans several pages.
+void addFillerRows(const QString &dbPath, const QString &year)
+{
+    db::Connection c(dbPath);
+    c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                          "INSERT INTO JCSJB (MC_XMZ, MC_DW, CG_LX, DJ_RQ, XH_CGDJH) "
+                          "SELECT '填充' || i, '填充单位', '应用技术', ?, printf('Z%04d', i) || hex(zeroblob(100)) FROM n"),
+           {kFillers, year});
+}
+
+// A small file system (tmpfs) mounted over a folder, with the folder's files
+// copied onto it; unmounted when it goes.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString &folder) : m_folder(folder) {}
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    // Empty when mounted; else why it could not be.
+    QString mount(qint64 bytes)
+    {
+        QList<QPair<QString, QByteArray>> files;
+        for (const QString &name : QDir(m_folder).entryList(QDir::Files | QDir::Hidden))
+            files.append({name, fileBytes(m_folder + QLatin1Char('/') + name)});
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        if (::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", 0, options.constData()) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        m_mounted = true;
+        for (const auto &[name, content] : std::as_const(files))
+            writeFile(m_folder + QLatin1Char('/') + name, content);
+        return {};
+    }
+
+    // Fills the file system until less than `room` bytes are free.
+    void fillLeaving(qint64 room)
+    {
+        QFile filler(m_folder + QStringLiteral("/filler.bin"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        for (qint64 free = freeBytes(m_folder); free >= room; free = freeBytes(m_folder)) {
+            const qint64 chunk = free - room > 2 * kMiB ? kMiB : 4096;
+            if (filler.write(QByteArray(chunk, 'f')) != chunk || !filler.flush())
+                return;
+        }
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class TestCrashJournal : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SmallDisk> m_disk;
+    std::unique_ptr<WindowFolder> m_folder;
+
+    // Starts the program; once its first list showed, waits until the
+    // list's check of the current-year file told what it found. The
+    // number of projects listed, -1 when the main window never showed.
+    int startAndList()
+    {
+        db::forgetCheckedFiles();
+        msg::clearMessages();
+        CheckWatch watch;
+        int listed = -1;
+        const int code = startAndExit([&] {
+            listed = mainProjectList()->count();
+            if (listed > 0)
+                QVERIFY(QTest::qWaitFor([&] { return watch.settled(); }, 30000));
+            QCoreApplication::processEvents();
+        });
+        return code == 0 ? listed : -1;
+    }
+
+    // The texts of the messages shown, one a line.
+    static QString messageTexts()
+    {
+        QStringList texts;
+        for (const auto &m : msg::messages())
+            texts << m.text;
+        return texts.join(QLatin1Char('\n'));
+    }
+
+private Q_SLOTS:
+    void init() { m_folder = std::make_unique<WindowFolder>(); }
+    void cleanup()
+    {
+        m_disk.reset();
+        m_folder.reset();
+    }
+
+    // The journal of the program's own save, import or archive killed once
+    // its pages reached the current-year or the history database (the
+    // archive: at its commit across both files), beside a file that is
+    // sound, that has a fault only the integrity check sees, that lies on a
+    // disk with less room than the file, or that had a damaged index page
+    // before the job. The start rolls every journal back in place: both
+    // files as they were before the job, nothing beside them, and no
+    // message but the damaged file's own.
+    void crashJournalIsRolledBackInPlace_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("fault");
+        const char *const runs[][2] = {
+            {"QOLVA1.mdb", "save"}, {"QOLVA1.mdb", "import"}, {"QOLVA1.mdb", "archive"}, {"lssj.mdb", "archive"}};
+        for (const auto &run : runs)
+            for (const char *fault : {"sound", "index entry", "full disk", "damaged page"})
+                QTest::addRow("%s, %s, %s", run[0], run[1], fault)
+                    << QString::fromLatin1(run[0]) << QString::fromLatin1(run[1]) << QString::fromLatin1(fault);
+    }
+    void crashJournalIsRolledBackInPlace()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, job);
+        QFETCH(QString, fault);
+        const QString current = currentYearDbPath();
+        const QString history = historyDbPath();
+        const bool inCurrent = file == QLatin1String("QOLVA1.mdb");
+        const QString target = inCurrent ? current : history;
+        if (fault == QLatin1String("full disk")) {
+            m_disk = std::make_unique<SmallDisk>(QFileInfo(current).absolutePath());
+            const QString why = m_disk->mount(64 * kMiB);
+            if (!why.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("a small file system cannot be mounted over the data folder "
+                                                "(this needs root): ") + why));
+        }
+
+        for (int i = 1; i <= 4; ++i)
+            addFullProject(current, QStringLiteral("P%1").arg(i), QStringLiteral("U"), QStringLiteral("当年"));
+        for (int i = 1; i <= 3; ++i)
+            addFullProject(history, QStringLiteral("H%1").arg(i), QStringLiteral("U"), QStringLiteral("2019"));
+        db::Connection(current).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = 'R' || rowid"));
+        db::Connection(history).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = 'H' || rowid"));
+        // A summary larger than SQLite's page cache: the save's and the
+        // import's pages reach the file before their commit. The archive
+        // writes at its commit, the current-year file's pages first.
+        const QByteArray large(3 * kMiB, 'x');
+        QString source;
+        if (job == QLatin1String("save")) {
+            db::Connection(current).exec(QStringLiteral("UPDATE XMJJ SET JS_SM = ? WHERE MC_XMZ = 'P1'"), {large});
+        } else if (job == QLatin1String("import")) {
+            source = m_folder->root() + QStringLiteral("/交换数据.mdb");
+            writeFile(source, fileBytes(blankExchangeDbPath()));
+            addFullProject(source, QStringLiteral("新项目"), QStringLiteral("外单位"), QStringLiteral("当年"));
+            db::Connection(source).exec(QStringLiteral("UPDATE XMJJ SET JS_SM = ?"), {large});
+        }
+        if (fault == QLatin1String("index entry")) {
+            mislayIndexEntry(target);
+            QCOMPARE(db::Connection(target).scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+            QVERIFY(integrityAlone(target) != QLatin1String("ok"));
+        } else if (fault == QLatin1String("damaged page")) {
+            addFillerRows(target, inCurrent ? QStringLiteral("当年") : QStringLiteral("2019"));
+            damageRootPage(target, QStringLiteral("JCSJB_regno"), true);
+            QVERIFY(integrityAlone(target) != QLatin1String("ok"));
+        }
+        const int projects = 4 + (inCurrent && fault == QLatin1String("damaged page") ? kFillers : 0);
+        const QString currentBefore = dumpAlone(current);
+        const QString historyBefore = dumpAlone(history);
+        const QByteArray bytesBefore = fileBytes(target);
+        const ino_t inode = inodeOf(target);
+
+        QVERIFY(killJobAt(job, qPrintable(QStringLiteral("dbwrite:") + file), 1, source,
+                          fault == QLatin1String("damaged page")));
+        QVERIFY(hotJournal(target));
+        QVERIFY(fileBytes(target) != bytesBefore);
+        if (m_disk) {
+            const qint64 size = QFileInfo(target).size();
+            m_disk->fillLeaving(size / 2);
+            QVERIFY(freeBytes(QFileInfo(target).absolutePath()) < size);
+        }
+
+        const int listed = startAndList();
+        const bool damaged = fault == QLatin1String("damaged page");
+        QCOMPARE(messageTexts(), damaged && inCurrent ? damagedText(target) : QString());
+        QCOMPARE(listed, projects);
+        QCOMPARE(dumpAlone(current), currentBefore);
+        QCOMPARE(dumpAlone(history), historyBefore);
+        QCOMPARE(inodeOf(target), inode);
+        QCOMPARE(besideFile(current).join(QLatin1Char('|')), QString());
+        QCOMPARE(besideFile(history).join(QLatin1Char('|')), QString());
+        if (damaged && !inCurrent) {
+            // The start does not use the history database; its first use
+            // is refused with that message alone.
+            try {
+                db::Connection c(history);
+                QFAIL("the damaged file was opened");
+            } catch (const db::DbError &e) {
+                QCOMPARE(e.message(), damagedText(history));
+            }
+        }
+    }
+
+    // A byte copy of the current-year file kept as a backup, later saves,
+    // then a save killed once its pages reached the file; the backup copied
+    // back by hand over the file, the killed save's journal left beside it.
+    // The journal is not the backup's: the start keeps it aside, the backup
+    // stays as it is, and one message names the file and the journal.
+    void backupCopiedBackBesideTheNewerFilesJournal()
+    {
+        const QString current = currentYearDbPath();
+        for (int i = 1; i <= 300; ++i)
+            addFullProject(current, QStringLiteral("项目%1").arg(i), QStringLiteral("一所"), QStringLiteral("当年"));
+        const QByteArray backup = fileBytes(current);
+        for (int i = 2; i <= 4; ++i) {
+            const project_form::ProjectKey key{QStringLiteral("项目%1").arg(i), QStringLiteral("一所")};
+            std::optional<project_form::ProjectRecord> r = project_form::loadProject(current, key);
+            QVERIFY(r);
+            r->main.set(QStringLiteral("LXR_DW"), QStringLiteral("后来的联系人"));
+            QCOMPARE(project_form::saveFromEdit(key, QString(), *r).outcome, project_form::SaveOutcome::Saved);
+        }
+        QVERIFY(killJobAt(QStringLiteral("save"), "dbwrite:QOLVA1.mdb", 1));
+        QVERIFY(hotJournal(current));
+        writeFile(current, backup);
+        const QByteArray journal = fileBytes(current + QStringLiteral("-journal"));
+
+        QCOMPARE(startAndList(), 300);
+        const QString kept = QStringLiteral("QOLVA1.mdb-journal.未采用");
+        QCOMPARE(besideFile(current), QStringList{kept});
+        QCOMPARE(fileBytes(current), backup);
+        QCOMPARE(fileBytes(QFileInfo(current).absolutePath() + QLatin1Char('/') + kept), journal);
+        QCOMPARE(msg::messages().size(), 1);
+        const QString text = messageTexts();
+        QVERIFY2(text.contains(QDir::toNativeSeparators(current) + QStringLiteral("”"))
+                     && text.contains(QDir::toNativeSeparators(current + QStringLiteral("-journal"))),
+                 qPrintable(text));
+    }
+};
+
+QTEST_MAIN(TestCrashJournal)
+#include "test_crashjournal.moc"

@@ -152,6 +152,17 @@ void click(ProjectWindow *w, const QString &name)
 
 QString prefix(int page) { return page == 0 ? QStringLiteral("cmd") : QStringLiteral("cmd2"); }
 
+// Opens the edit window on the stored project "项目" of "单位", as the
+// main window's 编辑 does.
+ProjectWindow *openStoredProject()
+{
+    gSelName = S("项目");
+    gSelUnit = S("单位");
+    gEditMode = QStringLiteral("0");
+    showEditWindow(EditOpener::MainWindow);
+    return editWindow();
+}
+
 // The entry window shown with the applied-technology page in front.
 ProjectWindow *entryOnAppliedPage()
 {
@@ -685,11 +696,7 @@ private slots:
     void movesKeepTheOtherRowsHighlighted()
     {
         test::insertProject(gConnString, S("项目"), S("单位"));
-        gSelName = S("项目");
-        gSelUnit = S("单位");
-        gEditMode = QStringLiteral("0");
-        showEditWindow(EditOpener::MainWindow);
-        ProjectWindow *w = editWindow();
+        ProjectWindow *w = openStoredProject();
         QVERIFY(w);
         QCOMPARE(w->Combo4->currentText(), S("应用技术"));
         QTreeWidget *lv = w->lvWanchengrenqingkuang[1];
@@ -791,11 +798,7 @@ private slots:
         QCOMPARE(saveEntry(*w), SaveResult::Saved);
         closeAll();
 
-        gSelName = S("项目");
-        gSelUnit = S("单位");
-        gEditMode = QStringLiteral("0");
-        showEditWindow(EditOpener::MainWindow);
-        ProjectWindow *e = editWindow();
+        ProjectWindow *e = openStoredProject();
         QVERIFY(e);
         QCOMPARE(rows(e->lvHezuowanchengqingkuang[1]), units);
         QCOMPARE(rows(e->lvWanchengrenqingkuang[1]), persons);
@@ -857,11 +860,7 @@ private slots:
         if (edit) {
             QCOMPARE(saveEntry(*w), SaveResult::Saved);
             closeAll();
-            gSelName = S("项目");
-            gSelUnit = S("单位");
-            gEditMode = QStringLiteral("0");
-            showEditWindow(EditOpener::MainWindow);
-            w = editWindow();
+            w = openStoredProject();
             QVERIFY(w);
             QCOMPARE(column(listOf(w), cmds.nameColumn), names);
         }
@@ -923,13 +922,9 @@ private slots:
         QFETCH(bool, modalLoop);
         QFETCH(bool, deleted);
         insertProjectWithRows();
-        gSelName = S("项目");
-        gSelUnit = S("单位");
-        gEditMode = QStringLiteral("0");
         {
             // One stored person, so that there is a row to edit.
-            showEditWindow(EditOpener::MainWindow);
-            ProjectWindow *e = editWindow();
+            ProjectWindow *e = openStoredProject();
             QVERIFY(e);
             putRow(e->lvWanchengrenqingkuang[1], QStringLiteral("1"), person(S("张")));
             QCOMPARE(saveEdit(*e), SaveResult::Saved);
@@ -938,8 +933,7 @@ private slots:
         frm_zhu *main = mainWindow();
         main->Form_Load();
         main->show();
-        showEditWindow(EditOpener::MainWindow);
-        QPointer<ProjectWindow> w = editWindow();
+        QPointer<ProjectWindow> w = openStoredProject();
         QVERIFY(w);
         QVERIFY(!main->isEnabled());
         const QStringList units = rows(w->lvHezuowanchengqingkuang[1]);
@@ -991,8 +985,7 @@ private slots:
 
         // Nothing lost: the project loads with its lists as they were.
         ListDialog::testHook = nullptr;
-        showEditWindow(EditOpener::MainWindow);
-        w = editWindow();
+        w = openStoredProject();
         QVERIFY(w);
         QCOMPARE(rows(w->lvHezuowanchengqingkuang[1]), units);
         QCOMPARE(rows(w->lvWanchengrenqingkuang[1]), persons);

@@ -5,15 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -79,6 +80,7 @@ struct FileHeader {
     // as the change counter.
     quint32 pages = 0;
     bool pagesValid = false;
+    bool walMode = false; // bytes 18 and 19
 };
 
 FileHeader fileHeader(const QString &path)
@@ -94,6 +96,7 @@ FileHeader fileHeader(const QString &path)
     h.changeCounter = be32(b + 24);
     h.pages = be32(b + 28);
     h.pagesValid = std::memcmp(b + 24, b + 92, 4) == 0 && h.pages != 0;
+    h.walMode = b[18] == 2 && b[19] == 2;
     return h;
 }
 
@@ -205,12 +208,7 @@ void removeQuietly(const QString &path) { QFile::remove(path); }
 
 } // namespace
 
-bool headerSaysWriteAheadLog(const QString &path)
-{
-    uchar b[2];
-    const ReadFile f(path);
-    return f.read(18, b, 2) && b[0] == 2 && b[1] == 2;
-}
+bool headerSaysWriteAheadLog(const QString &path) { return fileHeader(path).walMode; }
 
 bool lockTableHolds(const QByteArray &procLocks, long self, const QList<LockTarget> &targets)
 {
@@ -269,12 +267,10 @@ QString heldText(const QString &path)
     return QStringLiteral("文件“%1”正被其他程序使用，请关闭该程序后再试。").arg(native(path));
 }
 
-bool hasCompanion(const QString &path)
-{
-    return exists(path + QStringLiteral("-journal")) || exists(path + QStringLiteral("-wal"));
-}
+namespace {
 
-JournalVerdict judgeJournal(const QString &file, const QString &journal)
+// The journal judged against the file's header, read once by the caller.
+JournalVerdict judgeJournal(const FileHeader &fh, const QString &journal)
 {
     const ReadFile j(journal);
     uchar h[28];
@@ -292,7 +288,6 @@ JournalVerdict judgeJournal(const QString &file, const QString &journal)
         return JournalVerdict::Nothing;
     const quint32 sectorSize = be32(h + 20);
     quint32 pageSize = be32(h + 24);
-    const FileHeader fh = fileHeader(file);
     if (!fh.read)
         return JournalVerdict::Own; // SQLite's open says what is wrong
     if (pageSize == 0)
@@ -364,6 +359,13 @@ JournalVerdict judgeJournal(const QString &file, const QString &journal)
     return JournalVerdict::Own;
 }
 
+} // namespace
+
+JournalVerdict judgeJournal(const QString &file, const QString &journal)
+{
+    return judgeJournal(fileHeader(file), journal);
+}
+
 LogFacts readLog(const QString &log)
 {
     LogFacts facts;
@@ -411,25 +413,40 @@ LogFacts readLog(const QString &log)
 
 QStringList deadSuperJournals(const QString &path)
 {
+    // Looked for at every open: one pass over the folder's names, matched
+    // by hand, with nothing read unless a name fits.
     const QFileInfo fi(path);
-    const QDir folder(fi.absolutePath());
+    const QByteArray folder = QFile::encodeName(fi.absolutePath());
+    const QByteArray prefix = QFile::encodeName(fi.fileName()) + "-mj";
     // SQLite names them "<file>-mj", six hex digits, "9", two hex digits.
-    const QRegularExpression name(QStringLiteral("^") + QRegularExpression::escape(fi.fileName())
-                                  + QStringLiteral("-mj[0-9A-F]{6}9[0-9A-F]{2}$"));
+    const auto isSuperJournal = [&prefix](const char *name) {
+        const size_t n = std::strlen(name);
+        if (n != size_t(prefix.size()) + 9 || std::memcmp(name, prefix.constData(), size_t(prefix.size())) != 0)
+            return false;
+        const char *tail = name + prefix.size();
+        for (int k = 0; k < 9; ++k)
+            if (k == 6 ? tail[k] != '9' : !std::isxdigit(uchar(tail[k])) || std::islower(uchar(tail[k])))
+                return false;
+        return true;
+    };
     QStringList dead;
-    for (const QString &entry :
-         folder.entryList({fi.fileName() + QStringLiteral("-mj*")}, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.match(entry).hasMatch())
+    DIR *d = ::opendir(folder.constData());
+    if (!d)
+        return dead;
+    while (const dirent *e = ::readdir(d)) {
+        if (!isSuperJournal(e->d_name))
             continue;
-        QFile f(folder.filePath(entry));
+        const QString super = QFile::decodeName(folder + '/' + e->d_name);
+        QFile f(super);
         if (!f.open(QIODevice::ReadOnly) || f.size() > (1 << 20))
             continue;
         bool named = false;
         for (const QByteArray &child : f.readAll().split('\0'))
             named = named || (!child.isEmpty() && exists(QFile::decodeName(child)));
         if (!named)
-            dead << folder.filePath(entry);
+            dead << super;
     }
+    ::closedir(d);
     return dead;
 }
 
@@ -448,10 +465,13 @@ QString settleCompanions(const QString &path, bool readHeader)
     // the file would drop the locks this process holds on it.
     if (!beside && !readHeader)
         return {};
-    const bool walMode = headerSaysWriteAheadLog(path);
+    // One read of the header for every decision below: closing a
+    // descriptor of the file drops the locks this process holds on it.
+    const FileHeader header = fileHeader(path);
+    const bool walMode = header.walMode;
     if (!beside && !walMode)
         return {};
-    const JournalVerdict journalVerdict = hasJournal ? judgeJournal(path, journal) : JournalVerdict::Nothing;
+    const JournalVerdict journalVerdict = hasJournal ? judgeJournal(header, journal) : JournalVerdict::Nothing;
     if (isReadOnlyFile(path)) {
         // Never changed: read as it stands, unless a write of it was cut
         // short, which only a writable file can recover from.
@@ -486,7 +506,7 @@ QString settleCompanions(const QString &path, bool readHeader)
         if (!log.holdsCommit) {
             removeQuietly(wal);
             removeQuietly(shm);
-        } else if (!walMode || log.pageSize != fileHeader(path).pageSize) {
+        } else if (!walMode || log.pageSize != header.pageSize) {
             // A log beside a file in rollback-journal mode never belongs to
             // it: the file left that mode, folding its own log in, before
             // the other was made.

@@ -46,9 +46,6 @@ bool isReadOnlyFile(const QString &path);
 // The refusal for a file that another program holds.
 QString heldText(const QString &path);
 
-// Whether a journal or write-ahead log lies beside the file.
-bool hasCompanion(const QString &path);
-
 // What a rollback journal holds, judged against the file beside it.
 enum class JournalVerdict {
     Nothing, // SQLite would not take it in: empty, zeroed, no journal, or

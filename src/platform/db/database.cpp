@@ -174,6 +174,24 @@ QString readOnlyUri(const QString &path)
     return uri;
 }
 
+// Why a file failed its check: SQLITE_OK when the check ran and found the
+// file wanting. Only that, or SQLite finding the file damaged, says
+// damaged; a check that could not run says why.
+QString checkFailureText(const QString &path, int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return damagedText(path);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return heldText(path);
+    default:
+        return QStringLiteral("无法检查文件“%1”：%2。").arg(QDir::toNativeSeparators(path), failureReason(code));
+    }
+}
+
 // SQLite's quick check on a connection of its own: empty when the file
 // passed, else why not. Only a check that ran and found the file wanting,
 // or SQLite finding it damaged, says damaged; a check that could not run
@@ -210,19 +228,7 @@ QString quickCheckFile(const QString &path, CheckRun &run, const std::function<b
     }
     run.runOn(nullptr);
     sqlite3_close(h);
-    if (ok)
-        return {};
-    switch (rc & 0xff) {
-    case SQLITE_OK:
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return damagedText(path);
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return heldText(path);
-    default:
-        return QStringLiteral("无法检查文件“%1”：%2。").arg(QDir::toNativeSeparators(path), failureReason(rc));
-    }
+    return ok ? QString() : checkFailureText(path, rc);
 }
 
 void startBackgroundCheck(const QString &key)
@@ -840,21 +846,14 @@ void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables
 {
     const QString file = QDir::toNativeSeparators(fileName.isEmpty() ? m_path : fileName);
     if (!t_deferQuickCheck) {
-        // Only a check that ran and found the file wanting, or SQLite finding
-        // it damaged, says damaged; a check that could not run says why.
         QSqlQuery q(handle());
-        if (q.exec(QStringLiteral("PRAGMA %1.quick_check").arg(schema)) && q.next()) {
-            if (q.value(0).toString() != QLatin1String("ok"))
-                throw DbError(damagedText(file));
-        } else {
+        if (!q.exec(QStringLiteral("PRAGMA %1.quick_check").arg(schema)) || !q.next()) {
             bool ok = false;
-            const int code = q.lastError().nativeErrorCode().toInt(&ok) & 0xff;
-            if (!ok || code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-                throw DbError(damagedText(file));
-            if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-                throw DbError(heldText(file));
-            throw DbError(QStringLiteral("无法检查文件“%1”：%2。").arg(file, failureReason(code)), code == SQLITE_FULL);
+            const int code = q.lastError().nativeErrorCode().toInt(&ok);
+            throw DbError(checkFailureText(file, ok ? code : SQLITE_CORRUPT), ok && (code & 0xff) == SQLITE_FULL);
         }
+        if (q.value(0).toString() != QLatin1String("ok"))
+            throw DbError(damagedText(file));
     }
     const QVariant extras = scalar(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type IN ('trigger','view')").arg(schema));
     if (extras.toInt() > 0)

@@ -16,59 +16,16 @@
 #include <QRegularExpression>
 
 #include <memory>
-#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace qolva;
 using namespace qolva::project_form;
+using qolva::test::SmallTempDisk;
 namespace msg = qolva::ui::testing;
 
 namespace {
 
 QString S(const char *s) { return QString::fromUtf8(s); }
-
-// A small file system of its own, mounted while it lives; temporary
-// folders (the program folder among them) are made on it.
-class SmallDisk {
-public:
-    explicit SmallDisk(const char *size)
-    {
-        if (::geteuid() != 0 || !m_dir.isValid())
-            return;
-        const QByteArray options = QByteArray("size=") + size;
-        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) != 0)
-            return;
-        m_mounted = true;
-        m_oldTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
-    }
-    ~SmallDisk()
-    {
-        if (!m_mounted)
-            return;
-        qputenv("TMPDIR", m_oldTmp);
-        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    // Fills what room is left.
-    void fill()
-    {
-        QFile f(m_dir.filePath(QStringLiteral("filler")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        const QByteArray block(64 * 1024, 'x');
-        while (f.write(block) == block.size() && f.flush()) {
-        }
-        QByteArray rest(512, 'x');
-        while (f.write(rest.constData(), 1) == 1 && f.flush()) {
-        }
-    }
-    void makeRoom() { QFile::remove(m_dir.filePath(QStringLiteral("filler"))); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_oldTmp;
-    bool m_mounted = false;
-};
 
 // Every message's text, with the file names (between “ and ”) left out:
 // what remains is the program's own words.
@@ -108,7 +65,7 @@ private Q_SLOTS:
     // again the same save goes through.
     void saveOnAFullDisk()
     {
-        SmallDisk disk("12m");
+        SmallTempDisk disk("12m");
         if (!disk.mounted())
             QSKIP("mounting a small file system needs the administrator");
         auto folder = std::make_unique<test::WindowFolder>();

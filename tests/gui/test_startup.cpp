@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include "support/testsupport.h"
+
 #include <csignal>
 
 class TestStartup : public QObject {
@@ -88,6 +90,50 @@ private Q_SLOTS:
         const QString err = QString::fromUtf8(p->readAllStandardError());
         QVERIFY2(err.contains(QStringLiteral("MESSAGE 3 信息提示|程序文件夹“/sys/kernel”无法写入")), qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("副本正在运行")), qPrintable(err));
+    }
+
+    // A kill leaves the lock file behind; on a disk without a byte free no
+    // new one can take its place. Only a copy that runs is reported as one.
+    void startAfterAKillOnAFullDisk()
+    {
+        qolva::test::SmallTempDisk disk("64m");
+        if (!disk.mounted())
+            QSKIP("mounting a small file system needs the administrator");
+        QTemporaryDir home;
+        const QString lock = home.path() + QStringLiteral("/.qolva.lock");
+        QProcess *first = start(home.path(), this);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock), 20000);
+        ::kill(pid_t(first->processId()), SIGKILL);
+        QVERIFY(first->waitForFinished(20000));
+        QVERIFY(QFileInfo::exists(lock));
+        disk.fill();
+
+        QProcess *again = start(home.path(), this);
+        QVERIFY(again->waitForStarted());
+        QVERIFY2(!again->waitForFinished(3000), again->readAllStandardError().constData());
+        QVERIFY(!QString::fromUtf8(again->readAllStandardError()).contains(QStringLiteral("副本正在运行")));
+
+        // The copy that now runs keeps every other one out, room or not.
+        for (bool room : {false, true}) {
+            if (room)
+                disk.makeRoom();
+            QProcess *other = start(home.path(), this);
+            QVERIFY(other->waitForFinished(20000));
+            QCOMPARE(other->exitCode(), 1);
+            QVERIFY(QString::fromUtf8(other->readAllStandardError())
+                        .contains(QStringLiteral("MESSAGE 3 信息提示|QOLVA的一个副本正在运行中，请从任务管理器中结束进程后再运行本程序")));
+        }
+        QCOMPARE(again->state(), QProcess::Running);
+        ::kill(pid_t(again->processId()), SIGKILL);
+        QVERIFY(again->waitForFinished(20000));
+        // With room again, the next start takes the lock over as usual.
+        QProcess *next = start(home.path(), this);
+        QVERIFY(next->waitForStarted());
+        QVERIFY2(!next->waitForFinished(2000), next->readAllStandardError().constData());
+        QVERIFY(!QString::fromUtf8(next->readAllStandardError()).contains(QStringLiteral("MESSAGE")));
+        next->kill();
+        next->waitForFinished(20000);
     }
 
     // A current-year database with a planted trigger is named at start, and

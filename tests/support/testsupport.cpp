@@ -28,9 +28,46 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <stdexcept>
 
 namespace qolva::test {
+
+SmallTempDisk::SmallTempDisk(const char *size)
+{
+    if (::geteuid() != 0 || !m_dir.isValid())
+        return;
+    const QByteArray options = QByteArray("size=") + size;
+    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) != 0)
+        return;
+    m_mounted = true;
+    m_oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
+}
+
+SmallTempDisk::~SmallTempDisk()
+{
+    if (!m_mounted)
+        return;
+    qputenv("TMPDIR", m_oldTmp);
+    ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+void SmallTempDisk::fill()
+{
+    QFile f(m_dir.filePath(QStringLiteral("filler")));
+    QVERIFY(f.open(QIODevice::Append));
+    const QByteArray block(64 * 1024, 'x');
+    while (f.write(block) == block.size() && f.flush()) {
+    }
+    QByteArray rest(512, 'x');
+    while (f.write(rest.constData(), 1) == 1 && f.flush()) {
+    }
+}
+
+void SmallTempDisk::makeRoom() { QFile::remove(m_dir.filePath(QStringLiteral("filler"))); }
 
 ProgramFolder::ProgramFolder() : m_dir(std::make_unique<QTemporaryDir>())
 {

@@ -14,6 +14,26 @@
 
 namespace qolva::test {
 
+// A small file system of its own (a tmpfs of the given size, mounted only
+// for the administrator), mounted while it lives; temporary folders (the
+// program folder among them) are made on it.
+class SmallTempDisk {
+public:
+    explicit SmallTempDisk(const char *size);
+    ~SmallTempDisk();
+    SmallTempDisk(const SmallTempDisk &) = delete;
+    SmallTempDisk &operator=(const SmallTempDisk &) = delete;
+    bool mounted() const { return m_mounted; }
+    // Fills what room is left.
+    void fill();
+    void makeRoom();
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldTmp;
+    bool m_mounted = false;
+};
+
 // A program folder populated from the blank files in a temporary folder; the
 // shared state points at its current-year database. Message boxes and file
 // dialogs are scripted while it lives.

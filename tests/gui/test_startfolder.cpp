@@ -246,7 +246,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("leftover");
         for (const char *file : {"QOLVA1.mdb", "lssj.mdb"})
-            for (const char *leftover : {"empty journal", "zeroed journal", "empty log", "super-journal", "empty journal, read"})
+            for (const char *leftover : {"empty journal", "zeroed journal", "empty log", "super-journal",
+                                          "older super-journal", "empty journal, read"})
                 QTest::addRow("%s, %s", file, leftover) << QString::fromLatin1(file) << QString::fromLatin1(leftover);
     }
     void leftoversGoQuietlyAtStart()
@@ -267,9 +268,12 @@ private Q_SLOTS:
             writeFile(target + QStringLiteral("-journal"), journal);
         } else if (leftover == QLatin1String("empty log")) {
             writeFile(target + QStringLiteral("-wal"), {});
-        } else if (leftover == QLatin1String("super-journal")) {
+        } else if (leftover.endsWith(QLatin1String("super-journal"))) {
+            // Named as SQLite names them now, or as earlier versions did.
             const QString gone = QFileInfo(target).absolutePath() + QStringLiteral("/gone.mdb-journal");
-            writeFile(target + QStringLiteral("-mj1234569AB"), gone.toUtf8() + '\0');
+            writeFile(target + (leftover.startsWith(QLatin1String("older")) ? QStringLiteral("-mj0A1B2C3D")
+                                                                           : QStringLiteral("-mj1234569AB")),
+                      gone.toUtf8() + '\0');
         } else {
             writeFile(target + QStringLiteral("-journal"), {});
         }

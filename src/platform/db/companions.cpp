@@ -418,14 +418,18 @@ QStringList deadSuperJournals(const QString &path)
     const QFileInfo fi(path);
     const QByteArray folder = QFile::encodeName(fi.absolutePath());
     const QByteArray prefix = QFile::encodeName(fi.fileName()) + "-mj";
-    // SQLite names them "<file>-mj", six hex digits, "9", two hex digits.
+    // SQLite names them "<file>-mj" and six hex digits, "9", two hex
+    // digits; earlier versions "<file>-mj" and eight hex digits.
     const auto isSuperJournal = [&prefix](const char *name) {
         const size_t n = std::strlen(name);
-        if (n != size_t(prefix.size()) + 9 || std::memcmp(name, prefix.constData(), size_t(prefix.size())) != 0)
+        if (n < size_t(prefix.size()) || std::memcmp(name, prefix.constData(), size_t(prefix.size())) != 0)
             return false;
         const char *tail = name + prefix.size();
-        for (int k = 0; k < 9; ++k)
-            if (k == 6 ? tail[k] != '9' : !std::isxdigit(uchar(tail[k])) || std::islower(uchar(tail[k])))
+        const size_t digits = n - size_t(prefix.size());
+        if (digits != 8 && digits != 9)
+            return false;
+        for (size_t k = 0; k < digits; ++k)
+            if (digits == 9 && k == 6 ? tail[k] != '9' : !std::isxdigit(uchar(tail[k])) || std::islower(uchar(tail[k])))
                 return false;
         return true;
     };

@@ -261,6 +261,8 @@ TEST(Companions, LeftoversGoQuietlyAndAForeignLogIsKept)
         {"a log's index alone", QStringLiteral("-shm"), QByteArray(32768, '\0')},
         {"a super-journal naming no journal left", QStringLiteral("-mj12AB349CD"),
          QFile::encodeName(dir.filePath(QStringLiteral("gone.mdb-journal"))) + '\0'},
+        {"a super-journal named the older way", QStringLiteral("-mj0A1B2C3D"),
+         QFile::encodeName(dir.filePath(QStringLiteral("gone.mdb-journal"))) + '\0'},
     };
     for (const Case &c : cases) {
         write(path + c.companion, c.content);

@@ -202,6 +202,9 @@ int main(int argc, char **argv)
     paths::setRoot(args.at(1));
     if (qgetenv("QOLVA_CRASHJOB_UNCHECKED") != "1")
         installOwnFileCheck();
+    // Writes as the build before the marks on page 1 did.
+    if (qgetenv("QOLVA_CRASHJOB_UNMARKED") == "1")
+        db::testing::setUnmarkedWrites(true);
     gConnString = currentYearDbPath();
     const QString job = args.at(2);
     const QByteArray point = args.at(3).toLatin1();

@@ -5,7 +5,10 @@
 // copied back by hand) is kept aside, the file as it was.
 #include "app/datafiles.h"
 #include "app/projectlist.h"
+#include "exchange/historydb.h"
+#include "platform/db/companions.h"
 #include "platform/db/database.h"
+#include "platform/paths/programfolder.h"
 #include "platform/ui/messagebox.h"
 #include "project_form/loader.h"
 #include "project_form/savers.h"
@@ -107,6 +110,55 @@ void mislayIndexEntry(const QString &dbPath)
         throw std::runtime_error("cannot take the index entry out of step");
 }
 
+quint32 be32At(const QByteArray &b, int at)
+{
+    if (b.size() < at + 4)
+        return 0;
+    const auto *p = reinterpret_cast<const uchar *>(b.constData() + at);
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+// A database file's change counter.
+quint32 counterOf(const QString &dbPath) { return be32At(fileBytes(dbPath).left(100), 24); }
+
+// The change counter of the image of page 1 that a journal holds first.
+quint32 imageCounterOf(const QByteArray &journal) { return be32At(journal, int(be32At(journal, 20)) + 4 + 24); }
+
+// One more commit of the file, changing no row.
+void commitOnce(const QString &dbPath) { db::Connection(dbPath).exec(QStringLiteral("UPDATE JCSJB SET BZHU2 = BZHU2 WHERE 0")); }
+
+// Brings the file's change counter up to the given one.
+void commitUpTo(const QString &dbPath, quint32 counter)
+{
+    while (counterOf(dbPath) < counter)
+        commitOnce(dbPath);
+}
+
+// The journal of a write of the file cut short once its pages reached the
+// file; the file itself is left as it was.
+QByteArray journalOfAWrite(const QString &dbPath)
+{
+    db::Connection c(dbPath);
+    c.exec(QStringLiteral("PRAGMA cache_size=2"));
+    db::Transaction t(c);
+    for (int i = 0; i < 40; ++i)
+        c.exec(QStringLiteral("INSERT INTO XMJJ (MC_XMZ, MC_DW, JS_SM) VALUES ('写入', '中断', ?)"), {QByteArray(3000, 'j')});
+    c.exec(QStringLiteral("DELETE FROM JCSJB"));
+    return fileBytes(dbPath + QStringLiteral("-journal"));
+}
+
+// A file as a build before the marks on page 1 made it: none.
+void clearMarks(const QString &dbPath)
+{
+    QFile f(dbPath);
+    if (!f.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot clear the marks");
+    for (const qint64 at : {60, 68}) {
+        f.seek(at);
+        f.write(QByteArray(4, '\0'));
+    }
+}
+
 // Main records with long registration numbers sorted after every other
 // one, so that the index JCSJB_regno spans several pages.
 void addFillerRows(const QString &dbPath, const QString &year)
@@ -199,6 +251,22 @@ class TestCrashJournal : public QObject {
         return texts.join(QLatin1Char('\n'));
     }
 
+    // After a start: the journal kept aside beside the file under a name
+    // that says so, its bytes as they were, the file as it was, and one
+    // message naming the file and what the journal became.
+    static void checkKeptAside(const QString &file, const QByteArray &fileBefore, const QByteArray &journal)
+    {
+        const QString kept = QFileInfo(file).fileName() + QStringLiteral("-journal.未采用");
+        QCOMPARE(besideFile(file), QStringList{kept});
+        QCOMPARE(fileBytes(file), fileBefore);
+        QCOMPARE(fileBytes(QFileInfo(file).absolutePath() + QLatin1Char('/') + kept), journal);
+        QCOMPARE(msg::messages().size(), 1);
+        const QString text = messageTexts();
+        QVERIFY2(text.contains(QDir::toNativeSeparators(file) + QStringLiteral("”"))
+                     && text.contains(QDir::toNativeSeparators(file + QStringLiteral("-journal.未采用"))),
+                 qPrintable(text));
+    }
+
 private Q_SLOTS:
     void init() { m_folder = std::make_unique<WindowFolder>(); }
     void cleanup()
@@ -226,6 +294,12 @@ private Q_SLOTS:
             for (const char *fault : {"sound", "index entry", "full disk", "damaged page"})
                 QTest::addRow("%s, %s, %s", run[0], run[1], fault)
                     << QString::fromLatin1(run[0]) << QString::fromLatin1(run[1]) << QString::fromLatin1(fault);
+        // The journal of a crash of the build before the marks on page 1,
+        // in a program folder it made.
+        QTest::addRow("QOLVA1.mdb, save, earlier build") << QStringLiteral("QOLVA1.mdb") << QStringLiteral("save")
+                                                         << QStringLiteral("earlier build");
+        QTest::addRow("lssj.mdb, archive, earlier build") << QStringLiteral("lssj.mdb") << QStringLiteral("archive")
+                                                          << QStringLiteral("earlier build");
     }
     void crashJournalIsRolledBackInPlace()
     {
@@ -244,6 +318,17 @@ private Q_SLOTS:
                                                 "(this needs root): ") + why));
         }
 
+        const bool earlier = fault == QLatin1String("earlier build");
+        if (earlier) {
+            for (const QString &f : {current, history, blankExchangeDbPath(), blankCurrentDbPath()})
+                clearMarks(f);
+            db::testing::setUnmarkedWrites(true);
+            qputenv("QOLVA_CRASHJOB_UNMARKED", "1");
+        }
+        const auto writeAsThisBuild = qScopeGuard([] {
+            db::testing::setUnmarkedWrites(false);
+            qunsetenv("QOLVA_CRASHJOB_UNMARKED");
+        });
         for (int i = 1; i <= 4; ++i)
             addFullProject(current, QStringLiteral("P%1").arg(i), QStringLiteral("U"), QStringLiteral("当年"));
         for (int i = 1; i <= 3; ++i)
@@ -282,6 +367,11 @@ private Q_SLOTS:
                           fault == QLatin1String("damaged page")));
         QVERIFY(hotJournal(target));
         QVERIFY(fileBytes(target) != bytesBefore);
+        if (earlier) {
+            QCOMPARE(fileBytes(target).mid(60, 12), QByteArray(12, '\0'));
+            db::testing::setUnmarkedWrites(false);
+            qunsetenv("QOLVA_CRASHJOB_UNMARKED");
+        }
         if (m_disk) {
             const qint64 size = QFileInfo(target).size();
             m_disk->fillLeaving(size / 2);
@@ -309,6 +399,82 @@ private Q_SLOTS:
         }
     }
 
+    // A journal of another file of the program beside a file, with the
+    // file's change counter equal to the one of the journal's image of
+    // page 1, or one more: another database of the folder, the blank file
+    // that the initialisation copied over the current-year file, another
+    // folder's current-year file copied by hand over one whose import was
+    // killed. The start keeps the journal aside: the file byte for byte,
+    // one message naming the file and the journal.
+    void anotherFilesJournalIsKeptAside_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<quint32>("more");
+        const char *const pairs[][2] = {{"lssj.mdb", "QOLVA1.mdb"}, {"QOLVA1.mdb", "lssj.mdb"}, {"temp.mdb", "bak.mdb"},
+                                        {"temp.mdb", "lssj.mdb"}, {"bak.mdb", "QOLVA1.mdb"}, {"another folder", "QOLVA1.mdb"}};
+        for (const auto &pair : pairs)
+            for (const quint32 more : {0u, 1u})
+                QTest::addRow("%s beside %s, counter %s", pair[0], pair[1], more ? "one more" : "equal")
+                    << QString::fromLatin1(pair[0]) << QString::fromLatin1(pair[1]) << more;
+    }
+    void anotherFilesJournalIsKeptAside()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(quint32, more);
+        const QString current = currentYearDbPath();
+        const QString history = historyDbPath();
+        const auto pathOf = [&](const QString &name) {
+            return name == QLatin1String("QOLVA1.mdb") ? current
+                   : name == QLatin1String("lssj.mdb") ? history
+                   : name == QLatin1String("bak.mdb")  ? blankCurrentDbPath()
+                                                       : blankExchangeDbPath();
+        };
+        const QString target = pathOf(to);
+        for (int i = 1; i <= 3; ++i)
+            addFullProject(current, QStringLiteral("P%1").arg(i), QStringLiteral("U"), QStringLiteral("当年"));
+        addFullProject(history, QStringLiteral("H"), QStringLiteral("U"), QStringLiteral("2019"));
+        int listed = 3;
+        QByteArray journal;
+        if (from == QLatin1String("another folder")) {
+            // Folder A: an import killed once its pages reached the file.
+            const QString other = m_folder->root() + QStringLiteral("/B-QOLVA1.mdb");
+            writeFile(other, fileBytes(paths::blankDir() + QStringLiteral("/qolvadata/QOLVA1.mdb")));
+            db::markNewFile(other);
+            addFullProject(other, QStringLiteral("别处的项目"), QStringLiteral("别处"), QStringLiteral("当年"));
+            commitUpTo(current, counterOf(other) + 2);
+            const QString source = m_folder->root() + QStringLiteral("/交换数据.mdb");
+            writeFile(source, fileBytes(blankExchangeDbPath()));
+            addFullProject(source, QStringLiteral("新项目"), QStringLiteral("外单位"), QStringLiteral("当年"));
+            db::Connection(source).exec(QStringLiteral("UPDATE XMJJ SET JS_SM = ?"), {QByteArray(3 * kMiB, 'x')});
+            QVERIFY(killJobAt(QStringLiteral("import"), "dbwrite:QOLVA1.mdb", 1, source));
+            journal = fileBytes(current + QStringLiteral("-journal"));
+            QVERIFY(hotJournal(current));
+            // Folder B's file, at the counter of the journal's image or one
+            // more, copied over A's with a file manager.
+            commitUpTo(other, imageCounterOf(journal) + more);
+            writeFile(current, fileBytes(other));
+            QFile::remove(other);
+            listed = 1;
+        } else {
+            const QString source = pathOf(from);
+            if (to == QLatin1String("QOLVA1.mdb") && from == QLatin1String("bak.mdb"))
+                exchange::initialiseCurrentYear(blankCurrentDbPath(), current), listed = 0;
+            // The counters brought to meet: the file's the image's, or one more.
+            commitUpTo(target, counterOf(source) + more);
+            commitUpTo(source, counterOf(target) - more);
+            QCOMPARE(counterOf(target), counterOf(source) + more);
+            journal = journalOfAWrite(source);
+            QCOMPARE(imageCounterOf(journal), counterOf(target) - more);
+            writeFile(target + QStringLiteral("-journal"), journal);
+        }
+        const QByteArray before = fileBytes(target);
+
+        QCOMPARE(startAndList(), listed);
+        checkKeptAside(target, before, journal);
+    }
+
     // A byte copy of the current-year file kept as a backup, later saves,
     // then a save killed once its pages reached the file; the backup copied
     // back by hand over the file, the killed save's journal left beside it.
@@ -333,15 +499,7 @@ private Q_SLOTS:
         const QByteArray journal = fileBytes(current + QStringLiteral("-journal"));
 
         QCOMPARE(startAndList(), 300);
-        const QString kept = QStringLiteral("QOLVA1.mdb-journal.未采用");
-        QCOMPARE(besideFile(current), QStringList{kept});
-        QCOMPARE(fileBytes(current), backup);
-        QCOMPARE(fileBytes(QFileInfo(current).absolutePath() + QLatin1Char('/') + kept), journal);
-        QCOMPARE(msg::messages().size(), 1);
-        const QString text = messageTexts();
-        QVERIFY2(text.contains(QDir::toNativeSeparators(current) + QStringLiteral("”"))
-                     && text.contains(QDir::toNativeSeparators(current + QStringLiteral("-journal"))),
-                 qPrintable(text));
+        checkKeptAside(current, backup, journal);
     }
 };
 

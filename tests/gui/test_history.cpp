@@ -554,7 +554,7 @@ private Q_SLOTS:
                                                                      QString::fromLatin1(c.what), texts.join(QLatin1Char('|')))));
             for (const auto &[file, source] : c.replaced) {
                 QVERIFY2(!QFileInfo::exists(file + QStringLiteral("-journal")), c.what);
-                QVERIFY2(fileBytes(file) == fileBytes(source), c.what);
+                QVERIFY2(bytesButMarks(file) == bytesButMarks(source), c.what);
                 db::Connection check(file);
                 QCOMPARE(check.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
             }

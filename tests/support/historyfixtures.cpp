@@ -154,6 +154,15 @@ QByteArray fileBytes(const QString &path)
     return f.readAll();
 }
 
+QByteArray bytesButMarks(const QString &path)
+{
+    QByteArray b = fileBytes(path);
+    for (const int at : {24, 60, 68, 92})
+        if (b.size() >= at + 4)
+            b.replace(at, 4, QByteArray(4, '\0'));
+    return b;
+}
+
 QStringList besideFile(const QString &path)
 {
     const QFileInfo fi(path);

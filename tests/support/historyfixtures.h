@@ -25,6 +25,10 @@ QString dumpOf(const QString &dbPath);
 QString dumpAlone(const QString &dbPath);
 
 QByteArray fileBytes(const QString &path);
+// A database file's bytes but the header fields that a copy of it made by
+// the program gets anew: its change counter and its marks. Equal for a
+// file and the program's copy of it.
+QByteArray bytesButMarks(const QString &path);
 
 // What lies beside a database file, sorted: its companions (journal,
 // write-ahead log, super-journals, what was kept aside) and whatever a

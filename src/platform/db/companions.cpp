@@ -1,10 +1,12 @@
 #include "platform/db/companions.h"
 
 #include "platform/db/database.h"
+#include "platform/paths/systemtext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
@@ -30,6 +32,11 @@ bool exists(const QString &path) { return QFileInfo::exists(path); }
 
 quint32 be32(const uchar *p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
 quint32 le32(const uchar *p) { return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
+void putBe32(uchar *p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uchar(v >> (24 - 8 * i));
+}
 
 // Reads n bytes at an offset; false when fewer are there.
 bool readAt(int fd, qint64 offset, uchar *out, size_t n)
@@ -71,6 +78,11 @@ private:
     qint64 m_size = 0;
 };
 
+// Where page 1 keeps the marks: the user version and the application id of
+// the file's header, which SQLite keeps for its applications.
+constexpr int kPreviousMarkAt = 60;
+constexpr int kMarkAt = 68;
+
 // What the first hundred bytes of a database file say.
 struct FileHeader {
     bool read = false;
@@ -81,6 +93,10 @@ struct FileHeader {
     quint32 pages = 0;
     bool pagesValid = false;
     bool walMode = false; // bytes 18 and 19
+    // The marks of the state the file is in and of the state before it
+    // (bytes 68 and 60; see markNewFile).
+    quint32 mark = 0;
+    quint32 previousMark = 0;
 };
 
 FileHeader fileHeader(const QString &path)
@@ -97,6 +113,8 @@ FileHeader fileHeader(const QString &path)
     h.pages = be32(b + 28);
     h.pagesValid = std::memcmp(b + 24, b + 92, 4) == 0 && h.pages != 0;
     h.walMode = b[18] == 2 && b[19] == 2;
+    h.previousMark = be32(b + kPreviousMarkAt);
+    h.mark = be32(b + kMarkAt);
     return h;
 }
 
@@ -210,6 +228,43 @@ void removeQuietly(const QString &path) { QFile::remove(path); }
 
 bool headerSaysWriteAheadLog(const QString &path) { return fileHeader(path).walMode; }
 
+quint32 newMark(quint32 unlike)
+{
+    for (;;) {
+        // Kept below 2^31, so that SQLite's pragmas read it back as it is.
+        const quint32 mark = QRandomGenerator::system()->bounded(1u, 0x80000000u);
+        if (mark != unlike)
+            return mark;
+    }
+}
+
+void markNewFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    uchar b[100];
+    bool ok = fd >= 0 && readAt(fd, 0, b, sizeof b);
+    if (ok && std::memcmp(b, "SQLite format 3", 16) != 0) {
+        ::close(fd);
+        return; // no database: its first open says so
+    }
+    if (ok) {
+        const quint32 previous = newMark(0);
+        putBe32(b + kPreviousMarkAt, previous);
+        putBe32(b + kMarkAt, newMark(previous));
+        // A new change counter tells any cache of the header that it changed.
+        const quint32 counter = be32(b + 24) + 1;
+        putBe32(b + 24, counter);
+        putBe32(b + 92, counter);
+        ok = ::pwrite(fd, b, sizeof b, 0) == ssize_t(sizeof b) && ::fsync(fd) == 0;
+    }
+    const int err = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(path), paths::systemErrorText(err)),
+                      err == ENOSPC);
+}
+
 bool lockTableHolds(const QByteArray &procLocks, long self, const QList<LockTarget> &targets)
 {
     for (const QByteArray &line : procLocks.split('\n')) {
@@ -270,7 +325,7 @@ QString heldText(const QString &path)
 namespace {
 
 // The journal judged against the file's header, read once by the caller.
-JournalVerdict judgeJournal(const FileHeader &fh, const QString &journal)
+JournalVerdict judgeJournal(const QString &file, const FileHeader &fh, const QString &journal)
 {
     const ReadFile j(journal);
     uchar h[28];
@@ -305,9 +360,10 @@ JournalVerdict judgeJournal(const FileHeader &fh, const QString &journal)
     // the first record that is cut short or fails its checksum.
     const quint32 superPage = 0x40000000u / pageSize + 1;
     std::vector<uchar> page(pageSize + 8);
-    std::optional<quint32> imageCounter;
+    bool pageOne = false;
+    bool anyRecord = false;
     qint64 offset = 0;
-    while (!imageCounter) {
+    while (!pageOne) {
         if (offset > 0)
             offset = ((offset - 1) / sectorSize + 1) * sectorSize;
         uchar seg[16];
@@ -338,20 +394,40 @@ JournalVerdict judgeJournal(const FileHeader &fh, const QString &journal)
                 done = true;
                 break;
             }
+            anyRecord = true;
             if (pgno == 1) {
-                imageCounter = be32(page.data() + 4 + 24);
+                pageOne = true;
                 break;
             }
         }
         if (done || offset >= j.size())
             break;
     }
-    if (imageCounter) {
-        // The file beside a crash of the write that changed page 1 carries
-        // the counter of that image, or one more once the commit wrote it.
-        return fh.changeCounter == *imageCounter || fh.changeCounter == *imageCounter + 1 ? JournalVerdict::Own
-                                                                                          : JournalVerdict::Foreign;
+    if (pageOne) {
+        const uchar *image = page.data() + 4;
+        // The write had not yet written page 1: the file's page 1 is the
+        // image, byte for byte, marks and all.
+        std::vector<uchar> filePage(pageSize);
+        if (ReadFile(file).read(0, filePage.data(), pageSize) && std::memcmp(filePage.data(), image, pageSize) == 0)
+            return JournalVerdict::Own;
+        // Page 1 was written, and with it a change counter one or more
+        // past the image's. The write renewed the mark first: the file's
+        // previous mark is the image's mark, and its mark a new one.
+        const quint32 imageCounter = be32(image + 24);
+        const quint32 imageMark = be32(image + kMarkAt);
+        const quint32 imagePrevious = be32(image + kPreviousMarkAt);
+        if (fh.changeCounter != imageCounter && fh.previousMark == imageMark && fh.mark != imageMark)
+            return JournalVerdict::Own;
+        // A write that left the marks as they were (of an earlier build, or
+        // SQLite's own change of the journal mode): one commit later.
+        if (fh.previousMark == imagePrevious && fh.mark == imageMark && fh.changeCounter == imageCounter + 1)
+            return JournalVerdict::Own;
+        return JournalVerdict::Foreign;
     }
+    // Every write of a marked file puts page 1 into its journal before any
+    // other page: records without it are another file's.
+    if (anyRecord && fh.mark != 0)
+        return JournalVerdict::Foreign;
     // Page 1 was not changed: the file's page 1 is still the one the write
     // began with, and records the size the journal began with.
     if (fh.pagesValid && fh.pages != originalPages)
@@ -363,7 +439,7 @@ JournalVerdict judgeJournal(const FileHeader &fh, const QString &journal)
 
 JournalVerdict judgeJournal(const QString &file, const QString &journal)
 {
-    return judgeJournal(fileHeader(file), journal);
+    return judgeJournal(file, fileHeader(file), journal);
 }
 
 LogFacts readLog(const QString &log)
@@ -475,7 +551,7 @@ QString settleCompanions(const QString &path, bool readHeader)
     const bool walMode = header.walMode;
     if (!beside && !walMode)
         return {};
-    const JournalVerdict journalVerdict = hasJournal ? judgeJournal(header, journal) : JournalVerdict::Nothing;
+    const JournalVerdict journalVerdict = hasJournal ? judgeJournal(path, header, journal) : JournalVerdict::Nothing;
     if (isReadOnlyFile(path)) {
         // Never changed: read as it stands, unless a write of it was cut
         // short, which only a writable file can recover from.

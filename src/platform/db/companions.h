@@ -46,6 +46,23 @@ bool isReadOnlyFile(const QString &path);
 // The refusal for a file that another program holds.
 QString heldText(const QString &path);
 
+// Page 1 of each of the program's files carries two marks: one of the
+// state the file is in and one of the state before it. Every write of the
+// program renews them before it changes anything else (the mark becomes the
+// previous mark, a new random one the mark), so the image of page 1 in a
+// journal of a write cut short carries the mark that the file beside it
+// keeps as its previous one; a file the program makes or copies gets marks
+// of its own. A journal of another file, even one made from the same blank
+// file with the same change counter, carries another mark.
+
+// A new mark, never zero (an unmarked file's) nor unlike.
+quint32 newMark(quint32 unlike);
+
+// Gives a database file that nobody has open marks of its own, as a new
+// file: a copy keeps no mark of the file it was copied from. Throws DbError
+// naming the file when it cannot be written.
+void markNewFile(const QString &path);
+
 // What a rollback journal holds, judged against the file beside it.
 enum class JournalVerdict {
     Nothing, // SQLite would not take it in: empty, zeroed, no journal, or

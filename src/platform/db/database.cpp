@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <QSqlResult>
 
 #include <QCoreApplication>
 #include <QHash>
@@ -39,6 +40,8 @@ QAtomicInt g_counter;
 
 std::function<void(Connection &, const QString &, const QString &)> g_ownFileCheck;
 std::function<void(const char *)> g_pointHook;
+// Writes as the build before the marks wrote them (tests only).
+bool g_unmarkedWrites = false;
 
 void atPoint(const char *point)
 {
@@ -622,8 +625,15 @@ int Connection::authorize(void *connection, int action, const char *, const char
     const QString name = schema ? QString::fromUtf8(schema) : QString();
     if (name.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0)
         return SQLITE_OK;
-    if (!name.isEmpty())
-        c->m_writes.insert(name.toLower());
+    // Only the files of this connection: SQLite passes other names here for
+    // some actions (a dropped column's, for one).
+    if (!name.isEmpty()) {
+        bool known = name.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
+        for (const auto &a : std::as_const(c->m_attached))
+            known = known || a.first.compare(name, Qt::CaseInsensitive) == 0;
+        if (known)
+            c->m_writes.insert(name.toLower());
+    }
     {
         QMutexLocker lock(&g_checkedMutex);
         if (g_pendingChecks.isEmpty())
@@ -671,11 +681,13 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
     m_writes.clear();
     if (!q.prepare(sql))
         throw failed();
+    WriteAlone alone(*this, q);
     changePageOneFirst();
     for (const QVariant &v : binds)
         q.addBindValue(v);
     if (!q.exec())
         throw failed();
+    alone.commit();
     return q;
 }
 
@@ -684,25 +696,68 @@ void Connection::changePageOneFirst()
     if (m_writes.isEmpty())
         return;
     const QSet<QString> writes = std::exchange(m_writes, {});
-    // A statement outside a transaction commits alone, and its commit
-    // changes page 1 before it writes any other page.
+    // Outside a transaction only with the writes of an earlier build, whose
+    // statements committed alone.
     if (sqlite3_get_autocommit(sqliteHandle()))
         return;
     for (const QString &schema : writes) {
         if (m_touched.contains(schema))
             continue;
-        // Setting the user version to what it is changes nothing but makes
-        // SQLite journal page 1. schema is an alias of this connection.
+        // The mark becomes the previous mark and a new one the mark, which
+        // makes SQLite journal page 1 first (see markNewFile). An earlier
+        // build set the user version to what it was. schema is an alias of
+        // this connection.
         const QString quoted = QLatin1Char('"') + QString(schema).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
         QSqlQuery q(handle());
-        if (!q.exec(QStringLiteral("PRAGMA %1.user_version").arg(quoted)) || !q.next())
-            throw failure(q.lastError(), fileAtFault(QString(), {}, q.lastError()));
-        const qint64 version = q.value(0).toLongLong();
+        const auto run = [&](const QString &sql) {
+            if (!q.exec(sql))
+                throw failure(q.lastError(), fileAtFault(QString(), {}, q.lastError()));
+        };
+        run(QStringLiteral("PRAGMA %1.%2").arg(quoted, QLatin1String(g_unmarkedWrites ? "user_version" : "application_id")));
+        const quint32 mark = q.next() ? quint32(q.value(0).toLongLong()) : 0;
         q.finish();
-        if (!q.exec(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted).arg(version)))
-            throw failure(q.lastError(), fileAtFault(QString(), {}, q.lastError()));
+        if (g_unmarkedWrites) {
+            run(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted).arg(qint32(mark)));
+        } else {
+            run(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted).arg(qint32(mark)));
+            run(QStringLiteral("PRAGMA %1.application_id = %2").arg(quoted).arg(qint32(newMark(mark))));
+        }
         m_touched.insert(schema);
     }
+}
+
+Connection::WriteAlone::WriteAlone(Connection &c, const QSqlQuery &statement) : m_conn(c)
+{
+    // A statement that writes into one of the program's files outside a
+    // transaction runs in one of its own, so that it too renews the marks
+    // before anything else.
+    if (c.m_writes.isEmpty() || g_unmarkedWrites || !sqlite3_get_autocommit(c.sqliteHandle()))
+        return;
+    const QVariant h = statement.result() ? statement.result()->handle() : QVariant();
+    auto *stmt = h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0 ? *static_cast<sqlite3_stmt *const *>(h.data())
+                                                                            : nullptr;
+    if (stmt && sqlite3_stmt_readonly(stmt))
+        return;
+    QSqlQuery q(c.handle());
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw c.failure(q.lastError(), c.fileAtFault(QString(), {}, q.lastError()));
+    m_open = true;
+}
+
+Connection::WriteAlone::~WriteAlone()
+{
+    if (m_open)
+        QSqlQuery(m_conn.handle()).exec(QStringLiteral("ROLLBACK"));
+}
+
+void Connection::WriteAlone::commit()
+{
+    if (!m_open)
+        return;
+    QSqlQuery q(m_conn.handle());
+    if (!q.exec(QStringLiteral("COMMIT")))
+        throw m_conn.failure(q.lastError(), m_conn.fileAtFault(QString(), {}, q.lastError()));
+    m_open = false;
 }
 
 QString Connection::fileAtFault(const QString &sql, const QVariantList &binds, const QSqlError &e)
@@ -748,6 +803,7 @@ void Connection::execEach(const QString &sql, const QList<QVariantList> &rows)
     m_writes.clear();
     if (!q.prepare(sql))
         throw DbError(QStringLiteral("数据库操作失败：%1").arg(describe(q.lastError())));
+    WriteAlone alone(*this, q);
     changePageOneFirst();
     for (const QVariantList &binds : rows) {
         for (int i = 0; i < binds.size(); ++i)
@@ -755,6 +811,8 @@ void Connection::execEach(const QString &sql, const QList<QVariantList> &rows)
         if (!q.exec())
             throw failure(q.lastError(), QString());
     }
+    q.finish();
+    alone.commit();
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &binds)
@@ -772,11 +830,15 @@ bool Connection::tryExec(const QString &sql)
     if (!q.prepare(sql))
         return false;
     try {
+        WriteAlone alone(*this, q);
         changePageOneFirst();
+        if (!q.exec())
+            return false;
+        alone.commit();
+        return true;
     } catch (const DbError &) {
         return false;
     }
-    return q.exec();
 }
 
 bool Connection::tableExists(const QString &table, const QString &schema)
@@ -1124,6 +1186,9 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
     try {
         writer(tmp);
         removeCompanions();
+        // A copy of another file keeps none of its marks.
+        if (!g_unmarkedWrites && fileKind(tmp) == FileKind::Sqlite)
+            markNewFile(tmp);
         syncFile(tmp);
     } catch (const DbError &e) {
         QFile::remove(tmp);
@@ -1194,6 +1259,8 @@ void setCheckWaitHook(std::function<void(bool waiting)> hook) { g_checkWaitHook 
 
 namespace testing {
 void setPointHook(std::function<void(const char *)> hook) { g_pointHook = std::move(hook); }
+void setUnmarkedWrites(bool on) { g_unmarkedWrites = on; }
+bool unmarkedWrites() { return g_unmarkedWrites; }
 } // namespace testing
 
 } // namespace qolva::db

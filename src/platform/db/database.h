@@ -124,12 +124,27 @@ private:
     // else SQLite's, naming file when one is given.
     DbError failure(const QSqlError &e, const QString &file);
 
-    // Inside a transaction, changes page 1 of each file that the statement
-    // just prepared writes into, before anything else of that file: so the
-    // file's journal, should the write be cut short, holds the image of
-    // page 1 (with the file's change counter) by which it is told apart
-    // from a journal of any other file.
+    // Inside a transaction, renews the marks on page 1 of each file that
+    // the statement just prepared writes into, before anything else of that
+    // file: so the file's journal, should the write be cut short, holds the
+    // image of page 1 whose mark the file keeps as its previous one, by
+    // which it is told apart from a journal of any other file.
     void changePageOneFirst();
+
+    // The transaction of its own that a statement writing into a file
+    // outside a transaction runs in; rolled back unless committed.
+    class WriteAlone {
+    public:
+        WriteAlone(Connection &c, const QSqlQuery &statement);
+        ~WriteAlone();
+        WriteAlone(const WriteAlone &) = delete;
+        WriteAlone &operator=(const WriteAlone &) = delete;
+        void commit();
+
+    private:
+        Connection &m_conn;
+        bool m_open = false;
+    };
 
     QString m_path;
     QString m_name;
@@ -255,6 +270,11 @@ namespace testing {
 // running), "checked" (on the checking thread) once a background check
 // ended and its failure, if any, was passed on to the handler.
 void setPointHook(std::function<void(const char *point)> hook);
+// Writes as the build before the marks on page 1 did: no marks renewed (the
+// user version set to itself, inside transactions only), none given to new
+// files.
+void setUnmarkedWrites(bool on);
+bool unmarkedWrites();
 } // namespace testing
 
 // A fixed point of a job of its own (the award export's "document" after

@@ -1,5 +1,8 @@
 #include "platform/paths/programfolder.h"
 
+#include "platform/db/companions.h"
+#include "platform/db/database.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -108,6 +111,15 @@ PopulateReport populate()
         QDir().mkpath(QFileInfo(dst).absolutePath());
         if (QFile::copy(src, dst)) {
             QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            // Each database gets marks of its own, so that no journal of
+            // another file made from the same blank is ever taken for its.
+            // One left unmarked gets them at its first write.
+            if (isDatabase(rel) && !db::testing::unmarkedWrites()) {
+                try {
+                    db::markNewFile(dst);
+                } catch (const db::DbError &) {
+                }
+            }
             if (!report.newFolder)
                 report.restored << rel;
         }

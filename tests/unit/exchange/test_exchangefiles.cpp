@@ -12,6 +12,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "support/historyfixtures.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -555,7 +556,7 @@ TEST(ImportExchange, StagingReportsAMissingFileAndIgnoresAStaleJournal)
     const QString file = exchangeFile(out.path(), QStringLiteral("new.mdb"), {{QStringLiteral("新的"), QStringLiteral("B")}});
     ASSERT_TRUE(stageImportFile(file)) << texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(QFile::exists(staging + QStringLiteral("-journal")));
-    EXPECT_EQ(bytes(staging), bytes(file));
+    EXPECT_EQ(test::bytesButMarks(staging), test::bytesButMarks(file));
     EXPECT_EQ(validateStagedFile(staging, file), QStringList{QStringLiteral("当年")});
 }
 

@@ -241,6 +241,63 @@ TEST(Companions, AJournalIsToldByPageSizeAndPageOne)
     EXPECT_EQ(judgeJournal(path, path + QStringLiteral("-journal")), JournalVerdict::Own);
 }
 
+// A journal beside a file the program marked, by the marks of its image of
+// page 1: the file's previous mark is the mark of the state the write began
+// from. Another file's journal, made from the same blank file and at the
+// same change counter, carries other marks.
+TEST(Companions, AJournalIsToldByTheMarksOnPageOne)
+{
+    QTemporaryDir dir;
+    const QString path = makeDb(dir, QStringLiteral("a.mdb"));
+    markNewFile(path);
+    const QByteArray file = bytes(path);
+    const quint32 counter = be32(file, 24);
+    const quint32 pages = be32(file, 28);
+    const quint32 previous = be32(file, 60);
+    const quint32 mark = be32(file, 68);
+    ASSERT_NE(mark, 0u);
+    ASSERT_NE(previous, 0u);
+    const auto pageOneWith = [&file](quint32 c, quint32 prev, quint32 m) {
+        QByteArray p = file.left(4096);
+        putBe32(p, 24, c);
+        putBe32(p, 92, c);
+        putBe32(p, 60, prev);
+        putBe32(p, 68, m);
+        return p;
+    };
+    const quint32 other = newMark(mark);
+    const quint32 another = newMark(other);
+    struct Case {
+        const char *what;
+        QByteArray journal;
+        JournalVerdict verdict;
+    } cases[] = {
+        {"page 1 not yet written", handJournal(4096, pages, 1, file.left(4096)), JournalVerdict::Own},
+        {"page 1 written by the write", handJournal(4096, pages, 1, pageOneWith(counter - 1, another, previous)),
+         JournalVerdict::Own},
+        {"page 1 written, spilt twice", handJournal(4096, pages, 1, pageOneWith(counter - 2, another, previous)),
+         JournalVerdict::Own},
+        {"a write that left the marks", handJournal(4096, pages, 1, pageOneWith(counter - 1, previous, mark)),
+         JournalVerdict::Own},
+        {"another file, same counter", handJournal(4096, pages, 1, pageOneWith(counter, another, other)),
+         JournalVerdict::Foreign},
+        {"another file, one less", handJournal(4096, pages, 1, pageOneWith(counter - 1, another, other)),
+         JournalVerdict::Foreign},
+        {"this file, same counter, other bytes", handJournal(4096, pages, 1, pageOneWith(counter, previous, mark).replace(4000, 1, "x")),
+         JournalVerdict::Foreign},
+        {"marks left, two commits back", handJournal(4096, pages, 1, pageOneWith(counter - 2, previous, mark)),
+         JournalVerdict::Foreign},
+        {"an unmarked file's", handJournal(4096, pages, 1, pageOneWith(counter - 1, 0, 0)), JournalVerdict::Foreign},
+        {"pages without page 1", handJournal(4096, pages, 2, file.mid(4096)), JournalVerdict::Foreign},
+        {"no record whole, the size it began with", handJournal(4096, pages, 2, file.mid(4096), false),
+         JournalVerdict::Own},
+    };
+    for (const Case &c : cases) {
+        write(path + QStringLiteral("-journal"), c.journal);
+        EXPECT_EQ(judgeJournal(path, path + QStringLiteral("-journal")), c.verdict) << c.what;
+    }
+}
+
 // What holds nothing goes without a word and without touching the file; a
 // log beside a file in rollback-journal mode is kept aside.
 TEST(Companions, LeftoversGoQuietlyAndAForeignLogIsKept)

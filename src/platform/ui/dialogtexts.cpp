@@ -6,9 +6,13 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <cstring>
 
@@ -207,6 +211,22 @@ void showInChinese(QFileDialog &dialog)
     static ChineseTypes types;
     dialog.setIconProvider(&types);
     dialog.setProxyModel(new ChineseDetails(&dialog));
+    // Qt sizes the columns for a short English date, and the date, the last
+    // column, takes what the others leave; a whole Chinese date is wider, so
+    // the name gives up what the date lacks.
+    if (auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))
+        QTimer::singleShot(0, view, [view] {
+            const QFontMetrics metrics(view->font());
+            const int wide = metrics.horizontalAdvance(fileTimeText(QDateTime(QDate(2000, 12, 28), QTime(20, 8))))
+                             + 2 * metrics.horizontalAdvance(QLatin1Char('W'));
+            QHeaderView *header = view->header();
+            const int missing = wide - header->sectionSize(3);
+            const int name = header->sectionSize(0);
+            if (missing > 0)
+                header->resizeSection(0, qMax(name - missing, qMin(name, 12 * metrics.horizontalAdvance(QChar(0x6587)))));
+            if (header->sectionSize(3) < wide)
+                header->resizeSection(3, wide);
+        });
 }
 
 } // namespace qolva::ui

@@ -7,6 +7,7 @@
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/paths/singleinstance.h"
+#include "platform/ui/dialogtexts.h"
 #include "platform/ui/messagebox.h"
 
 #include <QApplication>
@@ -49,6 +50,9 @@ void setUpApplication(QApplication &app)
     if (qtTranslator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(qtTranslator);
+    // The program's own texts for Qt's file dialog come first: Qt's
+    // catalogue leaves some of them in English or is not installed at all.
+    ui::installDialogTexts();
 
     for (const char *family : {"Noto Sans CJK SC", "WenQuanYi Micro Hei", "Source Han Sans SC"}) {
         if (QFontDatabase::families().contains(QString::fromLatin1(family))) {

@@ -1,5 +1,6 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/ui/dialogtexts.h"
 #include "platform/ui/placement.h"
 
 #include <QFileDialog>
@@ -38,6 +39,27 @@ QString scriptedFile(const QString &kind, const QString &title, const QString &f
     g_calls.append({kind, title, filter, dir, selectedFilter, owner});
     return g_files.isEmpty() ? QString() : g_files.dequeue();
 }
+
+// Qt's own dialog, never the desktop's: it speaks Chinese whatever the
+// system's language (dialogtexts.h). dir may name a proposed file. The
+// dialog belongs to its window; a window deleted while it is open takes it
+// along, and the dialog then counts as cancelled.
+QString runFileDialog(QWidget *owner, const QString &title, const QString &dir, const QString &filter,
+                      const QString &selectedFilter, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                      QFileDialog::Options options)
+{
+    QPointer<QFileDialog> dlg = new QFileDialog(owner, title, dir, filter);
+    const auto dispose = qScopeGuard([&dlg] { delete dlg.data(); });
+    dlg->setOptions(options | QFileDialog::DontUseNativeDialog);
+    dlg->setFileMode(mode);
+    dlg->setAcceptMode(accept);
+    showInChinese(*dlg);
+    if (!selectedFilter.isEmpty())
+        dlg->selectNameFilter(selectedFilter);
+    if (dlg->exec() != QDialog::Accepted || !dlg)
+        return {};
+    return dlg->selectedFiles().value(0);
+}
 } // namespace
 
 QString openFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent,
@@ -46,8 +68,8 @@ QString openFileName(const QString &title, const QString &dir, const QString &fi
     const DialogOwner owner(parent);
     if (g_scripted)
         return scriptedFile(QStringLiteral("open"), title, filter, dir, selectedFilter, owner.get());
-    QString chosen = selectedFilter;
-    return QFileDialog::getOpenFileName(owner.get(), title, dir, filter, &chosen);
+    return runFileDialog(owner.get(), title, dir, filter, selectedFilter, QFileDialog::ExistingFile,
+                         QFileDialog::AcceptOpen, {});
 }
 
 QString saveFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent,
@@ -57,9 +79,8 @@ QString saveFileName(const QString &title, const QString &dir, const QString &fi
     if (g_scripted)
         return scriptedFile(QStringLiteral("save"), title, filter, dir, selectedFilter, owner.get());
     // The program asks its own question before it replaces a file.
-    QString chosen = selectedFilter;
-    return QFileDialog::getSaveFileName(owner.get(), title, dir, filter, &chosen,
-                                        QFileDialog::DontConfirmOverwrite);
+    return runFileDialog(owner.get(), title, dir, filter, selectedFilter, QFileDialog::AnyFile,
+                         QFileDialog::AcceptSave, QFileDialog::DontConfirmOverwrite);
 }
 
 QString existingFolder(const QString &title, const QString &dir, QWidget *parent)
@@ -67,7 +88,8 @@ QString existingFolder(const QString &title, const QString &dir, QWidget *parent
     const DialogOwner owner(parent);
     if (g_scripted)
         return scriptedFile(QStringLiteral("folder"), title, QString(), QString(), QString(), owner.get());
-    return QFileDialog::getExistingDirectory(owner.get(), title, dir);
+    return runFileDialog(owner.get(), title, dir, QString(), QString(), QFileDialog::Directory,
+                         QFileDialog::AcceptOpen, QFileDialog::ShowDirsOnly);
 }
 
 QString inputText(const QString &prompt, const QString &title, const QString &initial, bool *ok, bool password,

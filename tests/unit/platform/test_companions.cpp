@@ -296,6 +296,11 @@ TEST(Companions, AJournalIsToldByTheMarksOnPageOne)
         write(path + QStringLiteral("-journal"), c.journal);
         EXPECT_EQ(judgeJournal(path, path + QStringLiteral("-journal")), c.verdict) << c.what;
     }
+    // The first write of this build on a file of an earlier build, which
+    // has no marks: page 1 written with a first mark.
+    write(path, pageOneWith(counter, 0, mark) + file.mid(4096));
+    write(path + QStringLiteral("-journal"), handJournal(4096, pages, 1, pageOneWith(counter - 1, 0, 0)));
+    EXPECT_EQ(judgeJournal(path, path + QStringLiteral("-journal")), JournalVerdict::Own);
 }
 
 // What holds nothing goes without a word and without touching the file; a

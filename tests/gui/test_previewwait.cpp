@@ -561,6 +561,29 @@ private Q_SLOTS:
         QVERIFY(office->runs().isEmpty());
     }
 
+    // The program ends while its window's preview is shown: the word
+    // processor is left showing the document, and when it closes the
+    // document the preview ends touching nothing of the gone window.
+    void programEndsWhileAPreviewIsShown()
+    {
+        const auto office = useOffice();
+        bool held = false;
+        QCOMPARE(test::startAndExit([&] {
+                     trigger("dj_qgb1");
+                     shownRun(*office, 1);
+                     held = !mainWindow()->isEnabled();
+                 }),
+                 0);
+        QVERIFY(held);
+        QVERIFY(!mainWindowExists());
+        const test::FakeOffice::Run run = office->runs().value(0);
+        QVERIFY(run.open);
+        QCOMPARE(doc::testing::runningPreviews(), 1);
+        office->close(run);
+        QTRY_COMPARE(doc::testing::runningPreviews(), 0);
+        QVERIFY(!doc::isShown(run.document));
+    }
+
     // The main window's own previews: held disabled during the wait, its
     // close box is refused, and it is usable again afterwards.
     void mainWindowKeptThroughItsPreviews_data()

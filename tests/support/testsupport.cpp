@@ -135,6 +135,9 @@ int startAndExit(const std::function<void()> &whileRunning)
     exitWhenStarted(whileRunning, live);
     const int code = Main(*app, paths::root());
     *live = false;
+    // A quit the program posted on its way out (its last window closed) is
+    // not carried into the test's next event loops, which it would end at once.
+    QCoreApplication::removePostedEvents(app, QEvent::Quit);
     // The main window ends with the program it belonged to.
     if (mainWindowExists())
         delete mainWindow();

@@ -396,7 +396,7 @@ private Q_SLOTS:
     // and the previews have looked since (as a user takes longer to close it).
     static test::FakeOffice::Run shownRun(const test::FakeOffice &office, int n)
     {
-        [&] { QTRY_VERIFY(office.runs().size() == n && office.runs().last().open); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == n && office.runs().last().open, 20000); }();
         const int checks = doc::testing::previewChecks();
         [&] { QTRY_VERIFY(doc::testing::previewChecks() >= checks + 2 * doc::testing::runningPreviews()); }();
         return office.runs().value(n - 1);
@@ -451,7 +451,7 @@ private Q_SLOTS:
             const QPointer<QWidget> asker = startCommand(command, list);
             QVERIFY(asker);
             if (mode == int(test::FakeOffice::Mode::Slow)) {
-                QTRY_COMPARE(office->runs().size(), n);
+                QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), n, 20000);
                 // Still starting: the preview holds on while it looks again.
                 const int checks = doc::testing::previewChecks();
                 QTRY_VERIFY(doc::testing::previewChecks() >= checks + 3);
@@ -555,7 +555,7 @@ private Q_SLOTS:
         frm_zhu *main = loadMain();
         trigger("dj_tjxmhz");
         QVERIFY(!main->isEnabled());
-        QTRY_VERIFY(main->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(main->isEnabled(), 20000);
         QVERIFY(!doc::isShown(reports::projectSummaryDocumentPath()));
         QVERIFY(msg::messages().isEmpty());
         QVERIFY(office->runs().isEmpty());

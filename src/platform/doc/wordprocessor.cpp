@@ -127,15 +127,21 @@ struct ProcessId {
     quint64 started = 0;
 };
 
-// The start time of a live process (0 when it has gone or is a zombie).
-quint64 startTimeOf(pid_t pid)
+// The fields of /proc/<pid>/stat after the process's name: its state first,
+// then its parent's id; empty when the process has gone.
+QList<QByteArray> statFields(const QString &pid)
 {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QByteArray stat = f.readAll();
-    // After the name in parentheses: state, then field 22 is the start time.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+// The start time of a live process (0 when it has gone or is a zombie).
+quint64 startTimeOf(pid_t pid)
+{
+    const QList<QByteArray> fields = statFields(QString::number(pid));
     if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X")
         return 0;
     return fields[19].toULongLong();
@@ -159,12 +165,28 @@ QList<pid_t> childrenOf(pid_t pid)
     return out;
 }
 
+// Every process's parent, from /proc/*/stat: for kernels that do not list
+// children.
+QMultiHash<pid_t, pid_t> childrenByParent()
+{
+    QMultiHash<pid_t, pid_t> out;
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const pid_t pid = pid_t(name.toLong());
+        const QList<QByteArray> fields = pid > 0 ? statFields(name) : QList<QByteArray>();
+        if (fields.size() > 1)
+            out.insert(pid_t(fields[1].toLong()), pid);
+    }
+    return out;
+}
+
 // The process and all its descendants.
 QList<pid_t> processTree(pid_t root)
 {
     QList<pid_t> tree{root};
+    static const bool listed = QFileInfo::exists(QStringLiteral("/proc/self/task/%1/children").arg(::getpid()));
+    const QMultiHash<pid_t, pid_t> byParent = listed ? QMultiHash<pid_t, pid_t>() : childrenByParent();
     for (qsizetype i = 0; i < tree.size(); ++i)
-        tree += childrenOf(tree[i]);
+        tree += listed ? childrenOf(tree[i]) : byParent.values(tree[i]);
     return tree;
 }
 
@@ -201,6 +223,8 @@ public:
     ViewWatch(const ProcessId &process, const QString &file, std::function<void()> closed)
         : m_process(process), m_closed(std::move(closed)), m_wait(file, process.pid)
     {
+        // The file as the word processor's descriptors show it; one that
+        // cannot be looked at ends its preview only with the process.
         struct stat st;
         const QByteArray name = QFile::encodeName(file);
         m_known = ::stat(name.constData(), &st) == 0;

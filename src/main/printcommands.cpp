@@ -56,8 +56,7 @@ void printChosen(frm_zhu *w, bool fromPopup)
     gSelUnit = row.unit;
     gSelYear = row.year;
     const QPointer<frm_zhu> window(w);
-    reports::PrintRegistrationForm(fromPopup ? 2 : 1, w);
-    backToList(window);
+    reports::PrintRegistrationForm(fromPopup ? 2 : 1, w, [window] { backToList(window); });
 }
 
 } // namespace
@@ -68,11 +67,7 @@ void frm_zhu::dj_dyxmb_Click() { printChosen(this, false); }
 void frm_zhu::dj_xmdy_Click()
 {
     const QPointer<frm_zhu> self(this);
-    setEnabled(false);
-    reports::PrintBlankForm(this);
-    if (self)
-        setEnabled(true);
-    backToList(self);
+    reports::PrintBlankForm(this, [self] { backToList(self); });
 }
 
 // The competent-department chooser in its summary mode: its OK button fills
@@ -88,9 +83,10 @@ void frm_zhu::dj_djxmzg_Click()
     // may be gone when the word processor closes.
     const QPointer<admin::frm_zgbmxz> guard(chooser);
     connect(chooser->dj_zgbmqdcmd, &QPushButton::clicked, chooser, [guard] {
-        reports::PrintDepartmentSummary(guard->zgbmcom->currentText(), guard->dj_zgbmqdcmd);
-        if (guard)
-            guard->zgbmcom->setFocus();
+        reports::PrintDepartmentSummary(guard->zgbmcom->currentText(), guard->dj_zgbmqdcmd, [guard] {
+            if (guard)
+                guard->zgbmcom->setFocus();
+        });
     });
     connect(chooser->dj_zgbmqxcmd, &QPushButton::clicked, chooser, &QWidget::close);
     chooser->show();
@@ -99,27 +95,20 @@ void frm_zhu::dj_djxmzg_Click()
 void frm_zhu::dj_tjxmhz_Click()
 {
     const QPointer<frm_zhu> self(this);
-    reports::PrintProjectSummary(this);
-    if (self)
-        setEnabled(true);
-    backToList(self);
+    reports::PrintProjectSummary(this, [self] { backToList(self); });
 }
 
 void frm_zhu::qktj_Click()
 {
     const QPointer<frm_zhu> self(this);
-    reports::PrintDepartmentStatistics(this);
-    if (self)
-        setEnabled(true);
-    backToList(self);
+    reports::PrintDepartmentStatistics(this, [self] { backToList(self); });
 }
 
 void frm_zhu::dj_qgb1_Click()
 {
     const QPointer<frm_zhu> self(this);
-    reports::blankNationalTablesCommand(Label5, this);
     // Back from the form, the user goes on in the project list.
-    backToList(self);
+    reports::blankNationalTablesCommand(Label5, this, [self] { backToList(self); });
 }
 
 void frm_zhu::kjbtongjibiao_Click()

@@ -133,9 +133,7 @@ void showResultSummaryTable(bool earlierYears, QWidget *listWindow)
     // The list may be closed while the table is shown.
     const QPointer<QWidget> list(listWindow);
     QString error;
-    const bool shown = doc::wordProcessor().preview(out, listWindow, &error);
-    restoreListWindow(list);
-    if (!shown)
+    if (!doc::wordProcessor().preview(out, listWindow, &error, [list] { restoreListWindow(list); }))
         ui::warn(error);
 }
 

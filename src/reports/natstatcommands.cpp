@@ -120,8 +120,9 @@ void nationalTablesCommand(QLabel *status)
         ui::error(why.isEmpty() ? doc::wordProcessorMissingText() : why);
 }
 
-void blankNationalTablesCommand(QLabel *status, QWidget *window)
+void blankNationalTablesCommand(QLabel *status, QWidget *window, std::function<void()> done)
 {
+    doc::WhenOver over(std::move(done));
     const StatusText shown(status, QStringLiteral("正在生成上报国家统计表........."));
 
     const QString out = paths::resolve(QStringLiteral("templete\\tempqolva\\1.docx"));
@@ -139,7 +140,7 @@ void blankNationalTablesCommand(QLabel *status, QWidget *window)
         return;
     }
     QString why;
-    if (!doc::wordProcessor().preview(out, window, &why))
+    if (!doc::wordProcessor().preview(out, window, &why, over.release()))
         ui::error(why.isEmpty() ? doc::wordProcessorMissingText() : why);
 }
 

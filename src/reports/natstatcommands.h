@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QWidget;
 
@@ -15,8 +17,9 @@ namespace qolva::reports {
 void nationalTablesCommand(QLabel *status);
 
 // Shows the blank national statistics form with this year filled in; the
-// window stays disabled while the preview is open.
-void blankNationalTablesCommand(QLabel *status, QWidget *window);
+// window stays disabled while the preview is open. Returns at once; `done`
+// runs when the preview has ended, or when nothing was shown.
+void blankNationalTablesCommand(QLabel *status, QWidget *window, std::function<void()> done = {});
 
 // Writes both national statistics forms into a dBase data file that the user
 // chooses.

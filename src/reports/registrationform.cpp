@@ -121,10 +121,12 @@ bool notOpenElsewhere(const QString &path)
     return false;
 }
 
-void showPreview(const QString &path, QWidget *window)
+// Shows the form; the job is over when its preview has ended. `keep` (the
+// form's scratch folder) lives until then.
+void showPreview(const QString &path, QWidget *window, doc::WhenOver &over, std::shared_ptr<void> keep = {})
 {
     QString error;
-    if (!doc::wordProcessor().preview(path, window, &error))
+    if (!doc::wordProcessor().preview(path, window, &error, over.release(std::move(keep))))
         ui::warn(error.isEmpty() ? doc::wordProcessorMissingText() : error);
 }
 
@@ -204,60 +206,55 @@ QString registrationMonthText(const QString &s)
     return s.left(4) + S("年") + month + S("月");
 }
 
-void PrintRegistrationForm(int mode, QWidget *opener)
+void PrintRegistrationForm(int mode, QWidget *opener, std::function<void()> done)
 {
     // The window may go while the form is shown.
     const QPointer<QWidget> window(opener);
     if (window)
         window->setEnabled(false);
-    const auto restore = [window] {
+    doc::WhenOver over([window, done = std::move(done)] {
         if (window)
             window->setEnabled(true);
-    };
+        if (done)
+            done();
+    });
 
     std::optional<StoredProject> p;
     try {
         p = readStoredProject(gSelName, gSelUnit);
     } catch (const db::DbError &e) {
         ui::error(e.message());
-        restore();
         return;
     }
     if (!p) {
         ui::info(project_form::kProjectMissingText);
-        restore();
         return;
     }
     if (p->date.isEmpty()) {
         ui::info(S("项目“") + p->name + S("”数据不完整,日期字段没有输入，不允打印！"));
-        restore();
         return;
     }
 
     QString out;
-    QTemporaryDir scratch;
+    const auto scratch = std::make_shared<QTemporaryDir>();
     if (mode == 1) {
         out = chooseOutputFile(p->regNo, window);
         if (out.isEmpty()) {
-            restore();
             return;
         }
         if (!notOpenElsewhere(out)) {
-            restore();
             return;
         }
     } else {
         // Preview only: the form is filled in a scratch copy that goes with the job.
-        if (!scratch.isValid()) {
-            ui::error(S("无法建立临时文件夹：%1").arg(paths::tempDirErrorText(scratch)));
-            restore();
+        if (!scratch->isValid()) {
+            ui::error(S("无法建立临时文件夹：%1").arg(paths::tempDirErrorText(*scratch)));
             return;
         }
-        out = scratch.filePath(S("项目登记表.docx"));
+        out = scratch->filePath(S("项目登记表.docx"));
     }
 
     if (!project_form::PrepareSummaryForPrint(gSelName, gSelUnit)) {
-        restore();
         return;
     }
 
@@ -265,32 +262,29 @@ void PrintRegistrationForm(int mode, QWidget *opener)
         writeFilledForm(out, p->cells, p->marks, p->reasons);
     } catch (const doc::DocError &e) {
         ui::error(e.message());
-        restore();
         return;
     }
 
-    showPreview(out, window);
-    restore();
+    showPreview(out, window, over, scratch);
 }
 
-void PrintBlankForm(QWidget *opener)
+void PrintBlankForm(QWidget *opener, std::function<void()> done)
 {
     const QPointer<QWidget> window(opener);
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) {
-        ui::error(S("无法建立临时文件夹：%1").arg(paths::tempDirErrorText(scratch)));
+    doc::WhenOver over(std::move(done));
+    const auto scratch = std::make_shared<QTemporaryDir>();
+    if (!scratch->isValid()) {
+        ui::error(S("无法建立临时文件夹：%1").arg(paths::tempDirErrorText(*scratch)));
         return;
     }
-    const QString out = scratch.filePath(S("空白登记表.docx"));
+    const QString out = scratch->filePath(S("空白登记表.docx"));
     try {
         doc::Document::createFromTemplate(registrationTemplatePath(), out);
     } catch (const doc::DocError &e) {
         ui::error(e.message());
         return;
     }
-    showPreview(out, window);
-    if (window)
-        window->setEnabled(true);
+    showPreview(out, window, over, scratch);
 }
 
 // ---- frmDirSelect ----
@@ -426,13 +420,13 @@ void previewEditWindow(ProjectWindow &w)
     w.Command3->setEnabled(false);
     // The window may be closed while its form is shown.
     const QPointer<ProjectWindow> window(&w);
-    const auto restore = [window] {
+    doc::WhenOver over([window] {
         if (!window)
             return;
         window->Command2->setEnabled(true);
         window->Command3->setEnabled(true);
         window->setEnabled(true);
-    };
+    });
     gRegDate = w.DTPicker1->date();
 
     std::vector<reports::CellText> cells;
@@ -462,12 +456,10 @@ void previewEditWindow(ProjectWindow &w)
             reasons += b->text() + reports::kLabelGap;
 
     if (!PrepareSummaryForPrint(w.Text3->text(), w.Text4->text(), &w)) {
-        restore();
         return;
     }
     const QString out = reports::editWindowFormPath();
     if (!reports::notOpenElsewhere(out)) {
-        restore();
         return;
     }
     try {
@@ -475,11 +467,9 @@ void previewEditWindow(ProjectWindow &w)
         reports::writeFilledForm(out, cells, marks, reasons);
     } catch (const doc::DocError &e) {
         ui::error(e.message());
-        restore();
         return;
     }
-    reports::showPreview(out, &w);
-    restore();
+    reports::showPreview(out, &w, over);
 }
 
 } // namespace qolva::project_form

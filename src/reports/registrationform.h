@@ -31,10 +31,12 @@ QString registrationMonthText(const QString &stored);
 
 // The form of the project named by gSelName / gSelUnit. Mode 1 first asks
 // for the output file (frmDirSelect) and keeps the filled form there; mode 2
-// only previews. The window is disabled for the whole job.
-void PrintRegistrationForm(int mode, QWidget *window);
+// only previews. The window is disabled for the whole job, until the
+// preview has ended. Both return at once; `done` runs when the job is over:
+// when its preview has ended, or when nothing was shown.
+void PrintRegistrationForm(int mode, QWidget *window, std::function<void()> done = {});
 // The empty form in the preview.
-void PrintBlankForm(QWidget *window);
+void PrintBlankForm(QWidget *window, std::function<void()> done = {});
 
 // The output-file dialog of the registration form.
 class frmDirSelect : public QDialog {

@@ -60,15 +60,11 @@ bool writeTable(const char *templateName, const QString &out, const Filler &fill
 }
 
 // The window (or button) held disabled may be closed while the document is
-// shown: it is enabled again only when it still exists.
-void showPreview(const QString &path, QWidget *disabled)
+// shown: the preview enables it again only when it still exists.
+void showPreview(const QString &path, QWidget *disabled, doc::WhenOver &over)
 {
     QString error;
-    const QPointer<QWidget> held(disabled);
-    const bool shown = doc::wordProcessor().preview(path, disabled, &error);
-    if (held)
-        held->setEnabled(true);
-    if (!shown)
+    if (!doc::wordProcessor().preview(path, disabled, &error, over.release()))
         ui::warn(error.isEmpty() ? doc::wordProcessorMissingText() : error);
 }
 
@@ -126,8 +122,9 @@ void fillSummary(doc::Table &t, const QList<SummaryRow> &rows)
 
 // Both summary tables; false when nothing was shown.
 bool summaryTable(const char *templateName, const std::optional<QString> &department, const QString &emptyText,
-                  QWidget *disabled)
+                  QWidget *disabled, std::function<void()> done)
 {
+    doc::WhenOver over(std::move(done));
     QList<SummaryRow> rows;
     try {
         rows = summaryRows(department);
@@ -142,7 +139,7 @@ bool summaryTable(const char *templateName, const std::optional<QString> &depart
     const QString out = projectSummaryDocumentPath();
     if (!writeTable(templateName, out, [&rows](doc::Table &t) { fillSummary(t, rows); }))
         return false;
-    showPreview(out, disabled);
+    showPreview(out, disabled, over);
     return true;
 }
 
@@ -152,19 +149,20 @@ QString projectSummaryDocumentPath() { return paths::resolve(QStringLiteral("tem
 
 QString departmentStatisticsDocumentPath() { return paths::resolve(QStringLiteral("templete\\tempqolva\\3.docx")); }
 
-void PrintProjectSummary(QWidget *window)
+void PrintProjectSummary(QWidget *window, std::function<void()> done)
 {
-    summaryTable("DJ_XMHZBbs.dotx", std::nullopt, S("数据库中没有相应的数据"), window);
+    summaryTable("DJ_XMHZBbs.dotx", std::nullopt, S("数据库中没有相应的数据"), window, std::move(done));
 }
 
-void PrintDepartmentSummary(const QString &department, QWidget *okButton)
+void PrintDepartmentSummary(const QString &department, QWidget *okButton, std::function<void()> done)
 {
     summaryTable("DJ_XMHZBsl.dotx", department.isEmpty() ? std::nullopt : std::optional<QString>(department),
-                 S("数据库中没有相应的数据！"), okButton);
+                 S("数据库中没有相应的数据！"), okButton, std::move(done));
 }
 
-void PrintDepartmentStatistics(QWidget *window)
+void PrintDepartmentStatistics(QWidget *window, std::function<void()> done)
 {
+    doc::WhenOver over(std::move(done));
     // Projects without a department (Null) count with those of the empty text.
     QList<std::pair<QString, qint64>> departments;
     try {
@@ -200,7 +198,7 @@ void PrintDepartmentStatistics(QWidget *window)
         t.cell(last, 2).setText(QString::number(total));
     });
     if (written)
-        showPreview(out, window);
+        showPreview(out, window, over);
 }
 
 } // namespace qolva::reports

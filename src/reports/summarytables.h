@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace qolva::reports {
@@ -18,14 +20,17 @@ bool reportDocumentIsFree(const QString &out);
 QString projectSummaryDocumentPath();      // templete/tempqolva/0.docx
 QString departmentStatisticsDocumentPath(); // templete/tempqolva/3.docx
 
+// Each returns at once; `done` runs when the command is over: when the
+// table's preview has ended, or when no table was shown.
+
 // Every project of the current database on DJ_XMHZBbs.dotx; the window is
 // disabled while the preview shows.
-void PrintProjectSummary(QWidget *window);
+void PrintProjectSummary(QWidget *window, std::function<void()> done = {});
 // The projects of one competent department (every project when department
 // is empty) on DJ_XMHZBsl.dotx; the chooser's OK button is disabled while
 // the preview shows.
-void PrintDepartmentSummary(const QString &department, QWidget *okButton);
+void PrintDepartmentSummary(const QString &department, QWidget *okButton, std::function<void()> done = {});
 // The number of projects per competent department with a total row.
-void PrintDepartmentStatistics(QWidget *window);
+void PrintDepartmentStatistics(QWidget *window, std::function<void()> done = {});
 
 } // namespace qolva::reports

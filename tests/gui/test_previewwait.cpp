@@ -1,6 +1,8 @@
 // While a document is shown in the word processor the program keeps handling
 // events: a window closed meanwhile goes, and the command that waited carries
-// on without it, with nothing lost.
+// on without it, with nothing lost. A preview ends when the word processor
+// closes its document, whether it then ends or stays for its start screen,
+// and each preview on its own.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +16,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <signal.h>
 
 #include "admin/numberingwindows.h"
 #include "app/datafiles.h"
@@ -379,6 +383,205 @@ private Q_SLOTS:
         QCOMPARE(test::countRows(GetConnString(), S("SELECT 1 FROM JCSJB WHERE MC_XMZ = ? AND MC_DW = ?"),
                                  {S("项目甲"), S("单位'1")}),
                  1);
+    }
+
+    // The program's own session with a word processor that shows documents
+    // as LibreOffice does.
+    std::unique_ptr<test::FakeOffice> useOffice(test::FakeOffice::Mode mode = test::FakeOffice::Mode::Stay)
+    {
+        doc::testing::setWordProcessor(nullptr);
+        return std::make_unique<test::FakeOffice>(mode);
+    }
+    // Waits until the office has n runs, the last one holding its document,
+    // and the previews have looked since (as a user takes longer to close it).
+    static test::FakeOffice::Run shownRun(const test::FakeOffice &office, int n)
+    {
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == n && office.runs().last().open, 20000); }();
+        const int checks = doc::testing::previewChecks();
+        [&] { QTRY_VERIFY(doc::testing::previewChecks() >= checks + 2 * doc::testing::runningPreviews()); }();
+        return office.runs().value(n - 1);
+    }
+    // The asking window of a command, once it is under way.
+    QWidget *startCommand(const QString &command, QPointer<ResultListWindow> &list)
+    {
+        if (command == QLatin1String("dj_gdbbcmd")) {
+            if (!list) {
+                gListSql = ProjectListQuery::all();
+                list = createResultList(false);
+                FillProjectList(list->ListView1);
+                list->show();
+            }
+            list->findChild<QPushButton *>(command)->click();
+            return list;
+        }
+        trigger(command.toLatin1().constData());
+        if (command == QLatin1String("dj_djxmzg")) {
+            auto *chooser = test::topLevel<admin::frm_zgbmxz>(S("frm_zgbmxz"));
+            chooser->dj_zgbmqdcmd->click();
+            return chooser->dj_zgbmqdcmd;
+        }
+        return mainWindow();
+    }
+
+    // A preview lasts until the word processor closes its document, however
+    // long it takes to start, and ends then, whether the word processor
+    // stays for its start screen or ends: the asking window is usable again,
+    // the document is free, and the same report is shown again with no
+    // message (a second word processor, the first one still at its start
+    // screen).
+    void previewEndsWhenItsDocumentIsClosed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("mode");
+        using M = test::FakeOffice::Mode;
+        QTest::newRow("blank form, word processor stays") << S("dj_xmdy") << int(M::Stay);
+        QTest::newRow("blank form, word processor ends") << S("dj_xmdy") << int(M::Exit);
+        QTest::newRow("summary table, slow start") << S("dj_tjxmhz") << int(M::Slow);
+        QTest::newRow("department summary, stays") << S("dj_djxmzg") << int(M::Stay);
+        QTest::newRow("query's summary table, stays") << S("dj_gdbbcmd") << int(M::Stay);
+    }
+    void previewEndsWhenItsDocumentIsClosed()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, mode);
+        const auto office = useOffice(test::FakeOffice::Mode(mode));
+        frm_zhu *main = loadMain();
+        QPointer<ResultListWindow> list;
+        for (int n = 1; n <= 2; ++n) {
+            const QPointer<QWidget> asker = startCommand(command, list);
+            QVERIFY(asker);
+            if (mode == int(test::FakeOffice::Mode::Slow)) {
+                QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), n, 20000);
+                // Still starting: the preview holds on while it looks again.
+                const int checks = doc::testing::previewChecks();
+                QTRY_VERIFY(doc::testing::previewChecks() >= checks + 3);
+                QVERIFY(!asker->isEnabled());
+                QCOMPARE(doc::testing::runningPreviews(), 1);
+                office->finishStart(office->runs().last());
+            }
+            const test::FakeOffice::Run run = shownRun(*office, n);
+            QVERIFY(!asker->isEnabled());
+            QVERIFY(doc::isShown(run.document));
+            QVERIFY(doc::wordProcessor().isOpen(run.document));
+
+            office->close(run);
+            QTRY_VERIFY(asker->isEnabled());
+            QVERIFY(!doc::isShown(run.document));
+            QVERIFY(!doc::wordProcessor().isOpen(run.document));
+            QCOMPARE(doc::testing::runningPreviews(), 0);
+            QCOMPARE(::kill(pid_t(run.pid), 0) == 0, mode != int(test::FakeOffice::Mode::Exit));
+            QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
+        }
+        QVERIFY(office->runs()[0].pid != office->runs()[1].pid);
+        if (auto *chooser = test::topLevel<admin::frm_zgbmxz>(S("frm_zgbmxz")))
+            chooser->dj_zgbmqxcmd->click();
+        QVERIFY(main->isEnabled());
+    }
+
+    // The department chooser cancelled while its table is shown, the table
+    // then closed in the word processor: the other summary table, under the
+    // same name, is made and shown with no message.
+    void otherSummaryShownOnceTheCancelledChoosersTableIsClosed()
+    {
+        const auto office = useOffice();
+        frm_zhu *main = loadMain();
+        const QString table = reports::projectSummaryDocumentPath();
+        QPointer<ResultListWindow> list;
+        startCommand(S("dj_djxmzg"), list);
+        const test::FakeOffice::Run first = shownRun(*office, 1);
+        QPointer<admin::frm_zgbmxz> chooser = test::topLevel<admin::frm_zgbmxz>(S("frm_zgbmxz"));
+        QTest::mouseClick(chooser->dj_zgbmqxcmd, Qt::LeftButton);
+        QTRY_VERIFY(chooser.isNull());
+        QVERIFY(main->isEnabled());
+        QVERIFY(doc::isShown(table));
+
+        office->close(first);
+        QTRY_VERIFY(!doc::isShown(table));
+        trigger("dj_tjxmhz");
+        const test::FakeOffice::Run second = shownRun(*office, 2);
+        QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
+        QCOMPARE(second.document, QFileInfo(table).absoluteFilePath());
+        QCOMPARE(test::tableTexts(table).size(), 3 + 3);
+        QVERIFY(!main->isEnabled());
+        office->close(second);
+        QTRY_VERIFY(main->isEnabled());
+    }
+
+    // Two previews: the first closed while the second is shown ends at once,
+    // its name free for a new table with no message, while the second still
+    // holds its window; each later one ends on its own as well.
+    void eachPreviewEndsOnItsOwn()
+    {
+        const auto office = useOffice();
+        frm_zhu *main = loadMain();
+        const QString summary = reports::projectSummaryDocumentPath();
+        const QString statistics = reports::departmentStatisticsDocumentPath();
+        QPointer<ResultListWindow> list;
+        startCommand(S("dj_djxmzg"), list);
+        const test::FakeOffice::Run first = shownRun(*office, 1);
+        QPointer<admin::frm_zgbmxz> chooser = test::topLevel<admin::frm_zgbmxz>(S("frm_zgbmxz"));
+        chooser->dj_zgbmqxcmd->click();
+        QVERIFY(main->isEnabled());
+        startCommand(S("qktj"), list);
+        const test::FakeOffice::Run second = shownRun(*office, 2);
+        QCOMPARE(second.document, QFileInfo(statistics).absoluteFilePath());
+        QVERIFY(!main->isEnabled());
+
+        office->close(first);
+        QTRY_VERIFY(!doc::isShown(summary));
+        QVERIFY(!doc::wordProcessor().isOpen(summary));
+        QVERIFY(doc::isShown(statistics));
+        QVERIFY(!main->isEnabled());
+        startCommand(S("dj_gdbbcmd"), list);
+        const test::FakeOffice::Run third = shownRun(*office, 3);
+        QCOMPARE(third.document, QFileInfo(summary).absoluteFilePath());
+        QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
+        QVERIFY(!list->isEnabled());
+
+        office->close(second);
+        QTRY_VERIFY(main->isEnabled());
+        QVERIFY(!doc::isShown(statistics));
+        QVERIFY(!list->isEnabled());
+        office->close(third);
+        QTRY_VERIFY(list->isEnabled());
+        QCOMPARE(doc::testing::runningPreviews(), 0);
+    }
+
+    // A word processor that ends without ever opening the document ends the
+    // preview, with no message.
+    void wordProcessorEndingBeforeTheDocument()
+    {
+        const auto office = useOffice(test::FakeOffice::Mode::Fail);
+        frm_zhu *main = loadMain();
+        trigger("dj_tjxmhz");
+        QVERIFY(!main->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(main->isEnabled(), 20000);
+        QVERIFY(!doc::isShown(reports::projectSummaryDocumentPath()));
+        QVERIFY(msg::messages().isEmpty());
+        QVERIFY(office->runs().isEmpty());
+    }
+
+    // The program ends while its window's preview is shown: the word
+    // processor is left showing the document, and when it closes the
+    // document the preview ends touching nothing of the gone window.
+    void programEndsWhileAPreviewIsShown()
+    {
+        const auto office = useOffice();
+        bool held = false;
+        QCOMPARE(test::startAndExit([&] {
+                     trigger("dj_qgb1");
+                     shownRun(*office, 1);
+                     held = !mainWindow()->isEnabled();
+                 }),
+                 0);
+        QVERIFY(held);
+        QVERIFY(!mainWindowExists());
+        const test::FakeOffice::Run run = office->runs().value(0);
+        QVERIFY(run.open);
+        QCOMPARE(doc::testing::runningPreviews(), 1);
+        office->close(run);
+        QTRY_COMPARE(doc::testing::runningPreviews(), 0);
+        QVERIFY(!doc::isShown(run.document));
     }
 
     // The main window's own previews: held disabled during the wait, its

@@ -9,6 +9,7 @@
 #include "project_form/projectwindows.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
+#include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
@@ -28,10 +29,12 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
+#include <stdexcept>
+
+#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
-
-#include <stdexcept>
 
 namespace qolva::test {
 
@@ -168,6 +171,9 @@ int startAndExit(const std::function<void()> &whileRunning)
     exitWhenStarted(whileRunning, live);
     const int code = Main(*app, paths::root());
     *live = false;
+    // A quit the program posted on its way out (its last window closed) is
+    // not carried into the test's next event loops, which it would end at once.
+    QCoreApplication::removePostedEvents(app, QEvent::Quit);
     // The main window ends with the program it belonged to.
     if (mainWindowExists())
         delete mainWindow();
@@ -271,5 +277,70 @@ bool killJobAt(const QString &job, const char *point, int n, const QString &targ
         qWarning("%s", (out + p.readAllStandardError()).constData());
     return died;
 }
+
+FakeOffice::FakeOffice(Mode mode) : m_path(qgetenv("PATH"))
+{
+    const QString program = m_dir.filePath(QStringLiteral("soffice"));
+    QFile f(program);
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the test word processor");
+    // The holder runs as a child of the started process, as in LibreOffice.
+    f.write("#!/bin/sh\n\"" QOLVA_FAKEOFFICE "\" \"$@\"\nexit $?\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_path);
+    qputenv("QOLVA_FAKE_OFFICE_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("log"))));
+    // The word processor's profiles and the scratch copies go with it.
+    m_tmp = qgetenv("TMPDIR");
+    QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
+    qputenv("TMPDIR", QFile::encodeName(m_dir.filePath(QStringLiteral("tmp"))));
+    setMode(mode);
+    doc::testing::setPreviewCheckInterval(10);
+}
+
+FakeOffice::~FakeOffice()
+{
+    for (const Run &r : runs())
+        ::kill(pid_t(r.pid), SIGTERM);
+    qputenv("PATH", m_path);
+    qunsetenv("QOLVA_FAKE_OFFICE_LOG");
+    qunsetenv("QOLVA_FAKE_OFFICE_MODE");
+    QTRY_COMPARE_WITH_TIMEOUT(doc::testing::runningPreviews(), 0, 10000);
+    doc::testing::setPreviewCheckInterval(300);
+    if (m_tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", m_tmp);
+}
+
+void FakeOffice::setMode(Mode mode)
+{
+    const char *const names[] = {"stay", "exit", "slow", "fail"};
+    qputenv("QOLVA_FAKE_OFFICE_MODE", names[int(mode)]);
+}
+
+QList<FakeOffice::Run> FakeOffice::runs() const
+{
+    QList<Run> out;
+    QFile f(m_dir.filePath(QStringLiteral("log")));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const qsizetype a = line.indexOf(' '), b = line.indexOf(' ', a + 1);
+        if (a < 0 || b < 0)
+            continue;
+        const qint64 pid = line.left(a).toLongLong();
+        const QByteArray event = line.mid(a + 1, b - a - 1);
+        auto it = std::find_if(out.begin(), out.end(), [pid](const Run &r) { return r.pid == pid; });
+        if (it == out.end())
+            it = out.insert(out.end(), Run{pid, QString::fromUtf8(line.mid(b + 1)), false});
+        it->open = event == "opened";
+    }
+    return out;
+}
+
+void FakeOffice::close(const Run &run) { ::kill(pid_t(run.pid), SIGUSR1); }
+
+void FakeOffice::finishStart(const Run &run) { ::kill(pid_t(run.pid), SIGUSR2); }
 
 } // namespace qolva::test

@@ -73,6 +73,41 @@ int startAndExit(const std::function<void()> &whileRunning = {});
 // does before the window manager gives the focus back.
 void dropActiveWindow();
 
+// A word processor installed as soffice on PATH while it lives, that shows
+// documents as LibreOffice does (tests/fakeoffice): a run holds the shown
+// document's file open, in a child of the started process, until the user
+// closes it (close()), and then stays like LibreOffice's start screen
+// (Mode::Stay) or ends (Mode::Exit). Mode::Slow opens the document only at
+// finishStart(); Mode::Fail ends without opening it. Previews look every few
+// milliseconds while it lives. When it goes, every run of it ends, and the
+// previews with them.
+class FakeOffice {
+public:
+    enum class Mode { Stay, Exit, Slow, Fail };
+    explicit FakeOffice(Mode mode = Mode::Stay);
+    ~FakeOffice();
+    FakeOffice(const FakeOffice &) = delete;
+    FakeOffice &operator=(const FakeOffice &) = delete;
+    // How the runs started from now on behave.
+    void setMode(Mode mode);
+
+    struct Run {
+        qint64 pid = 0;       // the run that holds (or will hold) the file
+        QString document;     // as the program named it
+        bool open = false;    // holds the file now
+    };
+    // Every run so far that has started to show a document, in order.
+    QList<Run> runs() const;
+    // The user closes the run's document (File > Close).
+    void close(const Run &run);
+    // A slow start comes to open its document.
+    void finishStart(const Run &run);
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_path, m_tmp;
+};
+
 // Inserts a bare main record (and its summary row) into a database.
 void insertProject(const QString &dbPath, const QString &name, const QString &unit,
                    const QString &type = QStringLiteral("应用技术"), const QString &year = QStringLiteral("当年"));

@@ -24,7 +24,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qolva::doc {
@@ -72,6 +75,217 @@ public:
 
 private:
     QString m_key;
+};
+
+// A preview in progress: its document counts as shown and its window is held
+// disabled until it ends. Previews still running when the program ends are
+// dropped with it, their ends not run (the windows they would touch go too).
+struct PreviewRun {
+    PreviewRun(const QString &file, QWidget *w, std::function<void()> f) : shown(file), window(w), ended(std::move(f)) {}
+    Showing shown;
+    QPointer<QWidget> window;
+    std::function<void()> ended;
+};
+
+QHash<quint64, PreviewRun *> &runningPreviewRuns()
+{
+    static QHash<quint64, PreviewRun *> runs = [] {
+        qAddPostRoutine([] { qDeleteAll(std::exchange(runningPreviewRuns(), {})); });
+        return QHash<quint64, PreviewRun *>();
+    }();
+    return runs;
+}
+
+// Ends a preview once: its document is free, its window enabled again when
+// no other preview holds it, and its end runs.
+void endPreview(quint64 id)
+{
+    std::unique_ptr<PreviewRun> run(runningPreviewRuns().take(id));
+    if (!run)
+        return;
+    const QPointer<QWidget> w = run->window;
+    const std::function<void()> ended = std::exchange(run->ended, {});
+    run.reset();
+    if (w) {
+        bool held = false;
+        for (const PreviewRun *other : std::as_const(runningPreviewRuns()))
+            held = held || other->window == w;
+        if (!held)
+            w->setEnabled(true);
+    }
+    if (ended)
+        ended();
+}
+
+int g_checkMs = 300;
+int g_checks = 0;
+
+// One process as /proc names it: its id and the time it started (an id can
+// be taken again by another process once the first has gone).
+struct ProcessId {
+    pid_t pid = 0;
+    quint64 started = 0;
+};
+
+// The fields of /proc/<pid>/stat after the process's name: its state first,
+// then its parent's id; empty when the process has gone.
+QList<QByteArray> statFields(const QString &pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stat = f.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+// The start time of a live process (0 when it has gone or is a zombie).
+quint64 startTimeOf(pid_t pid)
+{
+    const QList<QByteArray> fields = statFields(QString::number(pid));
+    if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X")
+        return 0;
+    return fields[19].toULongLong();
+}
+
+bool alive(const ProcessId &p) { return p.pid > 0 && p.started != 0 && startTimeOf(p.pid) == p.started; }
+
+// The direct children of a process, as the kernel lists them per thread.
+QList<pid_t> childrenOf(pid_t pid)
+{
+    QList<pid_t> out;
+    const QString task = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &t : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(task + QLatin1Char('/') + t + QStringLiteral("/children"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &c : f.readAll().split(' '))
+            if (const pid_t child = pid_t(c.trimmed().toLong()); child > 0)
+                out << child;
+    }
+    return out;
+}
+
+// Every process's parent, from /proc/*/stat: for kernels that do not list
+// children.
+QMultiHash<pid_t, pid_t> childrenByParent()
+{
+    QMultiHash<pid_t, pid_t> out;
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const pid_t pid = pid_t(name.toLong());
+        const QList<QByteArray> fields = pid > 0 ? statFields(name) : QList<QByteArray>();
+        if (fields.size() > 1)
+            out.insert(pid_t(fields[1].toLong()), pid);
+    }
+    return out;
+}
+
+// The process and all its descendants.
+QList<pid_t> processTree(pid_t root)
+{
+    QList<pid_t> tree{root};
+    static const bool listed = QFileInfo::exists(QStringLiteral("/proc/self/task/%1/children").arg(::getpid()));
+    const QMultiHash<pid_t, pid_t> byParent = listed ? QMultiHash<pid_t, pid_t>() : childrenByParent();
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        tree += listed ? childrenOf(tree[i]) : byParent.values(tree[i]);
+    return tree;
+}
+
+// Whether the process has the file (device and inode) open.
+bool holdsFile(pid_t pid, dev_t dev, ino_t ino)
+{
+    const QByteArray fdDir = QStringLiteral("/proc/%1/fd").arg(pid).toLatin1();
+    DIR *dir = ::opendir(fdDir.constData());
+    if (!dir)
+        return false;
+    bool held = false;
+    while (const dirent *e = ::readdir(dir)) {
+        struct stat st;
+        if (e->d_name[0] == '.' || ::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0)
+            continue;
+        if (S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino) {
+            held = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return held;
+}
+
+// Watches the word processor started to show a document: the document is
+// shown while a process of the started tree (the started process and its
+// descendants) holds its file open. The preview is over once the file has
+// been seen open and is closed again, whether the process then ends or stays
+// for its start screen, or once the started process has ended. Until the
+// file is first seen open the word processor is still starting, however
+// long that takes.
+class ViewWatch {
+public:
+    ViewWatch(const ProcessId &process, const QString &file, std::function<void()> closed)
+        : m_process(process), m_closed(std::move(closed)), m_wait(file, process.pid)
+    {
+        // The file as the word processor's descriptors show it; one that
+        // cannot be looked at ends its preview only with the process.
+        struct stat st;
+        const QByteArray name = QFile::encodeName(file);
+        m_known = ::stat(name.constData(), &st) == 0;
+        m_dev = st.st_dev;
+        m_ino = st.st_ino;
+        m_timer.setInterval(g_checkMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { check(); });
+        m_timer.start();
+    }
+    // The watches still running, each ending itself; those left when the
+    // program ends go with it.
+    static QSet<ViewWatch *> &running()
+    {
+        static QSet<ViewWatch *> watches = [] {
+            qAddPostRoutine([] { qDeleteAll(std::exchange(running(), {})); });
+            return QSet<ViewWatch *>();
+        }();
+        return watches;
+    }
+
+private:
+    void check()
+    {
+        ++g_checks;
+        if (!alive(m_process))
+            return over();
+        bool open = false;
+        if (m_known)
+            for (const pid_t p : processTree(m_process.pid))
+                if ((open = holdsFile(p, m_dev, m_ino)))
+                    break;
+        if (open) {
+            m_seen = true;
+            m_wait.end();
+        } else if (m_seen) {
+            over();
+        }
+    }
+    void over()
+    {
+        m_timer.stop();
+        m_wait.end();
+        const auto closed = std::exchange(m_closed, {});
+        // Not from inside the timer's own signal; one left when the program
+        // ends goes with the others.
+        QTimer::singleShot(0, qApp, [this] {
+            if (running().remove(this))
+                delete this;
+        });
+        if (closed)
+            closed();
+    }
+
+    ProcessId m_process;
+    std::function<void()> m_closed;
+    StartWait m_wait;
+    QTimer m_timer;
+    bool m_known = false;
+    bool m_seen = false;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
 };
 
 // A LibreOffice user profile that starts without a first-start dialog.
@@ -160,7 +374,7 @@ protected:
     bool startEditing(const QString &file, QString *error) override
     {
         QProcess p;
-        if (!prepare(p, file, {}, error))
+        if (!prepare(p, file, file, {}, error))
             return false;
         qint64 pid = 0;
         // Detached, so a document being edited outlives this program.
@@ -182,34 +396,26 @@ protected:
         return true;
     }
 
-    bool showReadOnly(const QString &file, QWidget *window, QString *error) override
+    bool showReadOnly(const QString &file, QWidget *, std::function<void()> closed, QString *error) override
     {
+        // A profile no running LibreOffice of ours uses: a second start with
+        // the profile of one still running would hand the document to that
+        // one and end at once, and this preview could not see it.
+        const QString base = QStringLiteral("--view ") + file;
+        QString key = base;
+        for (int n = 2; profileInUse(key); ++n)
+            key = base + QStringLiteral(" #%1").arg(n);
         QProcess p;
-        if (!prepare(p, file, {QStringLiteral("--view")}, error))
+        if (!prepare(p, file, key, {QStringLiteral("--view")}, error))
             return false;
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        QPointer<QWidget> w(window);
-        const bool wasEnabled = w ? w->isEnabled() : true;
-        QEventLoop loop;
-        bool failed = false;
-        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&p, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
-            if (e == QProcess::FailedToStart) {
-                failed = true;
-                loop.quit();
-            }
-        });
-        if (w)
-            w->setEnabled(false);
-        StartWait wait(file);
-        p.start();
-        if (!failed && p.state() != QProcess::NotRunning)
-            loop.exec();
-        wait.end();
-        if (w)
-            w->setEnabled(wasEnabled);
-        if (failed)
+        qint64 pid = 0;
+        // Detached: the program never ends a LibreOffice the user looks at;
+        // one still shown when the program ends stays on the screen.
+        if (!p.startDetached(&pid))
             return fail(error, startFailedText(paths::processErrorText(p)));
+        const ProcessId process{pid_t(pid), startTimeOf(pid_t(pid))};
+        m_viewing.insert(key, process);
+        ViewWatch::running().insert(new ViewWatch(process, file, std::move(closed)));
         return true;
     }
 
@@ -237,16 +443,25 @@ protected:
 private:
     // Program and arguments for one document; each way of opening a document
     // has a profile of its own, so a view and an edit never meet.
-    static bool prepare(QProcess &p, const QString &file, const QStringList &extra, QString *error)
+    static bool prepare(QProcess &p, const QString &file, const QString &profile, const QStringList &extra,
+                        QString *error)
     {
         const QString program = officeProgram();
         if (program.isEmpty())
             return fail(error, wordProcessorMissingText());
         p.setProgram(program);
-        p.setArguments(QStringList{prepareProfile(extra.join(QLatin1Char(' ')) + file), QStringLiteral("--norestore"),
-                                   QStringLiteral("--nologo")} +
+        p.setArguments(QStringList{prepareProfile(profile), QStringLiteral("--norestore"), QStringLiteral("--nologo")} +
                        extra + QStringList{file});
         return true;
+    }
+    // Whether a LibreOffice runs with the profile: one we started, or one
+    // that holds the profile's lock (left running by an earlier run).
+    bool profileInUse(const QString &key)
+    {
+        auto it = m_viewing.find(key);
+        if (it != m_viewing.end() && !alive(it.value()))
+            m_viewing.erase(it);
+        return m_viewing.contains(key) || QFileInfo::exists(profileDir(key) + QStringLiteral("/.lock"));
     }
     // How long a started process counts as loading its document.
     static constexpr qint64 kStartupMs = StartWait::kStartupMs;
@@ -256,6 +471,8 @@ private:
         bool lockSeen = false; // the document's lock file was seen
     };
     mutable QHash<QString, Editing> m_editing;
+    // The processes started for previews, by profile.
+    QHash<QString, ProcessId> m_viewing;
 };
 
 } // namespace
@@ -267,13 +484,26 @@ bool WordProcessor::openForEditing(const QString &path, QString *error)
     return startEditing(absolute(path), error);
 }
 
-bool WordProcessor::preview(const QString &path, QWidget *window, QString *error)
+bool WordProcessor::preview(const QString &path, QWidget *window, QString *error, std::function<void()> ended)
 {
-    if (isShown(path))
+    if (isShown(path)) {
+        if (ended)
+            ended();
         return fail(error, stillShownText(path));
+    }
+    static quint64 lastId = 0;
+    const quint64 id = ++lastId;
     const QString file = absolute(path);
-    const Showing shown(file);
-    return showReadOnly(file, window, error);
+    runningPreviewRuns().insert(id, new PreviewRun(file, window, std::move(ended)));
+    if (window)
+        window->setEnabled(false);
+    QString why;
+    const bool started = showReadOnly(file, window, [id] { endPreview(id); }, &why);
+    if (!started) {
+        endPreview(id);
+        return fail(error, why);
+    }
+    return true;
 }
 
 bool WordProcessor::isOpen(const QString &path) const { return isShown(path) || heldOpen(absolute(path)); }
@@ -438,6 +668,12 @@ QString prepareOfficeProfile(const QString &key)
 
 void setWordProcessor(WordProcessor *session) { g_installed = session; }
 
+void setPreviewCheckInterval(int ms) { g_checkMs = ms; }
+
+int previewChecks() { return g_checks; }
+
+int runningPreviews() { return int(runningPreviewRuns().size()); }
+
 bool FakeWordProcessor::startEditing(const QString &file, QString *error)
 {
     calls.append({QStringLiteral("edit"), file, false});
@@ -448,21 +684,16 @@ bool FakeWordProcessor::startEditing(const QString &file, QString *error)
     return true;
 }
 
-bool FakeWordProcessor::showReadOnly(const QString &file, QWidget *window, QString *error)
+bool FakeWordProcessor::showReadOnly(const QString &file, QWidget *window, std::function<void()> closed,
+                                     QString *error)
 {
-    Call call{QStringLiteral("preview"), file, false};
-    if (m_missing) {
-        calls.append(call);
-        return fail(error, wordProcessorMissingText());
-    }
     // As the real session: the window may go while the document is shown.
-    QPointer<QWidget> w(window);
-    const bool wasEnabled = w ? w->isEnabled() : true;
-    if (w)
-        w->setEnabled(false);
-    call.windowDisabled = w && !w->isEnabled();
+    const QPointer<QWidget> w(window);
+    Call call{QStringLiteral("preview"), file, w && !w->isEnabled()};
     // Recorded as asked, before what happens while it is shown.
     calls.append(call);
+    if (m_missing)
+        return fail(error, wordProcessorMissingText());
     if (m_whileShown) {
         QEventLoop loop;
         QTimer::singleShot(0, &loop, [this, &loop, call] {
@@ -474,8 +705,7 @@ bool FakeWordProcessor::showReadOnly(const QString &file, QWidget *window, QStri
         });
         loop.exec();
     }
-    if (w)
-        w->setEnabled(wasEnabled);
+    closed();
     return true;
 }
 

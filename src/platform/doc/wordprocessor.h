@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QWidget;
 
@@ -21,10 +22,18 @@ public:
     // Opens the document for editing and returns at once. On failure returns
     // false and puts a text fit to show into *error.
     bool openForEditing(const QString &path, QString *error = nullptr);
-    // Shows the document read-only and returns when the word processor has
-    // ended; the window (when given) is disabled meanwhile, and the document
-    // counts as shown (isShown).
-    bool preview(const QString &path, QWidget *window, QString *error = nullptr);
+    // Shows the document read-only and returns at once. The preview lasts
+    // until the word processor has closed the document (or has ended), also
+    // while its process stays for its start screen; meanwhile the window
+    // (when given) is disabled and the document counts as shown (isShown).
+    // Each preview ends on its own, whatever others are still shown. At its
+    // end the window, when it still exists and no other preview holds it, is
+    // enabled again, and then `ended` runs. On failure returns false, with a
+    // text fit to show in *error, after `ended` has run. `ended` runs exactly
+    // once, unless the program ends first; what it holds (a scratch folder
+    // of the document) lives until then.
+    bool preview(const QString &path, QWidget *window, QString *error = nullptr,
+                 std::function<void()> ended = {});
     // Whether the document is open in the word processor: its lock file lies
     // beside it, our own process started for it is still loading it, or one
     // of our previews still shows it.
@@ -37,7 +46,11 @@ public:
 protected:
     // The session's own work, for an absolute path.
     virtual bool startEditing(const QString &file, QString *error) = 0;
-    virtual bool showReadOnly(const QString &file, QWidget *window, QString *error) = 0;
+    // Starts showing the document read-only and calls closed() once, when it
+    // is no longer shown (at once, or later from the event loop). The window
+    // is already disabled.
+    virtual bool showReadOnly(const QString &file, QWidget *window, std::function<void()> closed,
+                              QString *error) = 0;
     virtual bool heldOpen(const QString &file) const = 0;
 };
 
@@ -49,6 +62,33 @@ protected:
 bool isShown(const QString &path);
 // The refusal of a document that is still shown.
 QString stillShownText(const QString &path);
+
+// A step of a command that may end in a preview, run once when the command
+// is over: handed to the preview (release()), it runs at the preview's end;
+// otherwise when the guard goes, on every way out before the preview.
+class WhenOver {
+public:
+    explicit WhenOver(std::function<void()> step) : m_step(std::move(step)) {}
+    ~WhenOver()
+    {
+        if (m_step)
+            m_step();
+    }
+    WhenOver(const WhenOver &) = delete;
+    WhenOver &operator=(const WhenOver &) = delete;
+    // The step, for the preview to run; the guard runs nothing any more.
+    // `keep` lives as long as the step (what the shown document needs).
+    std::function<void()> release(std::shared_ptr<void> keep = {})
+    {
+        return [step = std::exchange(m_step, {}), keep = std::move(keep)] {
+            if (step)
+                step();
+        };
+    }
+
+private:
+    std::function<void()> m_step;
+};
 
 // The wait while the word processor starts (it takes seconds): a busy
 // cursor, and the status text in the program's main window, from the start
@@ -116,7 +156,7 @@ public:
 
 protected:
     bool startEditing(const QString &file, QString *error) override;
-    bool showReadOnly(const QString &file, QWidget *window, QString *error) override;
+    bool showReadOnly(const QString &file, QWidget *window, std::function<void()> closed, QString *error) override;
     bool heldOpen(const QString &file) const override;
 
 private:
@@ -133,6 +173,12 @@ QString prepareOfficeProfile(const QString &key);
 // Installs a session for the whole process (nullptr: back to LibreOffice).
 // The caller keeps ownership.
 void setWordProcessor(WordProcessor *session);
+
+// How often a preview looks whether its document is still shown (ms).
+void setPreviewCheckInterval(int ms);
+// How many looks previews have taken so far, and how many previews run.
+int previewChecks();
+int runningPreviews();
 
 } // namespace testing
 

@@ -1,5 +1,6 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
 
 #include <QFileDialog>
@@ -7,7 +8,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QQueue>
-#include <QScopeGuard>
 
 namespace qolva::ui {
 
@@ -38,6 +38,27 @@ QString scriptedFile(const QString &kind, const QString &title, const QString &f
     g_calls.append({kind, title, filter, dir, selectedFilter, owner});
     return g_files.isEmpty() ? QString() : g_files.dequeue();
 }
+
+// Runs a file dialog over owner, as Qt's own getters do, but on the heap: a
+// window deleted while it is open takes it along, and that counts as a
+// cancel. dir may name a file, which the dialog then proposes.
+QString runFileDialog(QWidget *owner, const QString &title, const QString &dir, const QString &filter,
+                      const QString &selectedFilter, QFileDialog::FileMode mode,
+                      QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen)
+{
+    const OwnedDialog<QFileDialog> dialog(new QFileDialog(owner, title, dir, filter));
+    dialog->setFileMode(mode);
+    dialog->setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    // The program asks its own question before it replaces a file.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    if (!selectedFilter.isEmpty())
+        dialog->selectNameFilter(selectedFilter);
+    if (dialog.run() != QDialog::Accepted)
+        return QString();
+    return dialog->selectedFiles().value(0);
+}
 } // namespace
 
 QString openFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent,
@@ -46,8 +67,7 @@ QString openFileName(const QString &title, const QString &dir, const QString &fi
     const DialogOwner owner(parent);
     if (g_scripted)
         return scriptedFile(QStringLiteral("open"), title, filter, dir, selectedFilter, owner.get());
-    QString chosen = selectedFilter;
-    return QFileDialog::getOpenFileName(owner.get(), title, dir, filter, &chosen);
+    return runFileDialog(owner.get(), title, dir, filter, selectedFilter, QFileDialog::ExistingFile);
 }
 
 QString saveFileName(const QString &title, const QString &dir, const QString &filter, QWidget *parent,
@@ -56,10 +76,8 @@ QString saveFileName(const QString &title, const QString &dir, const QString &fi
     const DialogOwner owner(parent);
     if (g_scripted)
         return scriptedFile(QStringLiteral("save"), title, filter, dir, selectedFilter, owner.get());
-    // The program asks its own question before it replaces a file.
-    QString chosen = selectedFilter;
-    return QFileDialog::getSaveFileName(owner.get(), title, dir, filter, &chosen,
-                                        QFileDialog::DontConfirmOverwrite);
+    return runFileDialog(owner.get(), title, dir, filter, selectedFilter, QFileDialog::AnyFile,
+                         QFileDialog::AcceptSave);
 }
 
 QString existingFolder(const QString &title, const QString &dir, QWidget *parent)
@@ -67,7 +85,7 @@ QString existingFolder(const QString &title, const QString &dir, QWidget *parent
     const DialogOwner owner(parent);
     if (g_scripted)
         return scriptedFile(QStringLiteral("folder"), title, QString(), QString(), QString(), owner.get());
-    return QFileDialog::getExistingDirectory(owner.get(), title, dir);
+    return runFileDialog(owner.get(), title, dir, QString(), QString(), QFileDialog::Directory);
 }
 
 QString inputText(const QString &prompt, const QString &title, const QString &initial, bool *ok, bool password,
@@ -77,8 +95,7 @@ QString inputText(const QString &prompt, const QString &title, const QString &in
     // The box belongs to its window. It lives on the heap, so that a window
     // deleted while the box is open takes it along: the box then counts as
     // cancelled.
-    QPointer<QInputDialog> dlg;
-    const auto dispose = qScopeGuard([&dlg] { delete dlg.data(); });
+    OwnedDialog<QInputDialog> dlg;
     bool accepted = false;
     QString text;
     if (g_scripted) {
@@ -86,23 +103,24 @@ QString inputText(const QString &prompt, const QString &title, const QString &in
         const auto a = g_inputs.isEmpty() ? qMakePair(QString(), false) : g_inputs.dequeue();
         // A copy: the code may replace the hook while it runs.
         const auto run = g_whileInputShown;
+        bool stayed = true;
         if (run) {
-            dlg = new QInputDialog(owner.get());
+            dlg.reset(new QInputDialog(owner.get()));
             const testing::DialogCall call = g_calls.last();
-            run(call);
+            stayed = dlg.run([&] { run(call); }).has_value();
         }
-        accepted = a.second && (!run || dlg);
+        accepted = a.second && stayed;
         text = a.first;
     } else {
-        dlg = new QInputDialog(owner.get());
-        openCentred(dlg, owner.get());
+        dlg.reset(new QInputDialog(owner.get()));
+        openCentred(dlg.get(), owner.get());
         dlg->setWindowTitle(title);
         dlg->setLabelText(prompt);
         dlg->setTextValue(initial);
         dlg->setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
         dlg->setOkButtonText(QStringLiteral("确定"));
         dlg->setCancelButtonText(QStringLiteral("取消"));
-        accepted = dlg->exec() == QDialog::Accepted && dlg;
+        accepted = dlg.run() == QDialog::Accepted;
         if (accepted)
             text = dlg->textValue();
     }

@@ -13,6 +13,7 @@
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/modal.h"
 
 namespace qolva::admin {
 
@@ -136,16 +137,21 @@ void exportCodeLibraryCommand(QWidget *parent)
 {
     const QString failed = QStringLiteral("代码库导出被取消或发生错误！");
     const QString proposal = QDir::homePath() + QStringLiteral("/QOLVA代码库文件.mdb");
+    const ui::WindowGuard window(parent);
     QString target;
     for (;;) {
-        target = ui::saveFileName(QStringLiteral("代码库文件"), proposal, kFilter, parent);
-        if (target.isEmpty()) {
+        target = ui::saveFileName(QStringLiteral("代码库文件"), proposal, kFilter, window.get());
+        if (target.isEmpty() || window.gone()) {
             ui::info(failed);
             return;
         }
         if (!isProgramOwnFile(target))
             break;
         ui::error(ownFileRefusalText(target));
+        if (window.gone()) {
+            ui::info(failed);
+            return;
+        }
     }
     try {
         writeCodeLibrary(target);
@@ -158,12 +164,13 @@ void exportCodeLibraryCommand(QWidget *parent)
 
 void importCodeLibraryCommand(QWidget *parent)
 {
+    const ui::WindowGuard window(parent);
     if (ui::msgBox(QStringLiteral("导入代码库将覆盖现有系统中的代码，是否继续？"), ui::kInfoTitle, ui::Icon::None,
                    ui::Buttons::YesNo, ui::Answer::No, parent)
         != ui::Answer::Yes)
         return;
-    const QString path = ui::openFileName(QStringLiteral("选择代码库文件"), QString(), kFilter, parent);
-    if (path.isEmpty())
+    const QString path = ui::openFileName(QStringLiteral("选择代码库文件"), QString(), kFilter, window.get());
+    if (path.isEmpty() || window.gone())
         return;
     if (!QFileInfo(path).isFile()) {
         ui::warn(QStringLiteral("你选择的代码库文件不存在！"));

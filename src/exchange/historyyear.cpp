@@ -9,6 +9,7 @@
 #include "platform/ui/choicelist.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 
@@ -63,8 +64,10 @@ void loadYearCommand(QWidget *owner)
         g_load->raise();
         return;
     }
+    // The window may go during a box: that ends the command.
+    const ui::WindowGuard window(owner);
     const QString path = ui::openFileName(QString(), QString(), QStringLiteral("data files (*.mdb)"), owner);
-    if (path.isEmpty())
+    if (path.isEmpty() || window.gone())
         return;
     if (!QFileInfo::exists(path)) {
         ui::info(QStringLiteral("该文件不存在！      "), QStringLiteral("信息提示!"));
@@ -83,6 +86,8 @@ void loadYearCommand(QWidget *owner)
         ui::info(QStringLiteral("导入数据库错误,请查看是否选中了要导入的数据库"));
         return;
     }
+    if (window.gone())
+        return;
     g_load = new frm_jzlnsj(owner, *years);
     showOverOwner(g_load, owner);
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/listviews.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 
@@ -189,8 +190,10 @@ void frm_drndxz::Command1_Click()
 
 void runImportCommand(QWidget *owner)
 {
+    // The window may go while the file dialog is open: that ends the command.
+    const ui::WindowGuard window(owner);
     const QString path = ui::openFileName(QString(), QString(), QStringLiteral("data files (*.mdb)"), owner);
-    if (path.isEmpty())
+    if (path.isEmpty() || window.gone())
         return;
     gFileName = path;
     if (!stageImportFile(path))

@@ -2,6 +2,7 @@
 
 #include "app/datafiles.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/modal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,9 +20,12 @@ TargetDialog exchangeFileDialog()
 
 QString chooseExportTarget(const TargetDialog &dialog, QWidget *parent)
 {
-    for (;;) {
-        const QString path = ui::saveFileName(dialog.title, dialog.proposed, dialog.filter, parent, dialog.selectedFilter);
-        if (path.isEmpty())
+    const ui::WindowGuard window(parent);
+    // The window may go during any of the boxes below: that ends the choice.
+    while (!window.gone()) {
+        const QString path =
+            ui::saveFileName(dialog.title, dialog.proposed, dialog.filter, window.get(), dialog.selectedFilter);
+        if (path.isEmpty() || window.gone())
             return {};
         if (isProgramOwnFile(path)) {
             ui::error(ownFileRefusalText(path));
@@ -35,8 +39,10 @@ QString chooseExportTarget(const TargetDialog &dialog, QWidget *parent)
             && !ui::askYesNo(dialog.overwritePrefix + path + dialog.overwriteSuffix, dialog.overwriteTitle,
                              ui::Icon::None))
             continue;
-        return path;
+        if (!window.gone())
+            return path;
     }
+    return {};
 }
 
 } // namespace qolva::exchange

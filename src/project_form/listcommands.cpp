@@ -5,6 +5,7 @@
 #include "app/text.h"
 #include "platform/ui/focusrules.h"
 #include "platform/ui/listviews.h"
+#include "platform/ui/modal.h"
 #include "project_form/listdialogs.h"
 #include "project_form/projectwindow.h"
 
@@ -50,7 +51,7 @@ ListDialog *makeDialog(ListKind kind, bool edit, QWidget *parent)
 // the window checks that it is still there.
 std::optional<QStringList> runDialog(ProjectWindow &w, ListKind kind, const QTreeWidgetItem *row)
 {
-    const QPointer<ListDialog> d = makeDialog(kind, row != nullptr, &w);
+    const ui::OwnedDialog<ListDialog> d(makeDialog(kind, row != nullptr, &w));
     d->setWindowModality(Qt::ApplicationModal);
     if (row) {
         QStringList values;
@@ -58,12 +59,10 @@ std::optional<QStringList> runDialog(ProjectWindow &w, ListKind kind, const QTre
             values << row->text(c);
         d->prefill(values);
     }
-    d->run();
-    if (!d)
+    if (!d->run())
         return std::nullopt;
     const QStringList answer = d->answer();
     const int fieldCount = d->fieldCount();
-    delete d.data();
     bool any = false;
     for (const QString &v : answer)
         any = any || !v.isEmpty();

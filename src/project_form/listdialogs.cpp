@@ -7,6 +7,7 @@
 #include "platform/ui/choicelist.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -299,18 +299,15 @@ void ListDialog::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
-void ListDialog::run()
+bool ListDialog::run()
 {
-    if (testHook) {
-        // The hook may take the dialog's window, and the dialog with it.
-        const QPointer<ListDialog> self(this);
-        show();
-        testHook(*this);
-        if (self && self->isVisible())
-            close();
-        return;
-    }
-    exec();
+    // The hook, or code run meanwhile, may take the dialog's window, and the
+    // dialog with it.
+    if (!ui::runModal(this, ui::hookedRun(this, testHook)))
+        return false;
+    if (isVisible())
+        close();
+    return true;
 }
 
 void ListDialog::btnok_Click()

@@ -33,9 +33,10 @@ public:
     // box takes its text (its length rule runs); a list chooses the first
     // entry of equal text, none when it has none.
     virtual void prefill(const QStringList &row) = 0;
-    // Shows the dialog modally and returns when it is closed. Tests replace
-    // the modal run with testHook, which acts on the shown dialog.
-    void run();
+    // Shows the dialog modally and returns when it is closed: false when it
+    // went with its window meanwhile. Tests replace the modal run with
+    // testHook, which acts on the shown dialog.
+    bool run();
 
     // The dialog's answer: the fields, or empty when there is none.
     const QStringList &answer() const { return m_answer; }

@@ -13,6 +13,7 @@
 #include "platform/ui/focusrules.h"
 #include "platform/ui/lockedcombo.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 #include "project_form/cascades.h"
@@ -1385,26 +1386,36 @@ void ProjectWindow::SSTab1_Click(int tab)
     const bool copying = !isEntry() && gEditMode == QStringLiteral("1");
     if (tab == 3) {
         setWindowHeightTwips(6870);
+        // The window may go while a message or the notice is open: then
+        // nothing more of it is touched.
+        const QPointer<ProjectWindow> self(this);
+        const auto noticeRead = [this] { return gSkipWordNotice || frm_alarm::showNotice(this); };
+        const auto refuse = [this, &self](const QString &text) {
+            ui::info(text);
+            if (self)
+                dj_bjxmjj->setEnabled(false);
+            return !self.isNull();
+        };
         const QString name = Text3->text(), unit = Text4->text();
         if (copying) {
             if ((trimBlanks(name).isEmpty() || name == gSelName) && (trimBlanks(unit).isEmpty() || unit == gSelUnit)) {
-                ui::info(S("编辑项目简介之前必须修改项目名称或者完成单位！"));
-                dj_bjxmjj->setEnabled(false);
+                if (!refuse(S("编辑项目简介之前必须修改项目名称或者完成单位！")))
+                    return;
             } else {
-                if (!gSkipWordNotice)
-                    frm_alarm::showNotice(this);
+                if (!noticeRead())
+                    return;
                 dj_bjxmjj->setEnabled(true);
             }
         } else if (trimBlanks(name).isEmpty() || trimBlanks(unit).isEmpty()) {
-            ui::info(S("编辑项目简介之前必须填写项目名称和申请登记单位！"));
-            dj_bjxmjj->setEnabled(false);
+            if (!refuse(S("编辑项目简介之前必须填写项目名称和申请登记单位！")))
+                return;
         } else if (isEntry()) {
             dj_bjxmjj->setEnabled(true);
-            if (!gSkipWordNotice)
-                frm_alarm::showNotice(this);
+            if (!noticeRead())
+                return;
         } else {
-            if (!gSkipWordNotice)
-                frm_alarm::showNotice(this);
+            if (!noticeRead())
+                return;
             dj_bjxmjj->setEnabled(true);
         }
     }
@@ -1616,13 +1627,10 @@ frm_alarm::frm_alarm(QWidget *parent) : QDialog(parent)
     });
 }
 
-void frm_alarm::showNotice(QWidget *parent)
+bool frm_alarm::showNotice(QWidget *parent)
 {
-    frm_alarm notice(parent);
-    if (testHook)
-        testHook(notice);
-    else
-        notice.exec();
+    const ui::OwnedDialog<frm_alarm> notice(new frm_alarm(parent));
+    return notice.run(ui::hookedRun(notice.get(), testHook)).has_value();
 }
 
 } // namespace qolva::project_form

@@ -198,9 +198,10 @@ public:
     QCheckBox *Check1 = nullptr;
     QPushButton *Command1 = nullptr;
 
-    // Shows the notice modally. Tests replace the modal run with a hook that
-    // acts on the open notice.
-    static void showNotice(QWidget *parent);
+    // Shows the notice modally over parent, which it belongs to: false when
+    // parent went meanwhile (and the notice with it). Tests replace the
+    // modal run with a hook that acts on the open notice.
+    static bool showNotice(QWidget *parent);
     static inline std::function<void(frm_alarm &)> testHook;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/modal.h"
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
 #include "reports/statdbf.h"
@@ -58,14 +59,18 @@ void nationalDataFileCommand(QWidget *parent)
     }
 
     gFileName.clear();
+    // The window may go during a box: that ends the command.
+    const ui::WindowGuard window(parent);
     QString target;
     for (;;) {
-        target = ui::saveFileName(QString(), QString(), QStringLiteral("data files (*.dbf)"), parent);
-        if (target.isEmpty())
+        target = ui::saveFileName(QString(), QString(), QStringLiteral("data files (*.dbf)"), window.get());
+        if (target.isEmpty() || window.gone())
             return;
         if (!isProgramOwnFile(target))
             break;
         ui::error(ownFileRefusalText(target));
+        if (window.gone())
+            return;
     }
     try {
         writeStatisticsDbf(target, rows);

@@ -10,6 +10,7 @@
 #include "platform/paths/systemtext.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
 #include "project_form/projectwindow.h"
@@ -171,9 +172,10 @@ std::optional<StoredProject> readStoredProject(const QString &name, const QStrin
 QString chooseOutputFile(const QString &regNo, QWidget *parent)
 {
     const QString proposed = paths::resolve(QStringLiteral("temp\\") + S("项目登记表") + regNo + QStringLiteral(".docx"));
-    frmDirSelect dialog(parent);
-    dialog.IniForm(QDir::toNativeSeparators(proposed));
-    return dialog.flag ? dialog.wdFilePath : QString();
+    const ui::OwnedDialog<frmDirSelect> dialog(new frmDirSelect(parent));
+    if (!dialog->IniForm(QDir::toNativeSeparators(proposed)))
+        return QString();
+    return dialog->flag ? dialog->wdFilePath : QString();
 }
 
 } // namespace
@@ -324,7 +326,7 @@ frmDirSelect::frmDirSelect(QWidget *parent) : QDialog(parent)
     connect(Command2, &QPushButton::clicked, this, &frmDirSelect::Command2_Click);
 }
 
-void frmDirSelect::IniForm(const QString &temp)
+bool frmDirSelect::IniForm(const QString &temp)
 {
     wdFilePath = temp;
     filePathTxt->setText(temp);
@@ -334,13 +336,10 @@ void frmDirSelect::IniForm(const QString &temp)
     const int most = screen ? screen->availableGeometry().width() * 4 / 5 : 1000;
     filePathTxt->setMinimumWidth(qMin(ui::textWidth(filePathTxt, {temp}), most - cmdBrowse->sizeHint().width()));
     adjustSize();
-    if (g_dirSelectScript) {
-        show();
-        g_dirSelectScript(*this);
-        hide();
-        return;
-    }
-    exec();
+    if (!ui::runModal(this, ui::hookedRun(this, g_dirSelectScript)))
+        return false;
+    hide();
+    return true;
 }
 
 namespace {
@@ -365,18 +364,21 @@ bool replaceExisting(const QString &path, ui::Answer defaultAnswer, bool agreed 
 
 void frmDirSelect::cmdBrowse_Click()
 {
+    // The dialog goes with its window, which may go while the file dialog or
+    // a question is open: then nothing of it is touched.
+    const QPointer<frmDirSelect> self(this);
     const QString path = ui::saveFileName(S("Word文件的保存位置"),
                                           paths::resolve(QStringLiteral("Temp")) + QLatin1Char('/') +
                                               QFileInfo(wdFilePath).fileName(),
                                           QString(), this);
-    if (path.isEmpty())
+    if (path.isEmpty() || !self)
         return;
     const QString shown = QDir::toNativeSeparators(path);
     if (isProgramOwnFile(path)) {
         ui::error(ownFileRefusalText(path));
         return;
     }
-    if (!replaceExisting(shown, ui::Answer::No))
+    if (!replaceExisting(shown, ui::Answer::No) || !self)
         return;
     m_replaceAgreed = QFileInfo::exists(shown) ? shown : QString();
     filePathTxt->setText(shown);
@@ -394,7 +396,8 @@ void frmDirSelect::Command1_Click()
         ui::error(ownFileRefusalText(path));
         return;
     }
-    if (!replaceExisting(path, ui::Answer::Yes, !m_replaceAgreed.isEmpty() && path == m_replaceAgreed))
+    const QPointer<frmDirSelect> self(this);
+    if (!replaceExisting(path, ui::Answer::Yes, !m_replaceAgreed.isEmpty() && path == m_replaceAgreed) || !self)
         return;
     wdFilePath = path;
     flag = true;

@@ -53,8 +53,9 @@ public:
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
 
-    // Shows the dialog modally with the proposed path.
-    void IniForm(const QString &temp);
+    // Shows the dialog modally with the proposed path: false when it went
+    // with its window meanwhile.
+    bool IniForm(const QString &temp);
 
     void cmdBrowse_Click();
     void Command1_Click();

@@ -116,6 +116,14 @@ void closeProjectWindows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+QStringList messageTexts()
+{
+    QStringList out;
+    for (const ui::testing::Message &m : ui::testing::messages())
+        out << m.text;
+    return out;
+}
+
 void dropActiveWindow()
 {
     QWidget dialog;

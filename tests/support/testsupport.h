@@ -69,6 +69,9 @@ public:
 // window goes. Returns the start-up's exit code.
 int startAndExit(const std::function<void()> &whileRunning = {});
 
+// The texts of the messages recorded so far, in order.
+QStringList messageTexts();
+
 // Leaves no window active, as a dialog of the program that has just closed
 // does before the window manager gives the focus back.
 void dropActiveWindow();

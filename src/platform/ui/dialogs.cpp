@@ -1,6 +1,7 @@
 #include "platform/ui/dialogs.h"
 
 #include "platform/ui/dialogtexts.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
 
 #include <QFileDialog>
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QQueue>
-#include <QScopeGuard>
 
 namespace qolva::ui {
 
@@ -42,23 +42,22 @@ QString scriptedFile(const QString &kind, const QString &title, const QString &f
 
 // Qt's own dialog, never the desktop's: it speaks Chinese whatever the
 // system's language (dialogtexts.h). dir may name a proposed file. The
-// dialog belongs to its window; a window deleted while it is open takes it
-// along, and the dialog then counts as cancelled.
+// dialog lives on the heap over owner: a window deleted while it is open
+// takes it along, and that counts as a cancel.
 QString runFileDialog(QWidget *owner, const QString &title, const QString &dir, const QString &filter,
                       const QString &selectedFilter, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
                       QFileDialog::Options options)
 {
-    QPointer<QFileDialog> dlg = new QFileDialog(owner, title, dir, filter);
-    const auto dispose = qScopeGuard([&dlg] { delete dlg.data(); });
-    dlg->setOptions(options | QFileDialog::DontUseNativeDialog);
-    dlg->setFileMode(mode);
-    dlg->setAcceptMode(accept);
-    showInChinese(*dlg);
+    const OwnedDialog<QFileDialog> dialog(new QFileDialog(owner, title, dir, filter));
+    dialog->setOptions(options | QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(mode);
+    dialog->setAcceptMode(accept);
+    showInChinese(*dialog.get());
     if (!selectedFilter.isEmpty())
-        dlg->selectNameFilter(selectedFilter);
-    if (dlg->exec() != QDialog::Accepted || !dlg)
-        return {};
-    return dlg->selectedFiles().value(0);
+        dialog->selectNameFilter(selectedFilter);
+    if (dialog.run() != QDialog::Accepted)
+        return QString();
+    return dialog->selectedFiles().value(0);
 }
 } // namespace
 
@@ -99,8 +98,7 @@ QString inputText(const QString &prompt, const QString &title, const QString &in
     // The box belongs to its window. It lives on the heap, so that a window
     // deleted while the box is open takes it along: the box then counts as
     // cancelled.
-    QPointer<QInputDialog> dlg;
-    const auto dispose = qScopeGuard([&dlg] { delete dlg.data(); });
+    OwnedDialog<QInputDialog> dlg;
     bool accepted = false;
     QString text;
     if (g_scripted) {
@@ -108,23 +106,24 @@ QString inputText(const QString &prompt, const QString &title, const QString &in
         const auto a = g_inputs.isEmpty() ? qMakePair(QString(), false) : g_inputs.dequeue();
         // A copy: the code may replace the hook while it runs.
         const auto run = g_whileInputShown;
+        bool stayed = true;
         if (run) {
-            dlg = new QInputDialog(owner.get());
+            dlg.reset(new QInputDialog(owner.get()));
             const testing::DialogCall call = g_calls.last();
-            run(call);
+            stayed = dlg.run([&] { run(call); }).has_value();
         }
-        accepted = a.second && (!run || dlg);
+        accepted = a.second && stayed;
         text = a.first;
     } else {
-        dlg = new QInputDialog(owner.get());
-        openCentred(dlg, owner.get());
+        dlg.reset(new QInputDialog(owner.get()));
+        openCentred(dlg.get(), owner.get());
         dlg->setWindowTitle(title);
         dlg->setLabelText(prompt);
         dlg->setTextValue(initial);
         dlg->setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
         dlg->setOkButtonText(QStringLiteral("确定"));
         dlg->setCancelButtonText(QStringLiteral("取消"));
-        accepted = dlg->exec() == QDialog::Accepted && dlg;
+        accepted = dlg.run() == QDialog::Accepted;
         if (accepted)
             text = dlg->textValue();
     }

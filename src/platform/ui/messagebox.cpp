@@ -1,5 +1,6 @@
 #include "platform/ui/messagebox.h"
 
+#include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
 
 #include <QAbstractButton>
@@ -110,11 +111,10 @@ Answer msgBox(const QString &text, const QString &title, Icon icon, Buttons butt
     const MessageScope scope;
     // The box belongs to its window (placed over it, modal to it). It lives on
     // the heap, so that a window deleted under it can take it along.
-    QPointer<QMessageBox> box;
-    const auto dispose = qScopeGuard([&box] { delete box.data(); });
+    OwnedDialog<QMessageBox> box;
     // Held weakly: the window may go while the box is open.
     const QPointer<QWidget> owner = boxOwner(parent);
-    const auto makeBox = [&] { box = new QMessageBox(owner.data()); };
+    const auto makeBox = [&] { box.reset(new QMessageBox(owner.data())); };
     if (g_scripted) {
         const Answer a = g_answers.isEmpty() ? defaultAnswer : g_answers.dequeue();
         g_messages.append({text, title, icon, buttons, defaultAnswer, a, owner});
@@ -128,7 +128,7 @@ Answer msgBox(const QString &text, const QString &title, Icon icon, Buttons butt
         return a;
     }
     makeBox();
-    openCentred(box, owner.data());
+    openCentred(box.get(), owner.data());
     box->setWindowTitle(title);
     box->setText(text);
     switch (icon) {
@@ -160,7 +160,8 @@ Answer msgBox(const QString &text, const QString &title, Icon icon, Buttons butt
         box->setEscapeButton(toStd(Answer::Cancel));
     else if (answers.contains(Answer::No))
         box->setEscapeButton(toStd(Answer::No));
-    const int r = box->exec();
+    // A box that went with its window reads as closed by its close box.
+    const int r = box.run().value_or(QMessageBox::NoButton);
     boxClosed(owner.data());
     switch (r) {
     case QMessageBox::Yes: return Answer::Yes;

@@ -731,12 +731,14 @@ Connection::WriteAlone::WriteAlone(Connection &c, const QSqlQuery &statement) : 
     // A statement that writes into one of the program's files outside a
     // transaction runs in one of its own, so that it too renews the marks
     // before anything else.
-    if (c.m_writes.isEmpty() || g_unmarkedWrites || !sqlite3_get_autocommit(c.sqliteHandle()))
-        return;
+    // What SQLite tells the authorizer of a statement that only reads (a
+    // table-valued pragma, for one) is no write: no marks are renewed for it.
     const QVariant h = statement.result() ? statement.result()->handle() : QVariant();
     auto *stmt = h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0 ? *static_cast<sqlite3_stmt *const *>(h.data())
                                                                             : nullptr;
     if (stmt && sqlite3_stmt_readonly(stmt))
+        c.m_writes.clear();
+    if (c.m_writes.isEmpty() || g_unmarkedWrites || !sqlite3_get_autocommit(c.sqliteHandle()))
         return;
     QSqlQuery q(c.handle());
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))

@@ -242,10 +242,12 @@ void markNewFile(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     uchar b[100];
-    bool ok = fd >= 0 && readAt(fd, 0, b, sizeof b);
-    if (ok && std::memcmp(b, "SQLite format 3", 16) != 0) {
+    bool ok = fd >= 0;
+    if (ok && (!readAt(fd, 0, b, sizeof b) || std::memcmp(b, "SQLite format 3", 16) != 0)) {
+        // No database: its first open says so.
+        ::fsync(fd);
         ::close(fd);
-        return; // no database: its first open says so
+        return;
     }
     if (ok) {
         const quint32 previous = newMark(0);

@@ -1188,10 +1188,12 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
     try {
         writer(tmp);
         removeCompanions();
-        // A copy of another file keeps none of its marks.
+        // A copy of another file keeps none of its marks (marked, the file
+        // is flushed to disk).
         if (!g_unmarkedWrites && fileKind(tmp) == FileKind::Sqlite)
             markNewFile(tmp);
-        syncFile(tmp);
+        else
+            syncFile(tmp);
     } catch (const DbError &e) {
         QFile::remove(tmp);
         removeCompanions();

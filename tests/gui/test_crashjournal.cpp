@@ -22,6 +22,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cerrno>
@@ -110,28 +111,13 @@ void mislayIndexEntry(const QString &dbPath)
         throw std::runtime_error("cannot take the index entry out of step");
 }
 
-quint32 be32At(const QByteArray &b, int at)
-{
-    if (b.size() < at + 4)
-        return 0;
-    const auto *p = reinterpret_cast<const uchar *>(b.constData() + at);
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
-}
-
-// A database file's change counter.
-quint32 counterOf(const QString &dbPath) { return be32At(fileBytes(dbPath).left(100), 24); }
-
 // The change counter of the image of page 1 that a journal holds first.
-quint32 imageCounterOf(const QByteArray &journal) { return be32At(journal, int(be32At(journal, 20)) + 4 + 24); }
-
-// One more commit of the file, changing no row.
-void commitOnce(const QString &dbPath) { db::Connection(dbPath).exec(QStringLiteral("UPDATE JCSJB SET BZHU2 = BZHU2 WHERE 0")); }
-
-// Brings the file's change counter up to the given one.
-void commitUpTo(const QString &dbPath, quint32 counter)
+quint32 imageCounterOf(const QByteArray &journal)
 {
-    while (counterOf(dbPath) < counter)
-        commitOnce(dbPath);
+    const auto be32At = [&journal](qint64 at) {
+        return journal.size() >= at + 4 ? qFromBigEndian<quint32>(journal.constData() + at) : 0u;
+    };
+    return be32At(qint64(be32At(20)) + 4 + 24);
 }
 
 // The journal of a write of the file cut short once its pages reached the

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -312,19 +313,30 @@ void plantOtherHotJournal(const QString &dbPath, const QString &from)
     QFile::remove(copy);
     if (!QFile::copy(from, copy))
         throw std::runtime_error("cannot copy the source");
-    // Two files go through their writes apart: the other file's change
-    // counter is not the one the write of this file began with, nor one
-    // less (the two might meet by chance in a fixture's fresh files).
-    const auto counter = [](const QString &path) {
-        const QByteArray b = fileBytes(path).mid(24, 4);
-        return b.size() == 4 ? quint32(uchar(b[0])) << 24 | quint32(uchar(b[1])) << 16 | quint32(uchar(b[2])) << 8 | uchar(b[3])
-                             : 0u;
-    };
-    while (counter(dbPath) - counter(copy) <= 1u)
-        db::Connection(copy).exec(QStringLiteral("PRAGMA user_version = 1"));
+    // Two files made from one blank file meet at the same counter.
+    commitUpTo(copy, counterOf(dbPath));
+    if (counterOf(copy) != counterOf(dbPath))
+        throw std::runtime_error("the source is ahead of the file");
     plantHotJournal(copy);
     moveCompanion(copy, dbPath, "-journal");
     QFile::remove(copy);
+}
+
+quint32 counterOf(const QString &dbPath)
+{
+    const QByteArray b = fileBytes(dbPath).left(28);
+    return b.size() == 28 ? qFromBigEndian<quint32>(b.constData() + 24) : 0;
+}
+
+void commitOnce(const QString &dbPath)
+{
+    db::Connection(dbPath).exec(QStringLiteral("UPDATE JCSJB SET BZHU2 = BZHU2 WHERE 0"));
+}
+
+void commitUpTo(const QString &dbPath, quint32 counter)
+{
+    while (counterOf(dbPath) < counter)
+        commitOnce(dbPath);
 }
 
 QString integrityAlone(const QString &dbPath)

@@ -61,8 +61,17 @@ void leaveWriteAheadLog(const QString &dbPath, const QStringList &statements);
 void plantOtherWriteAheadLog(const QString &dbPath, const QString &from, const QStringList &statements);
 
 // Plants beside dbPath the hot journal of a killed writer of a copy of
-// `from` (see plantHotJournal).
+// `from` (see plantHotJournal), whose image of page 1 carries dbPath's
+// change counter: the counters alone cannot tell the two files apart.
+// dbPath is not written; a copy of `from` ahead of it throws.
 void plantOtherHotJournal(const QString &dbPath, const QString &from);
+
+// A database file's change counter.
+quint32 counterOf(const QString &dbPath);
+// One more commit of a file of the program's, changing no row.
+void commitOnce(const QString &dbPath);
+// Brings the file's change counter up to the given one.
+void commitUpTo(const QString &dbPath, quint32 counter);
 
 // The integrity check of the file alone, read as it stands (immutable):
 // whatever lies beside it plays no part.

@@ -716,12 +716,9 @@ void Connection::changePageOneFirst()
         run(QStringLiteral("PRAGMA %1.%2").arg(quoted, QLatin1String(g_unmarkedWrites ? "user_version" : "application_id")));
         const quint32 mark = q.next() ? quint32(q.value(0).toLongLong()) : 0;
         q.finish();
-        if (g_unmarkedWrites) {
-            run(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted).arg(qint32(mark)));
-        } else {
-            run(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted).arg(qint32(mark)));
+        run(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted).arg(qint32(mark)));
+        if (!g_unmarkedWrites)
             run(QStringLiteral("PRAGMA %1.application_id = %2").arg(quoted).arg(qint32(newMark(mark))));
-        }
         m_touched.insert(schema);
     }
 }

@@ -5,6 +5,7 @@
 // copied back by hand) is kept aside, the file as it was.
 #include "app/datafiles.h"
 #include "app/projectlist.h"
+#include "exchange/awardexport.h"
 #include "exchange/historydb.h"
 #include "platform/db/companions.h"
 #include "platform/db/database.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -142,6 +144,78 @@ void clearMarks(const QString &dbPath)
     for (const qint64 at : {60, 68}) {
         f.seek(at);
         f.write(QByteArray(4, '\0'));
+    }
+}
+
+// Runs the sqlite3 shell on the file, as an administrator or another
+// program would write it: with a page cache of two pages, a transaction of
+// the statements, killed once they ran and before any commit. True when it
+// died inside the transaction.
+bool killShellInsideTransaction(const QString &dbPath, const QString &statements)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral("sqlite3"));
+    p.setArguments({dbPath});
+    p.start();
+    if (!p.waitForStarted(30000))
+        return false;
+    p.write(QStringLiteral("PRAGMA cache_size=2;\nBEGIN;\n%1\nSELECT 'inside';\n").arg(statements).toUtf8());
+    QByteArray out;
+    while (!out.contains("inside") && p.state() == QProcess::Running && p.waitForReadyRead(60000))
+        out += p.readAllStandardOutput();
+    const bool inside = out.contains("inside");
+    p.kill();
+    p.waitForFinished(30000);
+    return inside;
+}
+
+// A column of a table in the order of its rows, read through SQLite alone.
+QStringList columnAlone(const QString &dbPath, const QString &table, const QString &column)
+{
+    QStringList out;
+    withFileAlone(dbPath, [&](QSqlQuery &q) {
+        q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(column, table));
+        while (q.next())
+            out << q.value(0).toString();
+    });
+    return out;
+}
+
+// Whether a journal holds a record of page 1, header after header as SQLite
+// reads them.
+bool holdsPageOne(const QByteArray &journal)
+{
+    const auto be32At = [&journal](qint64 at) {
+        return journal.size() >= at + 4 ? qFromBigEndian<quint32>(journal.constData() + at) : 0u;
+    };
+    const qint64 sector = be32At(20);
+    const qint64 record = qint64(be32At(24)) + 8;
+    if (sector == 0 || record == 8)
+        return false;
+    for (qint64 offset = 0; offset + sector <= journal.size() && be32At(offset) == 0xd9d505f9u;) {
+        qint64 records = be32At(offset + 8);
+        offset += sector;
+        if (records == 0xffffffff)
+            records = (journal.size() - offset) / record;
+        for (qint64 r = 0; r < records && offset + record <= journal.size(); ++r, offset += record)
+            if (be32At(offset) == 1)
+                return true;
+        offset = (offset + sector - 1) / sector * sector;
+    }
+    return false;
+}
+
+// Commits of the file by another writer, which leaves the marks alone, up
+// to the change counter.
+void commitAloneUpTo(const QString &dbPath, quint32 counter)
+{
+    while (counterOf(dbPath) < counter) {
+        const quint32 before = counterOf(dbPath);
+        withFileAlone(dbPath, [](QSqlQuery &q) {
+            q.exec(QStringLiteral("UPDATE JCSJB SET BZHU2 = CASE BZHU2 WHEN '甲' THEN '乙' ELSE '甲' END"));
+        });
+        if (counterOf(dbPath) == before)
+            throw std::runtime_error("a commit left the change counter as it was");
     }
 }
 
@@ -425,7 +499,8 @@ private Q_SLOTS:
         QByteArray journal;
         if (from == QLatin1String("another folder")) {
             // Folder A: an import killed once its pages reached the file.
-            const QString other = m_folder->root() + QStringLiteral("/B-QOLVA1.mdb");
+            // Folder B's file is written as a file of the program.
+            const QString other = QFileInfo(current).absolutePath() + QStringLiteral("/B-QOLVA1.mdb");
             writeFile(other, fileBytes(paths::blankDir() + QStringLiteral("/qolvadata/QOLVA1.mdb")));
             db::markNewFile(other);
             addFullProject(other, QStringLiteral("别处的项目"), QStringLiteral("别处"), QStringLiteral("当年"));
@@ -459,6 +534,138 @@ private Q_SLOTS:
 
         QCOMPARE(startAndList(), listed);
         checkKeptAside(target, before, journal);
+    }
+
+    // Another program's write of a file, killed inside its transaction
+    // after SQLite spilt its pages into the file: the sqlite3 shell on the
+    // current-year file (marked, or of an earlier build), and a program
+    // standing in for the award program on its own database after an award
+    // export. Its journal holds no image of page 1, which proves nothing of
+    // whose it is: rolled back as SQLite does, no message, nothing kept
+    // aside.
+    void otherWritersJournalIsRolledBack_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("QOLVA1.mdb") << QStringLiteral("QOLVA1.mdb");
+        QTest::newRow("QOLVA1.mdb of an earlier build") << QStringLiteral("earlier build");
+        QTest::newRow("the award program's database") << QStringLiteral("plomvexdb.mdb");
+    }
+    void otherWritersJournalIsRolledBack()
+    {
+        QFETCH(QString, file);
+        const bool award = file == QLatin1String("plomvexdb.mdb");
+        m_folder->addSiblings();
+        const QString target = award ? siblingProjectDbPath() : currentYearDbPath();
+        if (file == QLatin1String("earlier build"))
+            clearMarks(target);
+        const QString table = award ? QStringLiteral("KJCG_DATA_XMJB") : QStringLiteral("JCSJB");
+        // Values of a column without an index, rewritten at their length:
+        // no page of the file's layout changes, page 1 neither.
+        const QString column = award ? QStringLiteral("RYS") : QStringLiteral("BZHU2");
+        const QString fill = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) "
+            "INSERT INTO %1 (MC_XMZ, %2, %3) SELECT '行' || i, '单位', printf('%0100d', i) FROM n");
+        if (award) {
+            // An award export wrote the database before.
+            addFullProject(currentYearDbPath(), QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("当年"));
+            db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = '2020ABC001', BZHU2 = '进步奖'"));
+            db::Connection(currentYearDbPath()).exec(QStringLiteral("DELETE FROM XMJJ"));
+            QDir().mkpath(QFileInfo(target).absolutePath() + QStringLiteral("/xm_doc"));
+            exchange::exportToAwardDatabases({{QStringLiteral("P1"), QStringLiteral("U")}}, [](const QString &) {});
+            QVERIFY2(countRows(target, QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB")) == 1, qPrintable(messageTexts()));
+            withFileAlone(target, [&](QSqlQuery &q) { QVERIFY(q.exec(fill.arg(table, QStringLiteral("SB_DW"), column))); });
+        } else {
+            withFileAlone(target, [&](QSqlQuery &q) { QVERIFY(q.exec(fill.arg(table, QStringLiteral("MC_DW"), column))); });
+        }
+        // The current-year file carries its marks, unless an earlier build
+        // made it; the award program's database carries none.
+        QCOMPARE(fileBytes(target).mid(68, 4) != QByteArray(4, '\0'), file == QLatin1String("QOLVA1.mdb"));
+        const QString before = award ? QString() : dumpAlone(target);
+        const QStringList rowsBefore = columnAlone(target, table, column);
+        const QByteArray bytesBefore = fileBytes(target);
+
+        QVERIFY(killShellInsideTransaction(
+            target, QStringLiteral("UPDATE %1 SET %2 = printf('%0100d', rowid + 7);").arg(table, column)));
+        QVERIFY(hotJournal(target));
+        QVERIFY(!holdsPageOne(fileBytes(target + QStringLiteral("-journal"))));
+        QVERIFY(fileBytes(target) != bytesBefore);
+
+        startAndList();
+        if (award)
+            db::Connection(target).exec(QStringLiteral("SELECT 1"));
+        QCOMPARE(messageTexts(), QString());
+        QCOMPARE(besideFile(target).join(QLatin1Char('|')), QString());
+        QCOMPARE(columnAlone(target, table, column), rowsBefore);
+        if (!award)
+            QCOMPARE(dumpAlone(target), before);
+    }
+
+    // A journal of the current-year file's save, killed once its pages
+    // reached the file, with the file replaced by a copy that went on by a
+    // write of its own: two folders made by an earlier build, folder A's
+    // file saved once by this build and copied over B's, at a change
+    // counter one more than the image's, three more, or two less; and a
+    // copy of the file kept before the killed save, which then had a save of
+    // its own (one more). Both descend from the state the journal's image
+    // names. The start keeps the journal aside: the file byte for byte, one
+    // message.
+    void copyThatWentOnKeepsItsBytes_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<int>("gap");
+        QTest::newRow("earlier build, one more") << true << 1;
+        QTest::newRow("earlier build, three more") << true << 3;
+        QTest::newRow("earlier build, two less") << true << -2;
+        QTest::newRow("a copy with a save of its own") << false << 1;
+    }
+    void copyThatWentOnKeepsItsBytes()
+    {
+        QFETCH(bool, earlier);
+        QFETCH(int, gap);
+        const QString current = currentYearDbPath();
+        // Folder A's file, kept in the data folder as a file of the
+        // program.
+        const QString other = QFileInfo(current).absolutePath() + QStringLiteral("/A-QOLVA1.mdb");
+        const QByteArray large(3 * kMiB, 'x');
+        const auto saveOnce = [](const QString &path) {
+            db::Connection(path).exec(QStringLiteral("UPDATE JCSJB SET LXR_DW = '另一处的联系人'"));
+        };
+        if (earlier) {
+            // Folder A and folder B, each made and used by the earlier build.
+            writeFile(other, fileBytes(paths::blankDir() + QStringLiteral("/qolvadata/QOLVA1.mdb")));
+            clearMarks(other);
+            clearMarks(current);
+            db::testing::setUnmarkedWrites(true);
+            addFullProject(other, QStringLiteral("别处的项目"), QStringLiteral("别处"), QStringLiteral("当年"));
+            for (int i = 1; i <= 3; ++i)
+                addFullProject(current, QStringLiteral("P%1").arg(i), QStringLiteral("U"), QStringLiteral("当年"));
+            db::Connection(current).exec(QStringLiteral("UPDATE XMJJ SET JS_SM = ? WHERE MC_XMZ = 'P1'"), {large});
+            db::testing::setUnmarkedWrites(false);
+            commitAloneUpTo(current, counterOf(other) + 10);
+        } else {
+            for (int i = 1; i <= 3; ++i)
+                addFullProject(current, QStringLiteral("P%1").arg(i), QStringLiteral("U"), QStringLiteral("当年"));
+            db::Connection(current).exec(QStringLiteral("UPDATE XMJJ SET JS_SM = ? WHERE MC_XMZ = 'P1'"), {large});
+            writeFile(other, fileBytes(current));
+            saveOnce(other);
+        }
+        QVERIFY(killJobAt(QStringLiteral("save"), "dbwrite:QOLVA1.mdb", 1));
+        QVERIFY(hotJournal(current));
+        const QByteArray journal = fileBytes(current + QStringLiteral("-journal"));
+        if (earlier) {
+            // A's earlier-build commits, then one save by this build.
+            commitAloneUpTo(other, quint32(qint64(imageCounterOf(journal)) + gap - 1));
+            saveOnce(other);
+            QCOMPARE(qint64(counterOf(other)), qint64(imageCounterOf(journal)) + gap);
+            QCOMPARE(fileBytes(other).mid(60, 4), QByteArray(4, '\0'));
+        } else {
+            QCOMPARE(counterOf(other), imageCounterOf(journal) + 1);
+        }
+        writeFile(current, fileBytes(other));
+        const QByteArray before = fileBytes(current);
+
+        QCOMPARE(startAndList(), earlier ? 1 : 3);
+        checkKeptAside(current, before, journal);
     }
 
     // A byte copy of the current-year file kept as a backup, later saves,

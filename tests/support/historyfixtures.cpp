@@ -330,7 +330,10 @@ quint32 counterOf(const QString &dbPath)
 
 void commitOnce(const QString &dbPath)
 {
+    const quint32 before = counterOf(dbPath);
     db::Connection(dbPath).exec(QStringLiteral("UPDATE JCSJB SET BZHU2 = BZHU2 WHERE 0"));
+    if (counterOf(dbPath) == before)
+        throw std::runtime_error("a commit left the change counter as it was: not a file of the data folder");
 }
 
 void commitUpTo(const QString &dbPath, quint32 counter)

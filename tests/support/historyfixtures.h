@@ -68,7 +68,8 @@ void plantOtherHotJournal(const QString &dbPath, const QString &from);
 
 // A database file's change counter.
 quint32 counterOf(const QString &dbPath);
-// One more commit of a file of the program's, changing no row.
+// One more commit of a file of the program's data folder, changing no row:
+// the program renews the marks on page 1 of such a file at every write.
 void commitOnce(const QString &dbPath);
 // Brings the file's change counter up to the given one.
 void commitUpTo(const QString &dbPath, quint32 counter);

@@ -1,6 +1,7 @@
 #include "platform/db/companions.h"
 
 #include "platform/db/database.h"
+#include "platform/paths/programfolder.h"
 #include "platform/paths/systemtext.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 #include <dirent.h>
@@ -238,18 +240,65 @@ quint32 newMark(quint32 unlike)
     }
 }
 
-void markNewFile(const QString &path)
+quint32 markConfirmedBy(quint32 journalNonce)
+{
+    // A fixed mixing of the number, below 2^31 as every mark.
+    quint32 x = journalNonce ^ 0x9e3779b9u;
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return 1 + x % 0x7fffffffu;
+}
+
+namespace {
+QString g_markedFolder;
+} // namespace
+
+void setMarkedFolder(const QString &folder) { g_markedFolder = folder; }
+
+bool carriesMarks(const QString &path)
+{
+    if (g_markedFolder.isEmpty())
+        return true;
+    const QString marked = QFileInfo(paths::resolveUnder(QFileInfo(g_markedFolder).absolutePath(),
+                                                         QFileInfo(g_markedFolder).fileName()))
+                               .canonicalFilePath();
+    const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    return !marked.isEmpty() && folder == marked;
+}
+
+namespace {
+
+// Changes the first hundred bytes of a database file that nobody has open
+// and flushes them; edit says whether it changed them. A file that is no
+// database is left for its first open to report.
+void rewriteHeader(const QString &path, const std::function<bool(uchar *header)> &edit)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     uchar b[100];
     bool ok = fd >= 0;
-    if (ok && (!readAt(fd, 0, b, sizeof b) || std::memcmp(b, "SQLite format 3", 16) != 0)) {
-        // No database: its first open says so.
+    if (ok && (!readAt(fd, 0, b, sizeof b) || std::memcmp(b, "SQLite format 3", 16) != 0 || !edit(b))) {
         ::fsync(fd);
         ::close(fd);
         return;
     }
-    if (ok) {
+    if (ok)
+        ok = ::pwrite(fd, b, sizeof b, 0) == ssize_t(sizeof b) && ::fsync(fd) == 0;
+    const int err = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(path), paths::systemErrorText(err)),
+                      err == ENOSPC);
+}
+
+} // namespace
+
+void markNewFile(const QString &path)
+{
+    rewriteHeader(path, [](uchar *b) {
         const quint32 previous = newMark(0);
         putBe32(b + kPreviousMarkAt, previous);
         putBe32(b + kMarkAt, newMark(previous));
@@ -257,14 +306,19 @@ void markNewFile(const QString &path)
         const quint32 counter = be32(b + 24) + 1;
         putBe32(b + 24, counter);
         putBe32(b + 92, counter);
-        ok = ::pwrite(fd, b, sizeof b, 0) == ssize_t(sizeof b) && ::fsync(fd) == 0;
-    }
-    const int err = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (!ok)
-        throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(path), paths::systemErrorText(err)),
-                      err == ENOSPC);
+        return true;
+    });
+}
+
+void clearMarks(const QString &path)
+{
+    rewriteHeader(path, [](uchar *b) {
+        if (be32(b + kPreviousMarkAt) == 0 && be32(b + kMarkAt) == 0)
+            return false;
+        putBe32(b + kPreviousMarkAt, 0);
+        putBe32(b + kMarkAt, 0);
+        return true;
+    });
 }
 
 bool lockTableHolds(const QByteArray &procLocks, long self, const QList<LockTarget> &targets)
@@ -363,7 +417,6 @@ JournalVerdict judgeJournal(const QString &file, const FileHeader &fh, const QSt
     const quint32 superPage = 0x40000000u / pageSize + 1;
     std::vector<uchar> page(pageSize + 8);
     bool pageOne = false;
-    bool anyRecord = false;
     qint64 offset = 0;
     while (!pageOne) {
         if (offset > 0)
@@ -396,7 +449,6 @@ JournalVerdict judgeJournal(const QString &file, const FileHeader &fh, const QSt
                 done = true;
                 break;
             }
-            anyRecord = true;
             if (pgno == 1) {
                 pageOne = true;
                 break;
@@ -412,26 +464,30 @@ JournalVerdict judgeJournal(const QString &file, const FileHeader &fh, const QSt
         std::vector<uchar> filePage(pageSize);
         if (ReadFile(file).read(0, filePage.data(), pageSize) && std::memcmp(filePage.data(), image, pageSize) == 0)
             return JournalVerdict::Own;
-        // Page 1 was written, and with it a change counter one or more
-        // past the image's. The write renewed the mark first: the file's
-        // previous mark is the image's mark, and its mark a new one.
+        // Page 1 was written. A write of the program renewed the marks
+        // first: the file's previous mark is the image's mark, and its mark
+        // is the one this journal's first header confirms, which a journal
+        // of another file, or of a copy of this file that went on by a
+        // write of its own, does not.
         const quint32 imageCounter = be32(image + 24);
         const quint32 imageMark = be32(image + kMarkAt);
         const quint32 imagePrevious = be32(image + kPreviousMarkAt);
-        if (fh.changeCounter != imageCounter && fh.previousMark == imageMark && fh.mark != imageMark)
+        if (fh.previousMark == imageMark && fh.mark == markConfirmedBy(be32(h + 12)))
             return JournalVerdict::Own;
-        // A write that left the marks as they were (of an earlier build, or
-        // SQLite's own change of the journal mode): one commit later.
-        if (fh.previousMark == imagePrevious && fh.mark == imageMark && fh.changeCounter == imageCounter + 1)
+        // A write that left the marks as they were (another program's, an
+        // earlier build's, SQLite's own change of the journal mode): the
+        // image's change counter, once page 1 was spilt, or one more, once
+        // the commit wrote it. Files the program marked never share marks
+        // with another; between files that carry none this is all there is.
+        if (fh.previousMark == imagePrevious && fh.mark == imageMark
+            && (fh.changeCounter == imageCounter || fh.changeCounter == imageCounter + 1))
             return JournalVerdict::Own;
         return JournalVerdict::Foreign;
     }
-    // Every write of a marked file puts page 1 into its journal before any
-    // other page: records without it are another file's.
-    if (anyRecord && fh.mark != 0)
-        return JournalVerdict::Foreign;
-    // Page 1 was not changed: the file's page 1 is still the one the write
-    // began with, and records the size the journal began with.
+    // No image of page 1: what another program leaves that wrote other pages
+    // of the file first, and rolled back as SQLite does. Page 1 was not
+    // changed: the file's page 1 is still the one the write began with, and
+    // records the size the journal began with.
     if (fh.pagesValid && fh.pages != originalPages)
         return JournalVerdict::Foreign;
     return JournalVerdict::Own;

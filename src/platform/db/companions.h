@@ -58,6 +58,27 @@ QString heldText(const QString &path);
 // A new mark, never zero (an unmarked file's) nor unlike.
 quint32 newMark(quint32 unlike);
 
+// The mark a write gives the file it writes, made from the random number
+// SQLite puts into the first header of the write's journal (its bytes 12 to
+// 15) before any page: so the journal beside the file confirms the file's
+// mark, and a journal of any other write, of this file's copy too, does
+// not. Never zero.
+quint32 markConfirmedBy(quint32 journalNonce);
+
+// Whether the file is one of the program's own that carry marks: a file of
+// the marked folder, the program's data folder. Every other file (the award
+// programs' databases, files written for other sites or for the user)
+// keeps the header fields it has. With no folder set, every file.
+bool carriesMarks(const QString &path);
+// Sets the folder whose files carry marks (found without regard to letter
+// case when it exists).
+void setMarkedFolder(const QString &folder);
+
+// Takes the marks out of a copy of one of the program's files that is made
+// for elsewhere (nobody has it open): the header fields are left as a
+// file the program never marked has them.
+void clearMarks(const QString &path);
+
 // Gives a database file that nobody has open marks of its own, as a new
 // file: a copy keeps no mark of the file it was copied from. Throws DbError
 // naming the file when it cannot be written.

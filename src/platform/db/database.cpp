@@ -691,6 +691,20 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
     return q;
 }
 
+QString Connection::fileOf(const QString &schema) const
+{
+    for (const auto &[alias, path] : m_attached)
+        if (alias.compare(schema, Qt::CaseInsensitive) == 0)
+            return path;
+    return m_path;
+}
+
+void Connection::keepMarkedWrites()
+{
+    for (auto it = m_writes.begin(); it != m_writes.end();)
+        it = carriesMarks(fileOf(*it)) ? std::next(it) : m_writes.erase(it);
+}
+
 void Connection::changePageOneFirst()
 {
     if (m_writes.isEmpty())
@@ -703,31 +717,58 @@ void Connection::changePageOneFirst()
     for (const QString &schema : writes) {
         if (m_touched.contains(schema))
             continue;
-        // The mark becomes the previous mark and a new one the mark, which
-        // makes SQLite journal page 1 first (see markNewFile). An earlier
-        // build set the user version to what it was. schema is an alias of
-        // this connection.
+        // schema is an alias of this connection.
         const QString quoted = QLatin1Char('"') + QString(schema).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
         QSqlQuery q(handle());
         const auto run = [&](const QString &sql) {
             if (!q.exec(sql))
                 throw failure(q.lastError(), fileAtFault(QString(), {}, q.lastError()));
         };
-        run(QStringLiteral("PRAGMA %1.%2").arg(quoted, QLatin1String(g_unmarkedWrites ? "user_version" : "application_id")));
-        const quint32 mark = q.next() ? quint32(q.value(0).toLongLong()) : 0;
-        q.finish();
+        const auto value = [&](const char *field) {
+            run(QStringLiteral("PRAGMA %1.%2").arg(quoted, QLatin1String(field)));
+            const quint32 v = q.next() ? quint32(q.value(0).toLongLong()) : 0;
+            q.finish();
+            return v;
+        };
+        if (g_unmarkedWrites) {
+            // An earlier build set the user version to what it was.
+            run(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted).arg(qint32(value("user_version"))));
+            m_touched.insert(schema);
+            continue;
+        }
+        // Page 1 changes first, so that SQLite makes the journal and puts
+        // page 1 into it before any other page; a write takes the file's
+        // write lock at once, waiting for another program's as long as the
+        // connection waits.
+        run(QStringLiteral("PRAGMA %1.user_version = 0").arg(quoted));
+        // The mark becomes the previous mark, and the mark the one the
+        // journal just made confirms (see markConfirmedBy).
+        const quint32 mark = value("application_id");
         run(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted).arg(qint32(mark)));
-        if (!g_unmarkedWrites)
-            run(QStringLiteral("PRAGMA %1.application_id = %2").arg(quoted).arg(qint32(newMark(mark))));
+        run(QStringLiteral("PRAGMA %1.application_id = %2").arg(quoted).arg(qint32(journalMark(schema, mark))));
         m_touched.insert(schema);
     }
 }
 
+quint32 Connection::journalMark(const QString &schema, quint32 previous)
+{
+    sqlite3_file *journal = nullptr;
+    uchar nonce[4];
+    const QByteArray name = schema.toUtf8();
+    if (sqlite3_file_control(sqliteHandle(), name.constData(), SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK
+        && journal && journal->pMethods && journal->pMethods->xRead(journal, nonce, 4, 12) == SQLITE_OK)
+        return markConfirmedBy(quint32(nonce[0]) << 24 | quint32(nonce[1]) << 16 | quint32(nonce[2]) << 8 | nonce[3]);
+    // No journal on disk (SQLite keeps it in memory): a kill leaves none to
+    // judge.
+    return newMark(previous);
+}
+
 Connection::WriteAlone::WriteAlone(Connection &c, const QSqlQuery &statement) : m_conn(c)
 {
-    // A statement that writes into one of the program's files outside a
-    // transaction runs in one of its own, so that it too renews the marks
-    // before anything else.
+    // A statement that writes into one of the program's marked files
+    // outside a transaction runs in one of its own, so that it too renews
+    // the marks before anything else. The transaction takes only the files
+    // the statement writes.
     // What SQLite tells the authorizer of a statement that only reads (a
     // table-valued pragma, for one) is no write: no marks are renewed for it.
     const QVariant h = statement.result() ? statement.result()->handle() : QVariant();
@@ -735,10 +776,11 @@ Connection::WriteAlone::WriteAlone(Connection &c, const QSqlQuery &statement) : 
                                                                             : nullptr;
     if (stmt && sqlite3_stmt_readonly(stmt))
         c.m_writes.clear();
+    c.keepMarkedWrites();
     if (c.m_writes.isEmpty() || g_unmarkedWrites || !sqlite3_get_autocommit(c.sqliteHandle()))
         return;
     QSqlQuery q(c.handle());
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    if (!q.exec(QStringLiteral("BEGIN")))
         throw c.failure(q.lastError(), c.fileAtFault(QString(), {}, q.lastError()));
     m_open = true;
 }
@@ -766,12 +808,6 @@ QString Connection::fileAtFault(const QString &sql, const QVariantList &binds, c
         return binds.first().toString();
     if (m_attached.isEmpty())
         return m_path;
-    const auto pathOf = [this](const QString &schema) {
-        for (const auto &[alias, path] : m_attached)
-            if (alias.compare(schema, Qt::CaseInsensitive) == 0)
-                return path;
-        return m_path;
-    };
     // SQLite found a damaged file: the one that fails its check.
     bool ok = false;
     const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
@@ -784,7 +820,7 @@ QString Connection::fileAtFault(const QString &sql, const QVariantList &binds, c
             QSqlQuery check(handle());
             if (!check.exec(QStringLiteral("PRAGMA %1.quick_check(1)").arg(schema)) || !check.next()
                 || check.value(0).toString() != QLatin1String("ok"))
-                return pathOf(schema);
+                return fileOf(schema);
         }
     }
     // Else the file the statement writes into.
@@ -792,7 +828,7 @@ QString Connection::fileAtFault(const QString &sql, const QVariantList &binds, c
         QStringLiteral("^\\s*(?:(?:INSERT|REPLACE)(?:\\s+OR\\s+\\w+)?\\s+INTO|UPDATE(?:\\s+OR\\s+\\w+)?|DELETE\\s+FROM)\\s+(\\w+)\\."),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = target.match(sql);
-    return m.hasMatch() ? pathOf(m.captured(1)) : m_path;
+    return m.hasMatch() ? fileOf(m.captured(1)) : m_path;
 }
 
 void Connection::execEach(const QString &sql, const QList<QVariantList> &rows)
@@ -935,7 +971,10 @@ Transaction::Transaction(Connection &c) : m_conn(c)
     // Nothing is written into a file whose check has not passed.
     for (const QString &f : m_conn.files())
         takeBackgroundResult(checkKey(f));
-    m_conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // Each file joins the transaction as it is first read or written: one
+    // only read is not part of the commit, and a write into one file of
+    // several costs the commit of that file alone.
+    m_conn.exec(QStringLiteral("BEGIN"));
 }
 
 Transaction::~Transaction()
@@ -1185,12 +1224,15 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
     try {
         writer(tmp);
         removeCompanions();
-        // A copy of another file keeps none of its marks (marked, the file
-        // is flushed to disk).
-        if (!g_unmarkedWrites && fileKind(tmp) == FileKind::Sqlite)
+        // A copy of another file keeps none of its marks: one of the
+        // program's own gets marks of its own, a file for elsewhere none
+        // (either way the file is flushed to disk).
+        if (g_unmarkedWrites || fileKind(tmp) != FileKind::Sqlite)
+            syncFile(tmp);
+        else if (carriesMarks(target))
             markNewFile(tmp);
         else
-            syncFile(tmp);
+            clearMarks(tmp);
     } catch (const DbError &e) {
         QFile::remove(tmp);
         removeCompanions();

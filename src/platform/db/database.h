@@ -130,6 +130,13 @@ private:
     // image of page 1 whose mark the file keeps as its previous one, by
     // which it is told apart from a journal of any other file.
     void changePageOneFirst();
+    // The mark a write into the schema's file gives it, once its journal is
+    // made: the one the journal's first header confirms.
+    quint32 journalMark(const QString &schema, quint32 previous);
+    // Leaves in m_writes only the schemas whose files carry marks.
+    void keepMarkedWrites();
+    // The file of a schema of this connection (main for an unknown one).
+    QString fileOf(const QString &schema) const;
 
     // The transaction of its own that a statement writing into a file
     // outside a transaction runs in; rolled back unless committed.

@@ -48,6 +48,8 @@ void setRoot(const QString &folder)
 {
     QDir().mkpath(folder);
     g_root = QDir(folder).absolutePath();
+    // Only the program's own database files carry its marks.
+    db::setMarkedFolder(g_root + QStringLiteral("/qolvadata"));
 }
 
 QString root()
@@ -114,7 +116,7 @@ PopulateReport populate()
             // Each database gets marks of its own, so that no journal of
             // another file made from the same blank is ever taken for its.
             // One left unmarked gets them at its first write.
-            if (isDatabase(rel) && !db::testing::unmarkedWrites()) {
+            if (isDatabase(rel) && db::carriesMarks(dst) && !db::testing::unmarkedWrites()) {
                 try {
                     db::markNewFile(dst);
                 } catch (const db::DbError &) {

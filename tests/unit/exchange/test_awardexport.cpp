@@ -253,6 +253,35 @@ TEST(AwardExport, ProjectsGoToTheDatabaseOfTheirAward)
     EXPECT_EQ(blank.tableCount(), 1);
 }
 
+// The award programs' databases are theirs: two exports leave the header
+// fields that a program keeps for itself (its schema version in the user
+// version, its application id) as they were.
+TEST(AwardExport, TheAwardDatabasesKeepTheirHeaderFields)
+{
+    Fixture f;
+    QTemporaryDir dir;
+    addThree(f, dir.path());
+    const auto header = [](const QString &db) {
+        QFile file(db);
+        return file.open(QIODevice::ReadOnly) ? file.read(72).mid(60) : QByteArray();
+    };
+    {
+        db::Connection c(f.veskar());
+        c.exec(QStringLiteral("PRAGMA user_version = 7"));
+    }
+    const QByteArray veskarBefore = header(f.veskar());
+    const QByteArray noldriBefore = header(f.noldri());
+    ASSERT_EQ(veskarBefore.size(), 12);
+
+    ASSERT_TRUE(f.run(kABC).committed) << texts().join(QLatin1Char('\n')).toStdString();
+    f.add(S("第二次导出"), S("第四所"), S("2020GFK004"), S("发明奖"));
+    ASSERT_TRUE(f.run({{S("第二次导出"), S("第四所")}}).committed) << texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count(f.noldri(), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB")), 2);
+
+    EXPECT_EQ(header(f.veskar()), veskarBefore);
+    EXPECT_EQ(header(f.noldri()), noldriBefore);
+}
+
 TEST(AwardExport, RowDetails)
 {
     Fixture f;

@@ -3,6 +3,8 @@
 // multi-year import.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/schema.h"
@@ -211,6 +213,32 @@ TEST_F(ExportFixture, WritesTheHighlightedProjectsWithAllTheirRowsAndLeavesNoMar
         EXPECT_EQ(count(target, t, QStringLiteral("DC_BJ<>1")), 0) << t.toStdString();
     EXPECT_EQ(marksLeft(db), 0);
     EXPECT_FALSE(incomplete);
+}
+
+// The exchange file is for other sites: it carries none of the marks the
+// program keeps on page 1 of its own files. The export writes into that file
+// alone: the current-year file it reads takes no part in the commit.
+TEST_F(ExportFixture, TheExchangeFileAloneIsWrittenAndCarriesNoMarks)
+{
+    int currentState = -1;
+    db::Connection *writing = nullptr;
+    exchange::testing::setWriteHook([&](db::Connection &c) { writing = &c; });
+    db::testing::setPointHook([&](const char *point) {
+        if (writing && qstrcmp(point, "commit") == 0)
+            currentState = sqlite3_txn_state(std::exchange(writing, nullptr)->sqliteHandle(), "main");
+    });
+    ui::testing::setNextAnswer(ui::Answer::Yes);
+    ui::testing::queueFileName(target);
+    run(ExportCommand::Menu, kTwo);
+    exchange::testing::setWriteHook({});
+    db::testing::setPointHook({});
+
+    EXPECT_EQ(count(target, QStringLiteral("JCSJB")), 3);
+    EXPECT_EQ(currentState, SQLITE_TXN_READ);
+    const QByteArray header = bytes(target).left(100);
+    EXPECT_EQ(header.mid(60, 4), QByteArray(4, '\0'));
+    EXPECT_EQ(header.mid(68, 4), QByteArray(4, '\0'));
+    EXPECT_NE(bytes(db).mid(68, 4), QByteArray(4, '\0'));
 }
 
 TEST_F(ExportFixture, EveryEndingLeavesNoMarkAndNoFile)

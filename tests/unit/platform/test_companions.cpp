@@ -98,21 +98,22 @@ void crashAWrite(const QString &path, const QString &crash)
 
 // A journal written by hand: one header of the given page size and size in
 // pages, then one record of page pgno holding image, checksummed.
-QByteArray handJournal(quint32 pageSize, quint32 pages, quint32 pgno, const QByteArray &image, bool goodSum = true)
+QByteArray handJournal(quint32 pageSize, quint32 pages, quint32 pgno, const QByteArray &image, bool goodSum = true,
+                       quint32 nonce = 12345)
 {
     const int sector = 512;
     QByteArray j(sector, '\0');
     const uchar magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
     std::memcpy(j.data(), magic, 8);
     putBe32(j, 8, 1);
-    putBe32(j, 12, 12345);
+    putBe32(j, 12, nonce);
     putBe32(j, 16, pages);
     putBe32(j, 20, sector);
     putBe32(j, 24, pageSize);
     QByteArray rec(4, '\0');
     putBe32(rec, 0, pgno);
     rec += image.left(int(pageSize)).leftJustified(int(pageSize), '\0');
-    quint32 sum = 12345;
+    quint32 sum = nonce;
     for (int i = int(pageSize) - 200; i > 0; i -= 200)
         sum += uchar(rec.at(4 + i));
     QByteArray tail(4, '\0');
@@ -162,6 +163,7 @@ TEST(Companions, LockTableFindsAnotherProgramsHold)
 TEST(Companions, AWriteCutShortIsRolledBackAndABackupKeepsItsBytes)
 {
     QTemporaryDir dir;
+    setMarkedFolder(dir.path());
     const QString path = makeDb(dir, QStringLiteral("a.mdb"));
     const QString backup = dir.filePath(QStringLiteral("backup.mdb"));
     ASSERT_TRUE(QFile::copy(path, backup));
@@ -190,6 +192,42 @@ TEST(Companions, AWriteCutShortIsRolledBackAndABackupKeepsItsBytes)
     EXPECT_EQ(bytes(backup), backupBytes);
     EXPECT_EQ(bytes(backup + QStringLiteral("-journal.未采用")), journal);
     EXPECT_FALSE(QFile::exists(backup + QStringLiteral("-journal")));
+}
+
+// A file whose write was cut short, and a copy of it from before that write
+// which then went on by a committed write of its own, brought back over the
+// file beside the journal: both descend from the state the journal's image
+// names, but the copy's mark is not the one the journal confirms. So too
+// for two files of an earlier build, one of which had this build's first
+// write: kept aside, the file byte for byte, one notice.
+TEST(Companions, ACopyThatWentOnByAWriteOfItsOwnKeepsItsBytes)
+{
+    for (const bool earlierBuild : {false, true}) {
+        SCOPED_TRACE(earlierBuild ? "files of an earlier build" : "marked files");
+        QTemporaryDir dir;
+        setMarkedFolder(dir.path());
+        qolva::db::testing::setUnmarkedWrites(earlierBuild);
+        const QString path = makeDb(dir, QStringLiteral("a.mdb"));
+        if (!earlierBuild)
+            markNewFile(path);
+        const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
+        ASSERT_TRUE(QFile::copy(path, copy));
+        qolva::db::testing::setUnmarkedWrites(false);
+        {
+            Connection c(copy);
+            c.exec(QStringLiteral("UPDATE t SET body = 'copy' WHERE id = 1"));
+        }
+        const QString crash = dir.filePath(QStringLiteral("crash.mdb"));
+        crashAWrite(path, crash);
+        const QByteArray journal = bytes(crash + QStringLiteral("-journal"));
+        const QByteArray copyBytes = bytes(copy);
+        write(crash, copyBytes);
+        EXPECT_EQ(judgeJournal(crash, crash + QStringLiteral("-journal")), JournalVerdict::Foreign);
+        const QString notice = settleCompanions(crash);
+        EXPECT_TRUE(notice.endsWith(QStringLiteral("未作改动。"))) << qPrintable(notice);
+        EXPECT_EQ(bytes(crash), copyBytes);
+        EXPECT_EQ(bytes(crash + QStringLiteral("-journal.未采用")), journal);
+    }
 }
 
 // A journal by the image of page 1 it holds, or, without one, by the size
@@ -243,20 +281,25 @@ TEST(Companions, AJournalIsToldByPageSizeAndPageOne)
 
 // A journal beside a file the program marked, by the marks of its image of
 // page 1: the file's previous mark is the mark of the state the write began
-// from. Another file's journal, made from the same blank file and at the
-// same change counter, carries other marks.
+// from, and its mark the one the journal's first header confirms. Another
+// file's journal, made from the same blank file and at the same change
+// counter, carries other marks; a copy of the file that went on by a write
+// of its own carries the same previous mark, but a mark that this journal
+// does not confirm. A journal without page 1 is what other programs leave.
 TEST(Companions, AJournalIsToldByTheMarksOnPageOne)
 {
     QTemporaryDir dir;
     const QString path = makeDb(dir, QStringLiteral("a.mdb"));
     markNewFile(path);
-    const QByteArray file = bytes(path);
+    const quint32 previous = be32(bytes(path), 60);
+    const quint32 nonce = 12345;
+    const quint32 mark = markConfirmedBy(nonce);
+    ASSERT_NE(previous, 0u);
+    QByteArray file = bytes(path);
+    putBe32(file, 68, mark);
+    write(path, file);
     const quint32 counter = be32(file, 24);
     const quint32 pages = be32(file, 28);
-    const quint32 previous = be32(file, 60);
-    const quint32 mark = be32(file, 68);
-    ASSERT_NE(mark, 0u);
-    ASSERT_NE(previous, 0u);
     const auto pageOneWith = [&file](quint32 c, quint32 prev, quint32 m) {
         QByteArray p = file.left(4096);
         putBe32(p, 24, c);
@@ -267,28 +310,29 @@ TEST(Companions, AJournalIsToldByTheMarksOnPageOne)
     };
     const quint32 other = newMark(mark);
     const quint32 another = newMark(other);
+    const auto journal = [&](quint32 c, quint32 prev, quint32 m, quint32 n = 12345) {
+        return handJournal(4096, pages, 1, pageOneWith(c, prev, m), true, n);
+    };
     struct Case {
         const char *what;
         QByteArray journal;
         JournalVerdict verdict;
     } cases[] = {
         {"page 1 not yet written", handJournal(4096, pages, 1, file.left(4096)), JournalVerdict::Own},
-        {"page 1 written by the write", handJournal(4096, pages, 1, pageOneWith(counter - 1, another, previous)),
+        {"page 1 written by the write", journal(counter - 1, another, previous), JournalVerdict::Own},
+        {"page 1 spilt before the commit", journal(counter, another, previous), JournalVerdict::Own},
+        {"page 1 written, spilt twice", journal(counter - 2, another, previous), JournalVerdict::Own},
+        {"a copy that went on by a write of its own", journal(counter - 1, another, previous, nonce + 1),
+         JournalVerdict::Foreign},
+        {"a write that left the marks", journal(counter - 1, previous, mark), JournalVerdict::Own},
+        {"a write that left the marks, page 1 spilt", journal(counter, previous, mark).replace(4000, 1, "x"),
          JournalVerdict::Own},
-        {"page 1 written, spilt twice", handJournal(4096, pages, 1, pageOneWith(counter - 2, another, previous)),
-         JournalVerdict::Own},
-        {"a write that left the marks", handJournal(4096, pages, 1, pageOneWith(counter - 1, previous, mark)),
-         JournalVerdict::Own},
-        {"another file, same counter", handJournal(4096, pages, 1, pageOneWith(counter, another, other)),
-         JournalVerdict::Foreign},
-        {"another file, one less", handJournal(4096, pages, 1, pageOneWith(counter - 1, another, other)),
-         JournalVerdict::Foreign},
-        {"this file, same counter, other bytes", handJournal(4096, pages, 1, pageOneWith(counter, previous, mark).replace(4000, 1, "x")),
-         JournalVerdict::Foreign},
-        {"marks left, two commits back", handJournal(4096, pages, 1, pageOneWith(counter - 2, previous, mark)),
-         JournalVerdict::Foreign},
-        {"an unmarked file's", handJournal(4096, pages, 1, pageOneWith(counter - 1, 0, 0)), JournalVerdict::Foreign},
-        {"pages without page 1", handJournal(4096, pages, 2, file.mid(4096)), JournalVerdict::Foreign},
+        {"another file, same counter", journal(counter, another, other), JournalVerdict::Foreign},
+        {"another file, one less", journal(counter - 1, another, other), JournalVerdict::Foreign},
+        {"marks left, two commits back", journal(counter - 2, previous, mark), JournalVerdict::Foreign},
+        {"an unmarked file's", journal(counter - 1, 0, 0), JournalVerdict::Foreign},
+        {"pages without page 1", handJournal(4096, pages, 2, file.mid(4096)), JournalVerdict::Own},
+        {"pages without page 1, another size", handJournal(4096, pages + 3, 2, file.mid(4096)), JournalVerdict::Foreign},
         {"no record whole, the size it began with", handJournal(4096, pages, 2, file.mid(4096), false),
          JournalVerdict::Own},
     };
@@ -296,11 +340,30 @@ TEST(Companions, AJournalIsToldByTheMarksOnPageOne)
         write(path + QStringLiteral("-journal"), c.journal);
         EXPECT_EQ(judgeJournal(path, path + QStringLiteral("-journal")), c.verdict) << c.what;
     }
-    // The first write of this build on a file of an earlier build, which
-    // has no marks: page 1 written with a first mark.
-    write(path, pageOneWith(counter, 0, mark) + file.mid(4096));
-    write(path + QStringLiteral("-journal"), handJournal(4096, pages, 1, pageOneWith(counter - 1, 0, 0)));
-    EXPECT_EQ(judgeJournal(path, path + QStringLiteral("-journal")), JournalVerdict::Own);
+
+    // A file of an earlier build, which has no marks, after the first write
+    // of this build: its previous mark is 0, as the mark of every unmarked
+    // image, so only the journal's confirmation tells its own journal from
+    // another earlier-build file's, at whatever counter.
+    file = pageOneWith(counter, 0, mark) + file.mid(4096);
+    write(path, file);
+    const struct {
+        const char *what;
+        int gap;
+        quint32 nonce;
+        JournalVerdict verdict;
+    } earlier[] = {
+        {"its own first write", 1, nonce, JournalVerdict::Own},
+        {"its own first write, page 1 spilt", 0, nonce, JournalVerdict::Own},
+        {"another file's, one less", 1, nonce + 1, JournalVerdict::Foreign},
+        {"another file's, three less", 3, nonce + 1, JournalVerdict::Foreign},
+        {"another file's, two more", -2, nonce + 1, JournalVerdict::Foreign},
+        {"another file's, same counter", 0, nonce + 1, JournalVerdict::Foreign},
+    };
+    for (const auto &c : earlier) {
+        write(path + QStringLiteral("-journal"), journal(counter - quint32(c.gap), 0, 0, c.nonce));
+        EXPECT_EQ(judgeJournal(path, path + QStringLiteral("-journal")), c.verdict) << c.what;
+    }
 }
 
 // What holds nothing goes without a word and without touching the file; a
@@ -376,6 +439,7 @@ TEST(Companions, LeftoversGoQuietlyAndAForeignLogIsKept)
 TEST(Companions, EveryWriteJournalsPageOneFirst)
 {
     QTemporaryDir dir;
+    setMarkedFolder(dir.path());
     const QString path = makeDb(dir, QStringLiteral("a.mdb"));
     const QString read = makeDb(dir, QStringLiteral("b.mdb"));
     const QString written = makeDb(dir, QStringLiteral("c.mdb"));

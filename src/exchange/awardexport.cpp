@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
@@ -323,18 +324,8 @@ void removePlaced(const std::vector<QString> &placed)
         QFile::remove(f);
 }
 
-// Temporary documents left by an export that did not end.
-void removeLeftoverDocuments()
-{
-    for (Target t : kTargets) {
-        QDir folder(documentFolder(t));
-        if (!folder.exists())
-            continue;
-        const QStringList left = folder.entryList({QStringLiteral(".qolva-award-*.tmp")}, QDir::Files | QDir::Hidden);
-        for (const QString &f : left)
-            folder.remove(f);
-    }
-}
+// The name of the k-th temporary document.
+QString temporaryName(int k) { return QStringLiteral(".qolva-award-%1.tmp").arg(k); }
 
 QString documentPath(Target t, const QString &number)
 {
@@ -372,7 +363,7 @@ public:
 
         StagedDocument staged;
         staged.final = documentPath(p.target(), p.number);
-        staged.temporary = QFileInfo(staged.final).absolutePath() + QStringLiteral("/.qolva-award-%1.tmp").arg(k);
+        staged.temporary = QFileInfo(staged.final).absolutePath() + QLatin1Char('/') + temporaryName(k);
         try {
             doc::Document target = doc::Document::open(m_template);
             target.convertToDocument();
@@ -599,6 +590,22 @@ void exportMarked(db::Connection &c, AwardExportResult &result, const ProgressTe
 
 } // namespace
 
+void removeLeftoverAwardDocuments()
+{
+    static const QRegularExpression written(QStringLiteral("^\\.qolva-award-(0|[1-9][0-9]*)\\.tmp$"));
+    for (Target t : kTargets) {
+        const QDir folder(documentFolder(t));
+        if (!folder.exists())
+            continue;
+        const QStringList left =
+            folder.entryList({QStringLiteral(".qolva-award-*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &f : left) {
+            if (written.match(f).hasMatch())
+                QFile::remove(folder.filePath(f));
+        }
+    }
+}
+
 bool usableAsDocumentName(const QString &number)
 {
     if (trimBlanks(number).isEmpty() || number == QLatin1String(".") || number == QLatin1String(".."))
@@ -626,7 +633,7 @@ AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &
 {
     AwardExportResult result;
     progress(QString());
-    removeLeftoverDocuments();
+    removeLeftoverAwardDocuments();
     try {
         db::Connection c(GetConnString());
         c.tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));

@@ -13,7 +13,8 @@
 // committed row always has its document. A failure leaves both award
 // databases, the documents and SB_BJ as they were; only the registration
 // numbers typed at the prompt stay stored. No DC_BJ mark is left afterwards.
-// Temporary documents of an export that did not end go when the next starts.
+// Temporary documents of an export that did not end go when the program
+// next starts, and when the next export starts.
 
 #include "project_form/record.h"
 
@@ -44,6 +45,11 @@ bool awardExportCommand(const QList<project_form::ProjectKey> &highlighted, cons
 // The export itself, every question and message through the seams.
 AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &highlighted,
                                          const ProgressText &progress);
+
+// Removes the temporary documents (".qolva-award-<k>.tmp", as the export
+// names them) that an export which did not end left in the award programs'
+// xm_doc folders; a folder that is not there is left so.
+void removeLeftoverAwardDocuments();
 
 // Whether a registration number can name the project's document: not
 // empty, not "." or "..", no "/" or "\", no control character, and a name

@@ -121,7 +121,10 @@ void Desfile(const QString &currentDb, QWidget *parent)
     if (gFileName.isEmpty())
         return;
     try {
-        writeExchangeFile(currentDb, QStringLiteral("DC_BJ<>0"), {}, gFileName);
+        {
+            const TargetInWriting writing(gFileName);
+            writeExchangeFile(currentDb, QStringLiteral("DC_BJ<>0"), {}, gFileName);
+        }
         ui::info(QStringLiteral("导出完成！    "));
     } catch (const std::exception &e) {
         reportExportFailure(e, QStringLiteral("磁盘空间不足，请检查    "));

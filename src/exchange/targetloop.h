@@ -32,4 +32,21 @@ TargetDialog exchangeFileDialog();
 // when the new one is complete.
 QString chooseExportTarget(const TargetDialog &dialog, QWidget *parent = nullptr);
 
+// While it lives, the program folder records the target a job is writing,
+// so that the start after a kill can settle what the replacement left beside
+// the target (settleInterruptedTarget). The record goes when it ends.
+class TargetInWriting {
+public:
+    explicit TargetInWriting(const QString &target);
+    ~TargetInWriting();
+    TargetInWriting(const TargetInWriting &) = delete;
+    TargetInWriting &operator=(const TargetInWriting &) = delete;
+};
+
+// For the start, by the process holding the program folder: the target that
+// a killed job was writing gets back the file it had when the kill came as
+// the new file took its place, and the new file and its journal, which the
+// job left beside it in its own spelling, go. Nothing else is touched.
+void settleInterruptedTarget();
+
 } // namespace qolva::exchange

@@ -353,7 +353,12 @@ private Q_SLOTS:
         QTest::newRow("award: first document in place") << award << QByteArray("document") << 1 << false;
         QTest::newRow("award: rows before their commit") << award << QByteArray("commit") << 2 << false;
         QTest::newRow("award: rows in their commit") << award << QByteArray("dbwrite:plomvexdb.mdb") << 1 << false;
+        // The first deletion is the marks' journal; then the rows' commit
+        // across three files deletes its super-journal and the journals.
+        for (int n : {2, 3, 4, 5})
+            QTest::addRow("award: the rows' commit, deletion %d", n - 1) << award << QByteArray("unlink") << n << false;
         QTest::newRow("award: the notice of the end up") << award << QByteArray("message") << 1 << false;
+        QTest::newRow("numbering: after its marks") << QStringLiteral("number") << QByteArray("commit") << 2 << false;
     }
     void killedExportsLeaveNothingAfterTheStart()
     {

@@ -13,8 +13,9 @@
 // committed row always has its document. A failure leaves both award
 // databases, the documents and SB_BJ as they were; only the registration
 // numbers typed at the prompt stay stored. No DC_BJ mark is left afterwards.
-// Temporary documents of an export that did not end go when the program
-// next starts, and when the next export starts.
+// What an export that did not end left of its documents (the temporary
+// ones, and those put in place whose rows did not come) goes when the
+// program next starts.
 
 #include "project_form/record.h"
 
@@ -46,9 +47,11 @@ bool awardExportCommand(const QList<project_form::ProjectKey> &highlighted, cons
 AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &highlighted,
                                          const ProgressText &progress);
 
-// Removes the temporary documents (".qolva-award-<k>.tmp", as the export
-// names them) that an export which did not end left in the award programs'
-// xm_doc folders; a folder that is not there is left so.
+// Removes what an export which did not end left in the award programs'
+// xm_doc folders: the temporary documents (".qolva-award-<k>.tmp", as the
+// export names them), and the documents it put in place before its commit
+// whose rows are not in the award database. A folder that is not there is
+// left so. Called at start and when an export starts.
 void removeLeftoverAwardDocuments();
 
 // Whether a registration number can name the project's document: not

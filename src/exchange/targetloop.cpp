@@ -2,7 +2,6 @@
 
 #include "app/datafiles.h"
 #include "platform/db/database.h"
-#include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
 
@@ -10,16 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <unistd.h>
-
 namespace qolva::exchange {
 
 namespace {
-
-// The record of the target in writing: its path and a line end, which
-// tells a whole record from one cut short.
-QString recordPath() { return paths::root() + QStringLiteral("/.qolva-target"); }
-
+const QString kTargetRecord = QStringLiteral(".qolva-target");
 } // namespace
 
 TargetDialog exchangeFileDialog()
@@ -59,40 +52,21 @@ QString chooseExportTarget(const TargetDialog &dialog, QWidget *parent)
 }
 
 TargetInWriting::TargetInWriting(const QString &target)
+    : m_record(kTargetRecord, QFileInfo(target).absoluteFilePath().toUtf8())
 {
-    // Without the record a kill leaves the new file beside the target, as
-    // before; the job itself does not depend on it.
-    QFile f(recordPath());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    const QByteArray line = QFileInfo(target).absoluteFilePath().toUtf8() + '\n';
-    if (f.write(line) != line.size() || !f.flush() || ::fsync(f.handle()) != 0) {
-        f.close();
-        QFile::remove(recordPath());
-    }
 }
-
-TargetInWriting::~TargetInWriting() { QFile::remove(recordPath()); }
 
 void settleInterruptedTarget()
 {
-    QFile f(recordPath());
-    if (!f.exists())
+    const QString target = QString::fromUtf8(JobRecord::takeLeftover(kTargetRecord));
+    if (target.isEmpty())
         return;
-    QByteArray line;
-    if (f.open(QIODevice::ReadOnly))
-        line = f.readAll();
-    f.close();
-    if (line.endsWith('\n') && line.size() > 1) {
-        const QString target = QString::fromUtf8(line.chopped(1));
-        db::settleReplacement(target);
-        // The new file as db::replaceWholeFile names it, with its journal.
-        const QFileInfo ti(target);
-        const QString fresh = ti.absolutePath() + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
-        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(fresh + QLatin1String(suffix));
-    }
-    QFile::remove(recordPath());
+    db::settleReplacement(target);
+    // The new file as db::replaceWholeFile names it, with its journal.
+    const QFileInfo ti(target);
+    const QString fresh = ti.absolutePath() + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(fresh + QLatin1String(suffix));
 }
 
 } // namespace qolva::exchange

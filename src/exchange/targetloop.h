@@ -3,6 +3,7 @@
 // program's own files and the overwrite question, asked again until the user
 // names an acceptable target or cancels.
 
+#include "exchange/jobrecord.h"
 #include "platform/ui/messagebox.h"
 
 #include <QString>
@@ -38,9 +39,9 @@ QString chooseExportTarget(const TargetDialog &dialog, QWidget *parent = nullptr
 class TargetInWriting {
 public:
     explicit TargetInWriting(const QString &target);
-    ~TargetInWriting();
-    TargetInWriting(const TargetInWriting &) = delete;
-    TargetInWriting &operator=(const TargetInWriting &) = delete;
+
+private:
+    JobRecord m_record;
 };
 
 // For the start, by the process holding the program folder: the target that

@@ -399,6 +399,14 @@ private Q_SLOTS:
         // Rows and documents of the award export are all there or none.
         everyAwardRowHasItsDocument(false);
         everyAwardRowHasItsDocument(true);
+        for (bool invention : {false, true}) {
+            QStringList withRows;
+            db::Connection c(siblingProjectDbPath(invention));
+            QSqlQuery q = c.exec(QStringLiteral("SELECT XH_CGDJH || '_02.doc' FROM KJCG_DATA_XMJB ORDER BY 1"));
+            while (q.next())
+                withRows << q.value(0).toString();
+            QCOMPARE(awardDocuments(invention), withRows);
+        }
         const int awarded = test::countRows(siblingProjectDbPath(false), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"))
                             + test::countRows(siblingProjectDbPath(true), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"));
         QCOMPARE(test::countRows(current, QStringLiteral("SELECT 1 FROM JCSJB WHERE SB_BJ <> 0")), awarded);

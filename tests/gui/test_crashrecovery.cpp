@@ -342,7 +342,7 @@ private Q_SLOTS:
         QTest::newRow("export: marks before their commit") << data << QByteArray("commit") << 1 << false;
         QTest::newRow("export: the question up") << data << QByteArray("message") << 1 << false;
         QTest::newRow("export: the overwrite question up") << data << QByteArray("message") << 2 << false;
-        QTest::newRow("export: the write in its commit") << data << QByteArray("dbwrite:.out.mdb.new") << 1 << false;
+        QTest::newRow("export: the write in its commit") << data << QByteArray("dbwrite:.o'u%t_\\.mdb.new") << 1 << false;
         QTest::newRow("export: the write committed") << data << QByteArray("committed") << 2 << false;
         QTest::newRow("export: the new file before its rename") << data << QByteArray("rename") << 1 << false;
         QTest::newRow("export: the notice of the end up") << data << QByteArray("message") << 3 << true;
@@ -372,11 +372,12 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(folder));
         const QString current = currentYearDbPath();
         completeProjects(current);
-        db::Connection(current).exec(QStringLiteral(
-            "UPDATE JCSJB SET XH_CGDJH = MC_XMZ || '2020', BZHU2 = CASE MC_XMZ WHEN 'Q1' THEN '发明奖' ELSE '' END"));
+        // Numbers and the target's name with ', %, _ and \.
+        db::Connection(current).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = MC_XMZ || '''%_2020', "
+                                                    "BZHU2 = CASE MC_XMZ WHEN 'Q1' THEN '发明奖' ELSE '' END"));
         const QString targetFolder = m_folder->root() + QStringLiteral("/导出");
         QVERIFY(QDir().mkpath(targetFolder));
-        const QString target = targetFolder + QStringLiteral("/out.mdb");
+        const QString target = targetFolder + QStringLiteral("/o'u%t_\\.mdb");
         writeFile(target, kOldTarget);
 
         QVERIFY(killJobAt(job, point.constData(), n, target));
@@ -390,7 +391,7 @@ private Q_SLOTS:
             QCOMPARE(companionsIn(QFileInfo(siblingProjectDbPath(invention)).absolutePath()), QStringList());
         for (const QString &folder : docFolders)
             QCOMPARE(QDir(folder).entryList({QStringLiteral(".qolva-award-*")}, QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(QDir(targetFolder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("out.mdb")});
+        QCOMPARE(QDir(targetFolder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QFileInfo(target).fileName()});
         if (written)
             QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM JCSJB")), 2);
         else

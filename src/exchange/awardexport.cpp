@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/regnumber.h"
 #include "app/text.h"
+#include "exchange/jobrecord.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
 #include "platform/paths/programfolder.h"
@@ -18,6 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
@@ -323,18 +327,42 @@ void removePlaced(const std::vector<QString> &placed)
         QFile::remove(f);
 }
 
-// Temporary documents left by an export that did not end.
-void removeLeftoverDocuments()
+// The record of the documents that an export puts in place before its
+// commit: for each, its program and its registration number, as JSON. The
+// start after a kill takes away those whose rows did not come.
+const QString kPlacedRecord = QStringLiteral(".qolva-award-placed");
+
+QByteArray placedRecord(const std::vector<Project> &projects)
 {
-    for (Target t : kTargets) {
-        QDir folder(documentFolder(t));
-        if (!folder.exists())
+    QJsonArray entries;
+    for (const Project &p : projects)
+        entries.append(QJsonArray{p.target() == Noldri ? 1 : 0, p.number});
+    return QJsonDocument(entries).toJson(QJsonDocument::Compact);
+}
+
+// The documents that a killed export put in place before its commit and
+// whose rows are not in the award database go; a database that cannot be
+// read keeps them.
+void removeDocumentsWithoutRows()
+{
+    const QJsonArray entries = QJsonDocument::fromJson(JobRecord::takeLeftover(kPlacedRecord)).array();
+    for (const QJsonValue &v : entries) {
+        const Target t = v[0].toInt() == 1 ? Noldri : Veskar;
+        const QString number = v[1].toString();
+        if (!usableAsDocumentName(number))
             continue;
-        const QStringList left = folder.entryList({QStringLiteral(".qolva-award-*.tmp")}, QDir::Files | QDir::Hidden);
-        for (const QString &f : left)
-            folder.remove(f);
+        try {
+            db::Connection c(siblingProjectDbPath(t == Noldri));
+            const QString rows = QStringLiteral("SELECT count(*) FROM KJCG_DATA_XMJB WHERE XH_CGDJH = ?");
+            if (c.scalar(rows, {number}).toLongLong() == 0)
+                QFile::remove(documentFolder(t) + QLatin1Char('/') + number + QStringLiteral("_02.doc"));
+        } catch (const db::DbError &) {
+        }
     }
 }
+
+// The name of the k-th temporary document.
+QString temporaryName(int k) { return QStringLiteral(".qolva-award-%1.tmp").arg(k); }
 
 QString documentPath(Target t, const QString &number)
 {
@@ -372,7 +400,7 @@ public:
 
         StagedDocument staged;
         staged.final = documentPath(p.target(), p.number);
-        staged.temporary = QFileInfo(staged.final).absolutePath() + QStringLiteral("/.qolva-award-%1.tmp").arg(k);
+        staged.temporary = QFileInfo(staged.final).absolutePath() + QLatin1Char('/') + temporaryName(k);
         try {
             doc::Document target = doc::Document::open(m_template);
             target.convertToDocument();
@@ -571,8 +599,7 @@ void exportMarked(db::Connection &c, AwardExportResult &result, const ProgressTe
 
     // The documents take their names before the commit, so that no kill
     // leaves a committed row without its document; when the commit does not
-    // happen they go again. A document without its row (a kill before the
-    // commit) is harmless: the next export of the project writes it anew.
+    // happen they go again, or, after a kill, when the program next starts.
     std::vector<QString> placed;
     const auto undo = [&] {
         removePlaced(placed);
@@ -583,6 +610,7 @@ void exportMarked(db::Connection &c, AwardExportResult &result, const ProgressTe
         RowWriter w(c, year);
         db::Transaction t(c);
         writeRows(w, projects, persons, units, result, progress);
+        const JobRecord record(kPlacedRecord, placedRecord(projects));
         placeDocuments(staged, placed);
         t.commit();
     } catch (const db::DbError &e) {
@@ -598,6 +626,23 @@ void exportMarked(db::Connection &c, AwardExportResult &result, const ProgressTe
 }
 
 } // namespace
+
+void removeLeftoverAwardDocuments()
+{
+    removeDocumentsWithoutRows();
+    static const QRegularExpression written(QStringLiteral("^\\.qolva-award-(0|[1-9][0-9]*)\\.tmp$"));
+    for (Target t : kTargets) {
+        const QDir folder(documentFolder(t));
+        if (!folder.exists())
+            continue;
+        const QStringList left =
+            folder.entryList({QStringLiteral(".qolva-award-*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &f : left) {
+            if (written.match(f).hasMatch())
+                QFile::remove(folder.filePath(f));
+        }
+    }
+}
 
 bool usableAsDocumentName(const QString &number)
 {
@@ -626,7 +671,7 @@ AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &
 {
     AwardExportResult result;
     progress(QString());
-    removeLeftoverDocuments();
+    removeLeftoverAwardDocuments();
     try {
         db::Connection c(GetConnString());
         c.tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));

@@ -13,7 +13,9 @@
 // committed row always has its document. A failure leaves both award
 // databases, the documents and SB_BJ as they were; only the registration
 // numbers typed at the prompt stay stored. No DC_BJ mark is left afterwards.
-// Temporary documents of an export that did not end go when the next starts.
+// What an export that did not end left of its documents (the temporary
+// ones, and those put in place whose rows did not come) goes when the
+// program next starts.
 
 #include "project_form/record.h"
 
@@ -44,6 +46,13 @@ bool awardExportCommand(const QList<project_form::ProjectKey> &highlighted, cons
 // The export itself, every question and message through the seams.
 AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &highlighted,
                                          const ProgressText &progress);
+
+// Removes what an export which did not end left in the award programs'
+// xm_doc folders: the temporary documents (".qolva-award-<k>.tmp", as the
+// export names them), and the documents it put in place before its commit
+// whose rows are not in the award database. A folder that is not there is
+// left so. Called at start and when an export starts.
+void removeLeftoverAwardDocuments();
 
 // Whether a registration number can name the project's document: not
 // empty, not "." or "..", no "/" or "\", no control character, and a name

@@ -65,6 +65,23 @@ void clearAllExportMarks(db::Connection &conn)
         conn.exec(QStringLiteral("UPDATE %1 SET DC_BJ=0 WHERE DC_BJ<>0").arg(table));
 }
 
+namespace {
+// Every mark goes at once: a kill never leaves the detail tables marked
+// while the main table is not (see clearLeftoverMarks).
+void clearAllExportMarksAtOnce(db::Connection &conn)
+{
+    db::Transaction t(conn);
+    clearAllExportMarks(conn);
+    t.commit();
+}
+} // namespace
+
+void clearLeftoverMarks(const QString &currentDb)
+{
+    db::Connection conn(currentDb);
+    clearAllExportMarksAtOnce(conn);
+}
+
 int markForExport(db::Connection &conn, const QList<ProjectKey> &keys, bool all)
 {
     db::Transaction t(conn);
@@ -104,7 +121,10 @@ void Desfile(const QString &currentDb, QWidget *parent)
     if (gFileName.isEmpty())
         return;
     try {
-        writeExchangeFile(currentDb, QStringLiteral("DC_BJ<>0"), {}, gFileName);
+        {
+            const TargetInWriting writing(gFileName);
+            writeExchangeFile(currentDb, QStringLiteral("DC_BJ<>0"), {}, gFileName);
+        }
         ui::info(QStringLiteral("导出完成！    "));
     } catch (const std::exception &e) {
         reportExportFailure(e, QStringLiteral("磁盘空间不足，请检查    "));
@@ -125,8 +145,13 @@ void runExchangeExport(const QString &currentDb, ExportCommand command, const QL
             if (count == 0) {
                 ui::info(QStringLiteral("选中的项目数为零，请选中要导出的项目后再执行此操作"));
             } else {
-                incomplete = mustest(conn, CheckScope::Marked);
-                if (!incomplete) {
+                // The marks of every table stay until they all go at once
+                // below, so the check's message clears none of them.
+                const std::optional<IncompleteProject> missing = findIncompleteProject(conn, CheckScope::Marked);
+                incomplete = missing.has_value();
+                if (incomplete) {
+                    ui::info(incompleteProjectText(*missing));
+                } else {
                     const bool popup = command == ExportCommand::Popup;
                     const QString text = QStringLiteral("确定要导出所选的") + QString::number(count)
                                          + (popup ? QStringLiteral("个项目吗？") : QStringLiteral("个项目吗"));
@@ -137,10 +162,10 @@ void runExchangeExport(const QString &currentDb, ExportCommand command, const QL
                 }
             }
         } catch (const db::DbError &) {
-            clearAllExportMarks(conn);
+            clearAllExportMarksAtOnce(conn);
             throw;
         }
-        clearAllExportMarks(conn);
+        clearAllExportMarksAtOnce(conn);
     } catch (const db::DbError &e) {
         ui::error(e.message());
     }

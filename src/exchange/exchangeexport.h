@@ -40,6 +40,14 @@ void writeExchangeFile(const QString &sourceDb, const QString &condition, const 
 // Clears every DC_BJ mark of the seven project tables.
 void clearAllExportMarks(db::Connection &conn);
 
+// Clears, in one transaction, the DC_BJ marks of the seven tables of the
+// current-year database that a job which did not end left. Marks there
+// belong only to the export or numbering that is running; a job that marks
+// other tables marks the main table with them and clears them all at once,
+// so a main table without marks means that no job left any.
+// Throws DbError.
+void clearLeftoverMarks(const QString &currentDb);
+
 // Marks the projects with DC_BJ in the seven tables (every project when all
 // is set) after clearing every mark, in one transaction. Answers the number
 // of main rows that count for the confirmation: every stored main row when

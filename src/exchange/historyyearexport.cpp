@@ -49,6 +49,7 @@ void frm_lnndbf::Command1_Click()
     if (gFileName.isEmpty())
         return;
     try {
+        const TargetInWriting writing(gFileName);
         exportHistoryYear(historyDbPath(), Combo1->currentText(), gFileName);
     } catch (const std::exception &e) {
         gFileName.clear();

@@ -1,13 +1,19 @@
 #include "exchange/targetloop.h"
 
 #include "app/datafiles.h"
+#include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace qolva::exchange {
+
+namespace {
+const QString kTargetRecord = QStringLiteral(".qolva-target");
+} // namespace
 
 TargetDialog exchangeFileDialog()
 {
@@ -43,6 +49,24 @@ QString chooseExportTarget(const TargetDialog &dialog, QWidget *parent)
             return path;
     }
     return {};
+}
+
+TargetInWriting::TargetInWriting(const QString &target)
+    : m_record(kTargetRecord, QFileInfo(target).absoluteFilePath().toUtf8())
+{
+}
+
+void settleInterruptedTarget()
+{
+    const QString target = QString::fromUtf8(JobRecord::takeLeftover(kTargetRecord));
+    if (target.isEmpty())
+        return;
+    db::settleReplacement(target);
+    // The new file as db::replaceWholeFile names it, with its journal.
+    const QFileInfo ti(target);
+    const QString fresh = ti.absolutePath() + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(fresh + QLatin1String(suffix));
 }
 
 } // namespace qolva::exchange

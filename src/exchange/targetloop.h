@@ -3,6 +3,7 @@
 // program's own files and the overwrite question, asked again until the user
 // names an acceptable target or cancels.
 
+#include "exchange/jobrecord.h"
 #include "platform/ui/messagebox.h"
 
 #include <QString>
@@ -31,5 +32,22 @@ TargetDialog exchangeFileDialog();
 // overwrite question. Nothing is deleted: the caller replaces the file only
 // when the new one is complete.
 QString chooseExportTarget(const TargetDialog &dialog, QWidget *parent = nullptr);
+
+// While it lives, the program folder records the target a job is writing,
+// so that the start after a kill can settle what the replacement left beside
+// the target (settleInterruptedTarget). The record goes when it ends.
+class TargetInWriting {
+public:
+    explicit TargetInWriting(const QString &target);
+
+private:
+    JobRecord m_record;
+};
+
+// For the start, by the process holding the program folder: the target that
+// a killed job was writing gets back the file it had when the kill came as
+// the new file took its place, and the new file and its journal, which the
+// job left beside it in its own spelling, go. Nothing else is touched.
+void settleInterruptedTarget();
 
 } // namespace qolva::exchange

@@ -348,8 +348,31 @@ void frm_zhu::Form_Load()
         FillProjectList(ListView1, firstList);
     } catch (const db::DbError &) {
     }
+    clearLeftoverMarks();
     illcha.initialize();
     mCodeLimit.initialize();
+}
+
+void frm_zhu::clearLeftoverMarks()
+{
+    // The first list shows every main record with its mark. At the start no
+    // job runs, so a tick is a mark that a killed export or numbering left
+    // (clearing it writes, and waits for the file's check; a start without
+    // one writes nothing). A failure is told by the file's next use.
+    const ProjectRows &rows = ListView1->listModel()->rows();
+    std::vector<int> ticked;
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        if (rows.checked(r))
+            ticked.push_back(int(r));
+    if (ticked.empty())
+        return;
+    try {
+        exchange::clearLeftoverMarks(GetConnString());
+    } catch (const db::DbError &) {
+        return;
+    }
+    for (int r : ticked)
+        ListView1->listModel()->setChecked(r, false);
 }
 
 void frm_zhu::Form_Activate()

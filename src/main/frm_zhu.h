@@ -49,7 +49,8 @@ public:
     void dr_dnsjk_Click();   // import an exchange file
 
     // Runs the window's load: scratch tables dropped, filter and list filled,
-    // input-check services loaded. Errors on the way are passed over.
+    // the marks of a job that did not end cleared, input-check services
+    // loaded. Errors on the way are passed over.
     void Form_Load();
     // Lays the frames and the list out to the window's size.
     void Form_Activate();
@@ -108,6 +109,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // Clears the export and numbering marks that the first list shows.
+    void clearLeftoverMarks();
     void buildMenus();
     void exchangeExport(bool popup);
     void ListView1_ItemClick(int row);

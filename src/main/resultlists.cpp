@@ -293,7 +293,10 @@ void frm_lsll::Desfile1(const QList<ProjectYearKey> &projects)
     if (gFileName.isEmpty())
         return;
     try {
-        exportEarlierYearProjects(GetConnString(), projects, gFileName);
+        {
+            const exchange::TargetInWriting writing(gFileName);
+            exportEarlierYearProjects(GetConnString(), projects, gFileName);
+        }
         ui::info(QStringLiteral("导出完成！    "));
     } catch (const db::DbError &e) {
         if (e.diskFull())

@@ -3,6 +3,8 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/ownfiles.h"
+#include "exchange/awardexport.h"
+#include "exchange/targetloop.h"
 #include "main/frm_zhu.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
@@ -84,6 +86,10 @@ int Main(QApplication &app, const QString &programFolder)
     // each file is taken in or kept aside.
     installOwnFileCheck();
     settleOwnFiles();
+    // What a killed export left beside the file it was writing and in the
+    // award programs' document folders; its marks go with the first list.
+    exchange::settleInterruptedTarget();
+    exchange::removeLeftoverAwardDocuments();
 
     const paths::PopulateReport report = paths::populate();
 

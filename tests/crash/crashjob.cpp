@@ -1,7 +1,9 @@
 // Runs one job of the program on a program folder and ends the process with
 // SIGKILL at a chosen point of it, as a crash would:
 //   qolva_crashjob HOME JOB POINT N [TARGET]
-// JOB is export, delete, number, statfile, award, archive, save (the edit
+// JOB is export, dataexport (the main window's exchange export of P1 and
+// Q1 into TARGET, answering Yes to each question), delete, number,
+// statfile, award, archive, save (the edit
 // window's save of the first stored project of the current year, with a
 // changed contact and a new summary as large as the stored one) or import
 // (the exchange file TARGET appended to the current year); POINT is one of
@@ -14,6 +16,7 @@
 //       database file (any, or the one of that name, e.g.
 //       "dbwrite:lssj.mdb") while a journal lies beside it: a transaction's
 //       pages reached the file, as a cache spill or a commit writes them;
+//   "message": while a message box of the job is up;
 // the process is killed at the N-th time it reaches POINT, after printing
 // "CRASH". A job that never reaches it exits with 3. With
 // QOLVA_CRASHJOB_UNCHECKED=1 in its environment the job leaves out the check
@@ -27,16 +30,18 @@
 #include "app/text.h"
 #include "exchange/awardexport.h"
 #include "exchange/earlieryearsexport.h"
+#include "exchange/exchangeexport.h"
 #include "exchange/historydb.h"
 #include "exchange/importexchange.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "project_form/loader.h"
 #include "project_form/savers.h"
 #include "reports/statdbf.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <sqlite3.h>
 
@@ -46,6 +51,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -191,12 +197,24 @@ void importExchangeFile(const QString &source)
     exchange::appendImport(currentYearDbPath(), stagingDbPath());
 }
 
+// Messages recorded, not shown, each passing the point "message" while it
+// is up.
+void scriptMessages()
+{
+    ui::testing::setScripted(true);
+    ui::testing::setWhileShown([](const ui::testing::Message &) { db::passPoint("message"); });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    // The exports make their message boxes as the program does, off screen.
+    const bool boxes = argc > 2 && (std::strcmp(argv[2], "dataexport") == 0 || std::strcmp(argv[2], "award") == 0);
+    if (boxes)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app(boxes ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+    const QStringList args = QCoreApplication::arguments();
     if (args.size() < 5)
         return 2;
     paths::setRoot(args.at(1));
@@ -225,6 +243,18 @@ int main(int argc, char **argv)
         if (job == QLatin1String("export")) {
             exportEarlierYearProjects(historyDbPath(),
                                       {{QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("2019")}}, target);
+        } else if (job == QLatin1String("dataexport")) {
+            scriptMessages();
+            ui::testing::setDialogsScripted(true);
+            ui::testing::setNextAnswer(ui::Answer::Yes); // the export
+            ui::testing::setNextAnswer(ui::Answer::Yes); // overwriting the target
+            ui::testing::queueFileName(target);
+            bool incomplete = false;
+            exchange::runExchangeExport(currentYearDbPath(), exchange::ExportCommand::Menu,
+                                        {{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
+                                        false, incomplete);
+            if (incomplete)
+                return 5;
         } else if (job == QLatin1String("delete")) {
             deleteProjects(currentYearDbPath(), {{QStringLiteral("P1"), QStringLiteral("U")}});
         } else if (job == QLatin1String("number")) {
@@ -249,8 +279,7 @@ int main(int argc, char **argv)
             ui::testing::setScripted(true);
             importExchangeFile(target);
         } else if (job == QLatin1String("award")) {
-            // Its messages are recorded, not shown.
-            ui::testing::setScripted(true);
+            scriptMessages();
             exchange::exportToAwardDatabases({{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
                                              [](const QString &) {});
         } else {

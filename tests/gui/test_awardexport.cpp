@@ -32,12 +32,13 @@ private Q_SLOTS:
             db::Connection c(db);
             c.exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = '2020GFK00' || rowid, BZHU2 = CASE rowid WHEN 1 "
                                   "THEN '发明奖' ELSE '' END"));
-            // A mark left from before, on the row that stays unhighlighted.
-            c.exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 1 WHERE MC_XMZ = '乙项目'"));
         }
         frm_zhu *w = mainWindow();
         w->Form_Load();
         w->show();
+        // A mark that is not this export's, on the row that stays
+        // unhighlighted (the window's load clears those it finds).
+        db::Connection(db).exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 1 WHERE MC_XMZ = '乙项目'"));
         auto *action = w->findChild<QAction *>(QStringLiteral("dj_dcdsb"));
         QVERIFY(action);
 

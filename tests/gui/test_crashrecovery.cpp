@@ -119,6 +119,34 @@ void everyAwardRowHasItsDocument(bool invention)
     }
 }
 
+
+// Marks left in the seven project tables of a database.
+int marksLeft(const QString &dbPath)
+{
+    int n = 0;
+    for (const QString &t : schema::projectTables())
+        n += test::countRows(dbPath, QStringLiteral("SELECT 1 FROM %1 WHERE DC_BJ<>0").arg(t));
+    return n;
+}
+
+// What lies beside the database files of a folder: journals, logs,
+// super-journals, and the copies a replacement or a check writes.
+QStringList companionsIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal"), QStringLiteral("*-shm"),
+                                   QStringLiteral("*-mj*"), QStringLiteral(".*.new*"), QStringLiteral(".*.old*"),
+                                   QStringLiteral(".*.check*"), QStringLiteral(".*.tmp*")},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Fills the fields the export's check requires.
+void completeProjects(const QString &dbPath)
+{
+    db::Connection(dbPath).exec(QStringLiteral(
+        "UPDATE JCSJB SET XZ_DW='x', DZ_DW='x', LXR_DW='x', DH_DW='x', RYS='x', DWS='x', CG_MJ='x', RW_LY='x', "
+        "CG_SP='x', YY_QK='x', YY_FW='x', ZR_FW='x', ZG_BM='x'"));
+}
+
 } // namespace
 
 class TestCrashRecovery : public QObject {
@@ -296,6 +324,124 @@ private Q_SLOTS:
         reports::writeStatisticsDbf(target, rows);
         QCOMPARE(leftoversBeside(target), QStringList());
         QVERIFY(contents(target) != kOldTarget);
+    }
+
+    // The exchange export and the award export killed at points where their
+    // marks are set (a question up, the target's dialog answered, the write
+    // and its commit, the documents, the rows' commit, the marks' clearing),
+    // then a start: no mark in any of the seven tables, nothing beside the
+    // target, the current-year database or the award databases, no
+    // temporary document, and the work goes on.
+    void killedExportsLeaveNothingAfterTheStart_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("written"); // the target holds the new file
+        const QString data = QStringLiteral("dataexport");
+        QTest::newRow("export: marks before their commit") << data << QByteArray("commit") << 1 << false;
+        QTest::newRow("export: the question up") << data << QByteArray("message") << 1 << false;
+        QTest::newRow("export: the overwrite question up") << data << QByteArray("message") << 2 << false;
+        QTest::newRow("export: the write in its commit") << data << QByteArray("dbwrite:.o'u%t_\\.mdb.new") << 1 << false;
+        QTest::newRow("export: the write committed") << data << QByteArray("committed") << 2 << false;
+        QTest::newRow("export: the new file before its rename") << data << QByteArray("rename") << 1 << false;
+        QTest::newRow("export: the notice of the end up") << data << QByteArray("message") << 3 << true;
+        QTest::newRow("export: the marks' clearing") << data << QByteArray("commit") << 3 << true;
+        const QString award = QStringLiteral("award");
+        QTest::newRow("award: marks committed") << award << QByteArray("committed") << 1 << false;
+        QTest::newRow("award: first document made") << award << QByteArray("rename") << 2 << false;
+        QTest::newRow("award: first document in place") << award << QByteArray("document") << 1 << false;
+        QTest::newRow("award: rows before their commit") << award << QByteArray("commit") << 2 << false;
+        QTest::newRow("award: rows in their commit") << award << QByteArray("dbwrite:plomvexdb.mdb") << 1 << false;
+        // The first deletion is the marks' journal; then the rows' commit
+        // across three files deletes its super-journal and the journals.
+        for (int n : {2, 3, 4, 5})
+            QTest::addRow("award: the rows' commit, deletion %d", n - 1) << award << QByteArray("unlink") << n << false;
+        QTest::newRow("award: the notice of the end up") << award << QByteArray("message") << 1 << false;
+        QTest::newRow("numbering: after its marks") << QStringLiteral("number") << QByteArray("commit") << 2 << false;
+    }
+    void killedExportsLeaveNothingAfterTheStart()
+    {
+        QFETCH(QString, job);
+        QFETCH(QByteArray, point);
+        QFETCH(int, n);
+        QFETCH(bool, written);
+        m_folder->addSiblings();
+        const QStringList docFolders = {awardFolder(false), awardFolder(true)};
+        for (const QString &folder : docFolders)
+            QVERIFY(QDir().mkpath(folder));
+        const QString current = currentYearDbPath();
+        completeProjects(current);
+        // Numbers and the target's name with ', %, _ and \.
+        db::Connection(current).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = MC_XMZ || '''%_2020', "
+                                                    "BZHU2 = CASE MC_XMZ WHEN 'Q1' THEN '发明奖' ELSE '' END"));
+        const QString targetFolder = m_folder->root() + QStringLiteral("/导出");
+        QVERIFY(QDir().mkpath(targetFolder));
+        const QString target = targetFolder + QStringLiteral("/o'u%t_\\.mdb");
+        writeFile(target, kOldTarget);
+
+        QVERIFY(killJobAt(job, point.constData(), n, target));
+        QCOMPARE(test::startAndExit(), 0);
+
+        QCOMPARE(marksLeft(current), 0);
+        // The earlier-years list's ticks are the user's.
+        QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ=2")), 1);
+        QCOMPARE(companionsIn(QFileInfo(current).absolutePath()), QStringList());
+        for (bool invention : {false, true})
+            QCOMPARE(companionsIn(QFileInfo(siblingProjectDbPath(invention)).absolutePath()), QStringList());
+        for (const QString &folder : docFolders)
+            QCOMPARE(QDir(folder).entryList({QStringLiteral(".qolva-award-*")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(targetFolder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QFileInfo(target).fileName()});
+        if (written)
+            QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM JCSJB")), 2);
+        else
+            QCOMPARE(contents(target), kOldTarget);
+        QVERIFY(!QFileInfo::exists(m_folder->root() + QStringLiteral("/.qolva-target")));
+        // Rows and documents of the award export are all there or none.
+        everyAwardRowHasItsDocument(false);
+        everyAwardRowHasItsDocument(true);
+        for (bool invention : {false, true}) {
+            QStringList withRows;
+            db::Connection c(siblingProjectDbPath(invention));
+            QSqlQuery q = c.exec(QStringLiteral("SELECT XH_CGDJH || '_02.doc' FROM KJCG_DATA_XMJB ORDER BY 1"));
+            while (q.next())
+                withRows << q.value(0).toString();
+            QCOMPARE(awardDocuments(invention), withRows);
+        }
+        const int awarded = test::countRows(siblingProjectDbPath(false), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"))
+                            + test::countRows(siblingProjectDbPath(true), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"));
+        QCOMPARE(test::countRows(current, QStringLiteral("SELECT 1 FROM JCSJB WHERE SB_BJ <> 0")), awarded);
+        restartWorks();
+    }
+
+    // A start after a kill that came while a new file took the target's
+    // place: the target is back as it was and nothing lies beside it; the
+    // marks of the current year go, in every table, the ticks of the earlier
+    // years stay. A start with nothing left writes nothing.
+    void startSettlesWhatAKilledExportLeft()
+    {
+        const QString current = currentYearDbPath();
+        const QByteArray untouched = contents(current);
+        QCOMPARE(test::startAndExit(), 0);
+        QCOMPARE(contents(current), untouched);
+
+        db::Connection(current).exec(QStringLiteral("UPDATE JCSJB SET DC_BJ=1 WHERE MC_XMZ='Q1'"));
+        db::Connection(current).exec(QStringLiteral("UPDATE zCompany SET DC_BJ=1"));
+        const QString folder = m_folder->root() + QStringLiteral("/导出");
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + QStringLiteral("/out.mdb");
+        writeFile(folder + QStringLiteral("/.out.mdb.old"), kOldTarget);
+        writeFile(folder + QStringLiteral("/.out.mdb.new"), "the new file, whole");
+        writeFile(folder + QStringLiteral("/.out.mdb.new-journal"), "its journal");
+        writeFile(m_folder->root() + QStringLiteral("/.qolva-target"), target.toUtf8() + '\n');
+
+        QCOMPARE(test::startAndExit(), 0);
+        QCOMPARE(marksLeft(current), 0);
+        QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ=2")), 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("out.mdb")});
+        QCOMPARE(contents(target), kOldTarget);
+        QVERIFY(!QFileInfo::exists(m_folder->root() + QStringLiteral("/.qolva-target")));
+        restartWorks();
     }
 
     // The award export killed at each of its steps: marking the projects,

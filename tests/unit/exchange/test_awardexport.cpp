@@ -282,6 +282,28 @@ TEST(AwardExport, TheAwardDatabasesKeepTheirHeaderFields)
     EXPECT_EQ(header(f.noldri()), noldriBefore);
 }
 
+// What an export that did not end left in the document folders goes by the
+// names the export writes, and by no other: the award programs' own files
+// stay, and a folder that is not there stays absent.
+TEST(AwardExport, LeftoverTemporaryDocumentsGoByTheirExactNames)
+{
+    Fixture f(false);
+    const QString veskarDocs = f.folder.root() + QLatin1Char('/') + kVeskarDoc;
+    const QStringList kept = {S(".qolva-award-.tmp"), S(".qolva-award-007.tmp"), S(".qolva-award-1.tmp.bak"),
+                              S(".qolva-award-x.tmp"), S("2020GFK001_02.doc"), S("qolva-award-2.tmp")};
+    for (const QString &name : kept + QStringList{S(".qolva-award-0.tmp"), S(".qolva-award-12.tmp")}) {
+        QFile file(veskarDocs + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    exchange::removeLeftoverAwardDocuments();
+
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(filesUnder(veskarDocs), expected);
+    EXPECT_FALSE(QFileInfo::exists(f.folder.root() + QLatin1Char('/') + kNoldriDoc));
+}
+
 TEST(AwardExport, RowDetails)
 {
     Fixture f;

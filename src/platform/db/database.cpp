@@ -701,8 +701,12 @@ QString Connection::fileOf(const QString &schema) const
 
 void Connection::keepMarkedWrites()
 {
-    for (auto it = m_writes.begin(); it != m_writes.end();)
-        it = carriesMarks(fileOf(*it)) ? std::next(it) : m_writes.erase(it);
+    for (auto it = m_writes.begin(); it != m_writes.end();) {
+        auto marked = m_marked.find(*it);
+        if (marked == m_marked.end())
+            marked = m_marked.insert(*it, carriesMarks(fileOf(*it)));
+        it = *marked ? std::next(it) : m_writes.erase(it);
+    }
 }
 
 void Connection::changePageOneFirst()
@@ -903,6 +907,7 @@ void Connection::attach(const QString &path, const QString &alias)
         throw withNote(e, note);
     }
     m_attached.append({alias, path});
+    m_marked.remove(alias.toLower());
     countOpen(path, 1);
     try {
         if (!opening.readOnly)

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -159,6 +160,7 @@ private:
     QString m_refusal; // why the last statement was refused
     QSet<QString> m_writes;  // the schemas the statement prepared last writes
     QSet<QString> m_touched; // the schemas whose page 1 this transaction changed
+    QHash<QString, bool> m_marked; // whether a schema's file carries marks
 };
 
 // The check of the program's own database files: run by the first

@@ -392,13 +392,12 @@ private Q_SLOTS:
         doc::testing::setWordProcessor(nullptr);
         return std::make_unique<test::FakeOffice>(mode);
     }
-    // Waits until the office has n runs, the last one holding its document,
-    // and the previews have looked since (as a user takes longer to close it).
+    // Waits until the office has shown n documents, the last one still
+    // held, and every preview has seen its document held.
     static test::FakeOffice::Run shownRun(const test::FakeOffice &office, int n)
     {
         [&] { QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == n && office.runs().last().open, 20000); }();
-        const int checks = doc::testing::previewChecks();
-        [&] { QTRY_VERIFY(doc::testing::previewChecks() >= checks + 2 * doc::testing::runningPreviews()); }();
+        [&] { QTRY_COMPARE(doc::testing::startingPreviews(), 0); }();
         return office.runs().value(n - 1);
     }
     // The asking window of a command, once it is under way.
@@ -424,11 +423,11 @@ private Q_SLOTS:
     }
 
     // A preview lasts until the word processor closes its document, however
-    // long it takes to start, and ends then, whether the word processor
-    // stays for its start screen or ends: the asking window is usable again,
-    // the document is free, and the same report is shown again with no
-    // message (a second word processor, the first one still at its start
-    // screen).
+    // long it takes to start (reading the file meanwhile), and ends then,
+    // whether the word processor stays for its start screen or ends: the
+    // asking window is usable again, the document is free, and the same
+    // report is shown again with no message: by the word processor still at
+    // its start screen, or by a new one where the first has ended.
     void previewEndsWhenItsDocumentIsClosed_data()
     {
         QTest::addColumn<QString>("command");
@@ -450,13 +449,15 @@ private Q_SLOTS:
         for (int n = 1; n <= 2; ++n) {
             const QPointer<QWidget> asker = startCommand(command, list);
             QVERIFY(asker);
-            if (mode == int(test::FakeOffice::Mode::Slow)) {
+            if (mode == int(test::FakeOffice::Mode::Slow) && n == 1) {
                 QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), n, 20000);
-                // Still starting: the preview holds on while it looks again.
+                // Still starting, the file read and closed again: the preview
+                // holds on after it has looked again.
                 const int checks = doc::testing::previewChecks();
-                QTRY_VERIFY(doc::testing::previewChecks() >= checks + 3);
+                QTRY_VERIFY(doc::testing::previewChecks() >= checks + 2);
                 QVERIFY(!asker->isEnabled());
                 QCOMPARE(doc::testing::runningPreviews(), 1);
+                QCOMPARE(doc::testing::startingPreviews(), 1);
                 office->finishStart(office->runs().last());
             }
             const test::FakeOffice::Run run = shownRun(*office, n);
@@ -469,10 +470,18 @@ private Q_SLOTS:
             QVERIFY(!doc::isShown(run.document));
             QVERIFY(!doc::wordProcessor().isOpen(run.document));
             QCOMPARE(doc::testing::runningPreviews(), 0);
-            QCOMPARE(::kill(pid_t(run.pid), 0) == 0, mode != int(test::FakeOffice::Mode::Exit));
+            // A word processor that ends does so after the document is
+            // closed, in its own time.
+            if (mode == int(test::FakeOffice::Mode::Exit))
+                QTRY_VERIFY(::kill(pid_t(run.pid), 0) != 0);
+            else
+                QCOMPARE(::kill(pid_t(run.pid), 0), 0);
             QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
         }
-        QVERIFY(office->runs()[0].pid != office->runs()[1].pid);
+        const bool ends = mode == int(test::FakeOffice::Mode::Exit);
+        QCOMPARE(office->runs()[0].pid != office->runs()[1].pid, ends);
+        QCOMPARE(office->processes().size(), ends ? 2 : 1);
+        QCOMPARE(office->handedOver(), ends ? 0 : 1);
         if (auto *chooser = test::topLevel<admin::frm_zgbmxz>(S("frm_zgbmxz")))
             chooser->dj_zgbmqxcmd->click();
         QVERIFY(main->isEnabled());
@@ -547,8 +556,10 @@ private Q_SLOTS:
         QCOMPARE(doc::testing::runningPreviews(), 0);
     }
 
-    // A word processor that ends without ever opening the document ends the
-    // preview, with no message.
+    // A word processor that ends without ever opening the document (a
+    // broken install) ends the preview and is told as one that cannot
+    // start, over the asking window, usable again; the next preview starts
+    // afresh.
     void wordProcessorEndingBeforeTheDocument()
     {
         const auto office = useOffice(test::FakeOffice::Mode::Fail);
@@ -557,8 +568,20 @@ private Q_SLOTS:
         QVERIFY(!main->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(main->isEnabled(), 20000);
         QVERIFY(!doc::isShown(reports::projectSummaryDocumentPath()));
-        QVERIFY(msg::messages().isEmpty());
+        QCOMPARE(messageTexts(), QStringList{S("无法启动文字处理程序LibreOffice：它没有打开文档就结束了，"
+                                               "LibreOffice的安装可能已损坏。")});
+        QCOMPARE(msg::messages()[0].owner.data(), main);
         QVERIFY(office->runs().isEmpty());
+        QCOMPARE(doc::testing::runningPreviews(), 0);
+
+        msg::clearMessages();
+        office->setMode(test::FakeOffice::Mode::Stay);
+        trigger("dj_tjxmhz");
+        const test::FakeOffice::Run run = shownRun(*office, 1);
+        QVERIFY(!main->isEnabled());
+        office->close(run);
+        QTRY_VERIFY(main->isEnabled());
+        QVERIFY(msg::messages().isEmpty());
     }
 
     // The program ends while its window's preview is shown: the word

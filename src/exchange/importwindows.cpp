@@ -72,15 +72,16 @@ void frm_drxm::Form_Load()
     const QString staging = stagingDbPath();
     const QString current = currentYearDbPath();
     QStringList years;
+    // The messages belong to this window: after them the user is back in it.
     try {
         years = validateStagedFile(staging, gFileName);
     } catch (const db::DbError &e) {
-        ui::error(e.message());
+        ui::error(e.message(), ui::kInfoTitle, this);
         return; // the empty window stays for the user to close
     }
     switch (classifyYears(years)) {
     case ImportKind::Empty:
-        ui::info(QStringLiteral("导入数据库为空,请检查"));
+        ui::info(QStringLiteral("导入数据库为空,请检查"), ui::kInfoTitle, this);
         return;
     case ImportKind::MultiYear: {
         const bool yes = ui::askYesNo(
@@ -103,7 +104,7 @@ void frm_drxm::Form_Load()
         if (duplicates.isEmpty())
             appendImport(current, staging);
     } catch (const db::DbError &e) {
-        ui::error(QStringLiteral("导入失败：") + e.message());
+        ui::error(QStringLiteral("导入失败：") + e.message(), ui::kInfoTitle, this);
         return;
     }
     if (duplicates.isEmpty()) {

@@ -1,31 +1,49 @@
-// A word processor for tests that shows documents as LibreOffice does: it
-// holds the document's file open while it shows it, closes it when told
-// (SIGUSR1, the user's File > Close), and then stays like LibreOffice's start
-// screen until it is ended (SIGTERM). Started through a script named soffice
-// it runs as a child of the started process, as soffice.bin does.
+// A word processor for tests that shows documents as LibreOffice does: one
+// process per profile (-env:UserInstallation=): a start with the profile of
+// one running hands its document to that one and ends at once, as
+// LibreOffice's own pipe does. The running one holds each shown document's
+// file open until the user closes it, and then stays like LibreOffice's
+// start screen until it is ended (SIGTERM). While it runs it keeps a `.lock`
+// in the profile, left behind when it is killed. Started through a script
+// named soffice it runs as a child of the started process, as soffice.bin
+// does.
+//
+// Control: each run listens on the abstract socket "qolva-fakeoffice-pid-<pid>"
+// for one line: "close <document>" (the user's File > Close), "finish" (a
+// slow start comes to open its document). It answers "ok".
 //
 // QOLVA_FAKE_OFFICE_LOG names a file where each run appends "<pid> <event>
-// <document>" lines: "opened", "closed". QOLVA_FAKE_OFFICE_MODE: "stay"
-// (default), "exit" (ends when the document is closed, as closing the last
-// window does), "slow" (opens the document only on SIGUSR2, a slow start),
-// "fail" (ends at once without opening it).
+// <text>" lines: "profile <url>" (it runs with that profile), "handed
+// <document>" (it handed the document over and ends), "starting", "opened",
+// "closed" <document>. QOLVA_FAKE_OFFICE_MODE: "stay" (default), "exit" (ends
+// when its last document is closed, as closing the last window does), "slow"
+// (reads the document once, as a type detection does, and opens it only at
+// "finish"), "fail" (ends at once without opening it, as a broken install).
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-void log(const char *event, const std::string &document)
+void log(const char *event, const std::string &text)
 {
     const char *path = std::getenv("QOLVA_FAKE_OFFICE_LOG");
     if (!path)
         return;
-    const std::string line = std::to_string(::getpid()) + ' ' + event + ' ' + document + '\n';
+    const std::string line = std::to_string(::getpid()) + ' ' + event + ' ' + text + '\n';
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
@@ -33,21 +51,97 @@ void log(const char *event, const std::string &document)
     ::close(fd);
 }
 
-int waitFor(const sigset_t &set)
+// An abstract socket address (no file) for the name.
+socklen_t address(const std::string &name, sockaddr_un *a)
 {
-    int sig = 0;
-    ::sigwait(&set, &sig);
-    return sig;
+    std::memset(a, 0, sizeof *a);
+    a->sun_family = AF_UNIX;
+    const size_t n = std::min(name.size(), sizeof a->sun_path - 1);
+    std::memcpy(a->sun_path + 1, name.data(), n);
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + n);
+}
+
+int listenOn(const std::string &name)
+{
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a;
+    const socklen_t len = address(name, &a);
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(s, 16) != 0) {
+        if (s >= 0)
+            ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+// Sends one line to the run listening on name and waits for its answer.
+bool ask(const std::string &name, const std::string &line)
+{
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a;
+    const socklen_t len = address(name, &a);
+    if (s < 0 || ::connect(s, reinterpret_cast<sockaddr *>(&a), len) != 0) {
+        if (s >= 0)
+            ::close(s);
+        return false;
+    }
+    const std::string out = line + '\n';
+    (void)!::write(s, out.data(), out.size());
+    // A run that was ending as it was asked answers nothing.
+    std::string answer;
+    char c = 0;
+    while (::read(s, &c, 1) == 1 && c != '\n')
+        answer += c;
+    ::close(s);
+    return answer == "ok";
+}
+
+std::string readLine(int s)
+{
+    std::string line;
+    char c = 0;
+    while (::read(s, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+
+// The folder a file:// URL names (percent-encoded).
+std::string localPath(const std::string &url)
+{
+    std::string in = url.rfind("file://", 0) == 0 ? url.substr(7) : url, out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '%' && i + 2 < in.size()) {
+            out += char(std::strtol(in.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            out += in[i];
+        }
+    }
+    return out;
+}
+
+std::string profileName(const std::string &profile)
+{
+    // FNV-1a: the name stays short whatever the profile's path.
+    unsigned long long h = 1469598103934665603ull;
+    for (const char c : profile)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return "qolva-fakeoffice-profile-" + std::to_string(h);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string document;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-')
-            document = argv[i];
+    std::string document, profile;
+    const std::string option = "-env:UserInstallation=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(option, 0) == 0)
+            profile = arg.substr(option.size());
+        else if (arg[0] != '-')
+            document = arg;
+    }
     const char *modeEnv = std::getenv("QOLVA_FAKE_OFFICE_MODE");
     const std::string mode = modeEnv ? modeEnv : "stay";
     if (document.empty() || mode == "fail")
@@ -55,29 +149,92 @@ int main(int argc, char **argv)
 
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGUSR1);
-    sigaddset(&set, SIGUSR2);
     sigaddset(&set, SIGTERM);
     ::sigprocmask(SIG_BLOCK, &set, nullptr);
+    const int signals = ::signalfd(-1, &set, SFD_CLOEXEC);
 
+    // One process per profile.
+    const std::string shared = profileName(profile);
+    int server = -1;
+    for (int tries = 0; server < 0 && tries < 50; ++tries) {
+        if (ask(shared, "open " + document)) {
+            log("handed", document);
+            return 0;
+        }
+        // Taken by a run that is ending: it lets go in a moment.
+        if ((server = listenOn(shared)) < 0)
+            ::usleep(10000);
+    }
+    if (server < 0)
+        return 1;
+    const int control = listenOn("qolva-fakeoffice-pid-" + std::to_string(::getpid()));
+    log("profile", profile);
+    const std::string lock = localPath(profile) + "/.lock";
+    if (const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); fd >= 0) {
+        (void)!::write(fd, "[Lockdata]\n", 11);
+        ::close(fd);
+    }
+
+    std::map<std::string, int> shown;
+    const auto open = [&](const std::string &doc) {
+        const int fd = ::open(doc.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        shown[doc] = fd;
+        log("opened", doc);
+    };
+    std::string pending;
     if (mode == "slow") {
         log("starting", document);
-        for (int sig = 0; sig != SIGUSR2;)
-            if ((sig = waitFor(set)) == SIGTERM)
-                return 0;
+        // A type detection reads the file and closes it again.
+        if (const int fd = ::open(document.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            char buf[512];
+            (void)!::read(fd, buf, sizeof buf);
+            ::close(fd);
+        }
+        pending = document;
+    } else {
+        open(document);
     }
-    const int fd = ::open(document.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 1;
-    log("opened", document);
-    for (int sig = 0; sig != SIGUSR1;)
-        if ((sig = waitFor(set)) == SIGTERM)
-            return 0;
-    ::close(fd);
-    log("closed", document);
-    if (mode == "exit")
-        return 0;
-    while (waitFor(set) != SIGTERM) {
+
+    for (;;) {
+        pollfd fds[3] = {{server, POLLIN, 0}, {control, POLLIN, 0}, {signals, POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[2].revents)
+            break;
+        bool last = false;
+        for (int i = 0; i < 2; ++i) {
+            if (!fds[i].revents)
+                continue;
+            const int c = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0)
+                continue;
+            const std::string line = readLine(c);
+            if (line.rfind("open ", 0) == 0) {
+                open(line.substr(5));
+            } else if (line.rfind("close ", 0) == 0) {
+                auto it = shown.find(line.substr(6));
+                if (it != shown.end()) {
+                    ::close(it->second);
+                    log("closed", it->first);
+                    shown.erase(it);
+                    last = shown.empty() && mode == "exit";
+                }
+            } else if (line == "finish" && !pending.empty()) {
+                open(pending);
+                pending.clear();
+            }
+            (void)!::write(c, "ok\n", 3);
+            ::close(c);
+        }
+        if (last)
+            break;
     }
+    ::close(server);
+    ::unlink(lock.c_str());
     return 0;
 }

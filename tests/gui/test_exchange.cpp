@@ -331,6 +331,47 @@ private slots:
         QCOMPARE(bytes(gConnString), before);
     }
 
+    // A failed import (a text file, an empty database): after the message
+    // the user is back in the import window, active and on top, also when
+    // the window manager gives the activation to the main window behind it
+    // while the box goes; the main window stays disabled until the import
+    // window is closed.
+    void failedImportLeavesTheImportWindowActive_data()
+    {
+        QTest::addColumn<bool>("text");
+        QTest::newRow("text file") << true;
+        QTest::newRow("empty database") << false;
+    }
+    void failedImportLeavesTheImportWindowActive()
+    {
+        QFETCH(bool, text);
+        frm_zhu *w = main();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QString file = out->filePath(QStringLiteral("in.mdb"));
+        if (text) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("项目名称,单位\n").repeated(200));
+        } else {
+            exchangeFile(file, {});
+        }
+        msg::setWhileShown([w](const msg::Message &) {
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+        });
+        frm_drxm *d = import(file);
+        msg::setWhileShown(nullptr);
+        QVERIFY(d);
+        QCOMPARE(msg::messages().size(), 1);
+        QCOMPARE(msg::messages()[0].owner.data(), d);
+        QTRY_COMPARE(QApplication::activeWindow(), d);
+        QVERIFY(!w->isEnabled());
+        d->dr_quxiao->click();
+        settle();
+        QVERIFY(w->isEnabled());
+    }
+
     void multiYearImport()
     {
         addProject(gConnString, QStringLiteral("本年"), QStringLiteral("A"));

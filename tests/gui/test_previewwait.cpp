@@ -13,11 +13,16 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "admin/numberingwindows.h"
 #include "app/datafiles.h"
@@ -392,13 +397,12 @@ private Q_SLOTS:
         doc::testing::setWordProcessor(nullptr);
         return std::make_unique<test::FakeOffice>(mode);
     }
-    // Waits until the office has n runs, the last one holding its document,
-    // and the previews have looked since (as a user takes longer to close it).
+    // Waits until the office has shown n documents, the last one still
+    // held, and every preview has seen its document held.
     static test::FakeOffice::Run shownRun(const test::FakeOffice &office, int n)
     {
         [&] { QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == n && office.runs().last().open, 20000); }();
-        const int checks = doc::testing::previewChecks();
-        [&] { QTRY_VERIFY(doc::testing::previewChecks() >= checks + 2 * doc::testing::runningPreviews()); }();
+        [&] { QTRY_COMPARE(doc::testing::startingPreviews(), 0); }();
         return office.runs().value(n - 1);
     }
     // The asking window of a command, once it is under way.
@@ -424,11 +428,11 @@ private Q_SLOTS:
     }
 
     // A preview lasts until the word processor closes its document, however
-    // long it takes to start, and ends then, whether the word processor
-    // stays for its start screen or ends: the asking window is usable again,
-    // the document is free, and the same report is shown again with no
-    // message (a second word processor, the first one still at its start
-    // screen).
+    // long it takes to start (reading the file meanwhile), and ends then,
+    // whether the word processor stays for its start screen or ends: the
+    // asking window is usable again, the document is free, and the same
+    // report is shown again with no message: by the word processor still at
+    // its start screen, or by a new one where the first has ended.
     void previewEndsWhenItsDocumentIsClosed_data()
     {
         QTest::addColumn<QString>("command");
@@ -448,15 +452,18 @@ private Q_SLOTS:
         frm_zhu *main = loadMain();
         QPointer<ResultListWindow> list;
         for (int n = 1; n <= 2; ++n) {
+            const int checks = doc::testing::previewChecks();
             const QPointer<QWidget> asker = startCommand(command, list);
             QVERIFY(asker);
-            if (mode == int(test::FakeOffice::Mode::Slow)) {
+            if (mode == int(test::FakeOffice::Mode::Slow) && n == 1) {
                 QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), n, 20000);
-                // Still starting: the preview holds on while it looks again.
-                const int checks = doc::testing::previewChecks();
+                // Still starting, the file read and closed again: the preview
+                // holds on after it has looked at the start, at the report of
+                // the reading and once more a moment later.
                 QTRY_VERIFY(doc::testing::previewChecks() >= checks + 3);
                 QVERIFY(!asker->isEnabled());
                 QCOMPARE(doc::testing::runningPreviews(), 1);
+                QCOMPARE(doc::testing::startingPreviews(), 1);
                 office->finishStart(office->runs().last());
             }
             const test::FakeOffice::Run run = shownRun(*office, n);
@@ -469,10 +476,18 @@ private Q_SLOTS:
             QVERIFY(!doc::isShown(run.document));
             QVERIFY(!doc::wordProcessor().isOpen(run.document));
             QCOMPARE(doc::testing::runningPreviews(), 0);
-            QCOMPARE(::kill(pid_t(run.pid), 0) == 0, mode != int(test::FakeOffice::Mode::Exit));
+            // A word processor that ends does so after the document is
+            // closed, in its own time.
+            if (mode == int(test::FakeOffice::Mode::Exit))
+                QTRY_VERIFY(::kill(pid_t(run.pid), 0) != 0);
+            else
+                QCOMPARE(::kill(pid_t(run.pid), 0), 0);
             QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
         }
-        QVERIFY(office->runs()[0].pid != office->runs()[1].pid);
+        const bool ends = mode == int(test::FakeOffice::Mode::Exit);
+        QCOMPARE(office->runs()[0].pid != office->runs()[1].pid, ends);
+        QCOMPARE(office->processes().size(), ends ? 2 : 1);
+        QCOMPARE(office->handedOver(), ends ? 0 : 1);
         if (auto *chooser = test::topLevel<admin::frm_zgbmxz>(S("frm_zgbmxz")))
             chooser->dj_zgbmqxcmd->click();
         QVERIFY(main->isEnabled());
@@ -547,8 +562,10 @@ private Q_SLOTS:
         QCOMPARE(doc::testing::runningPreviews(), 0);
     }
 
-    // A word processor that ends without ever opening the document ends the
-    // preview, with no message.
+    // A word processor that ends without ever opening the document (a
+    // broken install) ends the preview and is told as one that cannot
+    // start, over the asking window, usable again; the next preview starts
+    // afresh.
     void wordProcessorEndingBeforeTheDocument()
     {
         const auto office = useOffice(test::FakeOffice::Mode::Fail);
@@ -557,8 +574,179 @@ private Q_SLOTS:
         QVERIFY(!main->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(main->isEnabled(), 20000);
         QVERIFY(!doc::isShown(reports::projectSummaryDocumentPath()));
-        QVERIFY(msg::messages().isEmpty());
+        QCOMPARE(messageTexts(), QStringList{S("无法启动文字处理程序LibreOffice：它没有打开文档就结束了，"
+                                               "LibreOffice的安装可能已损坏。")});
+        QCOMPARE(msg::messages()[0].owner.data(), main);
         QVERIFY(office->runs().isEmpty());
+        QCOMPARE(doc::testing::runningPreviews(), 0);
+
+        msg::clearMessages();
+        office->setMode(test::FakeOffice::Mode::Stay);
+        trigger("dj_tjxmhz");
+        const test::FakeOffice::Run run = shownRun(*office, 1);
+        QVERIFY(!main->isEnabled());
+        office->close(run);
+        QTRY_VERIFY(main->isEnabled());
+        QVERIFY(msg::messages().isEmpty());
+    }
+
+    // Previews one after another, each closed while the word processor
+    // stays at its start screen (the blank form twice, each from a scratch
+    // folder of its own): one word processor shows them all, each later
+    // start handing its document over, and one profile serves them.
+    void previewsShareOneWordProcessorAndProfile()
+    {
+        const auto office = useOffice();
+        frm_zhu *main = loadMain();
+        QPointer<ResultListWindow> list;
+        const QStringList commands{S("dj_xmdy"), S("dj_xmdy"), S("dj_tjxmhz")};
+        for (int n = 1; n <= commands.size(); ++n) {
+            startCommand(commands[n - 1], list);
+            const test::FakeOffice::Run run = shownRun(*office, n);
+            QVERIFY(!main->isEnabled());
+            office->close(run);
+            QTRY_VERIFY(main->isEnabled());
+            QCOMPARE(doc::testing::runningPreviews(), 0);
+        }
+        QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
+        QCOMPARE(office->processes().size(), 1);
+        QCOMPARE(office->runningProcesses(), QList<qint64>{office->processes()[0].first});
+        QCOMPARE(office->handedOver(), 2);
+        for (const test::FakeOffice::Run &run : office->runs())
+            QCOMPARE(run.pid, office->processes()[0].first);
+        const QDir root(doc::testing::officeProfileRoot());
+        QCOMPARE(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{S("preview")});
+        QCOMPARE(office->processes()[0].second, doc::testing::previewProfileArgument().section(QLatin1Char('='), 1));
+    }
+
+    // A word processor killed while it shows a document ends its preview,
+    // with no message, and leaves its profile's lock behind: the next
+    // preview starts a word processor at once on the same profile.
+    void killedWordProcessorLeavesItsProfileUsable()
+    {
+        const auto office = useOffice();
+        frm_zhu *main = loadMain();
+        trigger("dj_tjxmhz");
+        const test::FakeOffice::Run first = shownRun(*office, 1);
+        const QString lock = doc::testing::officeProfileRoot() + S("/preview/.lock");
+        QVERIFY(QFileInfo::exists(lock));
+        QCOMPARE(::kill(pid_t(first.pid), SIGKILL), 0);
+        QTRY_VERIFY(main->isEnabled());
+        QVERIFY(!doc::isShown(first.document));
+        QVERIFY(QFileInfo::exists(lock));
+
+        trigger("qktj");
+        const test::FakeOffice::Run second = shownRun(*office, 2);
+        QVERIFY(second.pid != first.pid);
+        QCOMPARE(office->processes().size(), 2);
+        QCOMPARE(office->processes()[1].second, office->processes()[0].second);
+        QCOMPARE(office->handedOver(), 0);
+        QVERIFY(!main->isEnabled());
+        office->close(second);
+        QTRY_VERIFY(main->isEnabled());
+        QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
+        QCOMPARE(QDir(doc::testing::officeProfileRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{S("preview")});
+    }
+
+    // The word processor's profiles live in a folder of the user's own that
+    // nobody else can write: the runtime folder when it is private, else the
+    // cache folder. A folder made beforehand by another account (mode 777,
+    // and another owner where the test may give it one) is never used: at
+    // the old place in the shared temporary folder it is passed by, where
+    // the profiles go it is refused with a message and nothing is started.
+    void profileFolderIsTheUsersOwn_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("root");    // where the profiles go, under the row's folder
+        QTest::addColumn<QString>("refused"); // the folder refused, under the row's folder
+        QTest::newRow("another account's folder at the old place") << S("old place") << S("run/qolva-office") << QString();
+        QTest::newRow("runtime folder others may enter") << S("open runtime") << S("cache/qolva/office") << QString();
+        QTest::newRow("runtime folder of another account") << S("foreign runtime") << S("cache/qolva/office") << QString();
+        QTest::newRow("no runtime folder, no cache folder yet") << S("no runtime") << S("new/cache/qolva/office") << QString();
+        QTest::newRow("another account's profile folder") << S("foreign root") << QString() << S("run/qolva-office");
+        QTest::newRow("profile folder a link") << S("linked root") << QString() << S("run/qolva-office");
+        QTest::newRow("cache folder others may write") << S("open cache") << QString() << S("cache");
+    }
+    void profileFolderIsTheUsersOwn()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, root);
+        QFETCH(QString, refused);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const auto foreign = [](const QString &path) {
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
+            // Another owner where the test may give one.
+            if (::getuid() == 0)
+                QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        };
+        const QString run = home.filePath(S("run")), cache = home.filePath(S("cache"));
+        QVERIFY(QDir().mkpath(run) && QDir().mkpath(cache));
+        QVERIFY(::chmod(QFile::encodeName(run).constData(), 0700) == 0);
+        const QByteArray oldRun = qgetenv("XDG_RUNTIME_DIR"), oldCache = qgetenv("XDG_CACHE_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", oldRun);
+            qputenv("XDG_CACHE_HOME", oldCache);
+        });
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        const auto office = useOffice();
+        const QString oldPlace = QDir::tempPath() + S("/qolva-office-%1").arg(::getuid());
+        if (setup == QLatin1String("old place")) {
+            foreign(oldPlace);
+        } else if (setup == QLatin1String("open runtime")) {
+            QVERIFY(::chmod(QFile::encodeName(run).constData(), 0755) == 0);
+        } else if (setup == QLatin1String("foreign runtime")) {
+            foreign(run);
+        } else if (setup == QLatin1String("no runtime")) {
+            qunsetenv("XDG_RUNTIME_DIR");
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(S("new/cache"))));
+        } else if (setup == QLatin1String("foreign root")) {
+            foreign(home.filePath(refused));
+        } else if (setup == QLatin1String("linked root")) {
+            QVERIFY(QDir().mkpath(home.filePath(S("elsewhere"))));
+            QVERIFY(QFile::link(home.filePath(S("elsewhere")), home.filePath(refused)));
+        } else if (setup == QLatin1String("open cache")) {
+            qunsetenv("XDG_RUNTIME_DIR");
+            QVERIFY(::chmod(QFile::encodeName(cache).constData(), 0777) == 0);
+        }
+
+        frm_zhu *main = loadMain();
+        trigger("dj_tjxmhz");
+        if (!refused.isEmpty()) {
+            QVERIFY(main->isEnabled());
+            QCOMPARE(messageTexts(), QStringList{S("无法启动文字处理程序LibreOffice：存放其设置的文件夹“%1”不属于当前用户，"
+                                                   "或者其他用户可以修改它。")
+                                                     .arg(home.filePath(refused))});
+            QVERIFY(office->processes().isEmpty());
+            QCOMPARE(doc::testing::runningPreviews(), 0);
+            // Nothing was written into the refused folder.
+            QVERIFY(QDir(home.filePath(refused)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+            QVERIFY(!QFileInfo::exists(home.filePath(S("cache/qolva"))));
+            QVERIFY(QDir(home.filePath(S("elsewhere"))).isEmpty());
+            return;
+        }
+        const test::FakeOffice::Run shown = shownRun(*office, 1);
+        QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
+        const QString profile = home.filePath(root) + S("/preview");
+        QCOMPARE(office->processes()[0].second, QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded));
+        // Every folder from the row's folder down to the profile is the
+        // user's own, no link, and nobody else may write it.
+        for (QString at = profile; at != home.path(); at = QFileInfo(at).absolutePath()) {
+            if (setup == QLatin1String("foreign runtime") && at == run)
+                continue;
+            struct stat st;
+            QVERIFY2(::lstat(QFile::encodeName(at).constData(), &st) == 0, qPrintable(at));
+            QVERIFY2(S_ISDIR(st.st_mode), qPrintable(at));
+            QCOMPARE(st.st_uid, ::getuid());
+            QCOMPARE(st.st_mode & (S_IWGRP | S_IWOTH), 0u);
+        }
+        if (setup == QLatin1String("old place"))
+            QVERIFY(QDir(oldPlace).isEmpty());
+        office->close(shown);
+        QTRY_VERIFY(main->isEnabled());
     }
 
     // The program ends while its window's preview is shown: the word

@@ -34,6 +34,10 @@
 
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <cstddef>
+#include <cstring>
 #include <unistd.h>
 
 namespace qolva::test {
@@ -74,6 +78,7 @@ void SmallTempDisk::makeRoom() { QFile::remove(m_dir.filePath(QStringLiteral("fi
 
 ProgramFolder::ProgramFolder() : m_dir(std::make_unique<QTemporaryDir>())
 {
+    usePrivateUserFolders();
     if (!m_dir->isValid())
         throw std::runtime_error("cannot create a temporary folder");
     paths::setRoot(m_dir->path());
@@ -286,8 +291,25 @@ bool killJobAt(const QString &job, const char *point, int n, const QString &targ
     return died;
 }
 
+void usePrivateUserFolders()
+{
+    static QTemporaryDir *dir = [] {
+        auto *d = new QTemporaryDir;
+        QDir(d->path()).mkdir(QStringLiteral("run"));
+        QDir(d->path()).mkdir(QStringLiteral("cache"));
+        QFile::setPermissions(d->filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(d->filePath(QStringLiteral("run"))));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(d->filePath(QStringLiteral("cache"))));
+        // Removed with what is in it when the process ends.
+        qAddPostRoutine([] { delete dir; });
+        return d;
+    }();
+    Q_UNUSED(dir);
+}
+
 FakeOffice::FakeOffice(Mode mode) : m_path(qgetenv("PATH"))
 {
+    usePrivateUserFolders();
     const QString program = m_dir.filePath(QStringLiteral("soffice"));
     QFile f(program);
     if (!f.open(QIODevice::WriteOnly))
@@ -298,23 +320,23 @@ FakeOffice::FakeOffice(Mode mode) : m_path(qgetenv("PATH"))
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_path);
     qputenv("QOLVA_FAKE_OFFICE_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("log"))));
-    // The word processor's profiles and the scratch copies go with it.
+    // The scratch copies go with it.
     m_tmp = qgetenv("TMPDIR");
     QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
     qputenv("TMPDIR", QFile::encodeName(m_dir.filePath(QStringLiteral("tmp"))));
     setMode(mode);
-    doc::testing::setPreviewCheckInterval(10);
+    doc::testing::setPreviewSettleTime(10);
 }
 
 FakeOffice::~FakeOffice()
 {
-    for (const Run &r : runs())
-        ::kill(pid_t(r.pid), SIGTERM);
+    for (const auto &p : processes())
+        ::kill(pid_t(p.first), SIGTERM);
     qputenv("PATH", m_path);
     qunsetenv("QOLVA_FAKE_OFFICE_LOG");
     qunsetenv("QOLVA_FAKE_OFFICE_MODE");
     QTRY_COMPARE_WITH_TIMEOUT(doc::testing::runningPreviews(), 0, 10000);
-    doc::testing::setPreviewCheckInterval(300);
+    doc::testing::setPreviewSettleTime(100);
     if (m_tmp.isNull())
         qunsetenv("TMPDIR");
     else
@@ -327,28 +349,98 @@ void FakeOffice::setMode(Mode mode)
     qputenv("QOLVA_FAKE_OFFICE_MODE", names[int(mode)]);
 }
 
+QStringList FakeOffice::logLines() const
+{
+    QFile f(m_dir.filePath(QStringLiteral("log")));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QList<FakeOffice::Run> FakeOffice::runs() const
 {
     QList<Run> out;
-    QFile f(m_dir.filePath(QStringLiteral("log")));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const qsizetype a = line.indexOf(' '), b = line.indexOf(' ', a + 1);
-        if (a < 0 || b < 0)
-            continue;
-        const qint64 pid = line.left(a).toLongLong();
-        const QByteArray event = line.mid(a + 1, b - a - 1);
-        auto it = std::find_if(out.begin(), out.end(), [pid](const Run &r) { return r.pid == pid; });
-        if (it == out.end())
-            it = out.insert(out.end(), Run{pid, QString::fromUtf8(line.mid(b + 1)), false});
-        it->open = event == "opened";
+    QList<bool> waiting; // a slow start that has not opened its document yet
+    for (const QString &line : logLines()) {
+        const qint64 pid = line.section(QLatin1Char(' '), 0, 0).toLongLong();
+        const QString event = line.section(QLatin1Char(' '), 1, 1);
+        const QString document = line.section(QLatin1Char(' '), 2);
+        // The last showing of the document by the process.
+        qsizetype last = out.size() - 1;
+        while (last >= 0 && !(out[last].pid == pid && out[last].document == document))
+            --last;
+        if (event == QLatin1String("starting")) {
+            out.append(Run{pid, document, false});
+            waiting.append(true);
+        } else if (event == QLatin1String("opened") && last >= 0 && waiting[last]) {
+            out[last].open = true;
+            waiting[last] = false;
+        } else if (event == QLatin1String("opened")) {
+            out.append(Run{pid, document, true});
+            waiting.append(false);
+        } else if (event == QLatin1String("closed") && last >= 0) {
+            out[last].open = false;
+        }
     }
     return out;
 }
 
-void FakeOffice::close(const Run &run) { ::kill(pid_t(run.pid), SIGUSR1); }
+QList<QPair<qint64, QString>> FakeOffice::processes() const
+{
+    QList<QPair<qint64, QString>> out;
+    for (const QString &line : logLines())
+        if (line.section(QLatin1Char(' '), 1, 1) == QLatin1String("profile"))
+            out.append({line.section(QLatin1Char(' '), 0, 0).toLongLong(), line.section(QLatin1Char(' '), 2)});
+    return out;
+}
 
-void FakeOffice::finishStart(const Run &run) { ::kill(pid_t(run.pid), SIGUSR2); }
+QList<qint64> FakeOffice::runningProcesses() const
+{
+    QList<qint64> out;
+    for (const auto &p : processes())
+        if (::kill(pid_t(p.first), 0) == 0)
+            out.append(p.first);
+    return out;
+}
+
+int FakeOffice::handedOver() const
+{
+    int n = 0;
+    for (const QString &line : logLines())
+        n += line.section(QLatin1Char(' '), 1, 1) == QLatin1String("handed");
+    return n;
+}
+
+namespace {
+
+// Asks a run of the test word processor to do something, as its user would.
+void tell(qint64 pid, const QByteArray &line)
+{
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a;
+    std::memset(&a, 0, sizeof a);
+    a.sun_family = AF_UNIX;
+    const QByteArray name = "qolva-fakeoffice-pid-" + QByteArray::number(pid);
+    std::memcpy(a.sun_path + 1, name.constData(), size_t(name.size()));
+    const auto len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+    if (s < 0 || ::connect(s, reinterpret_cast<sockaddr *>(&a), len) != 0) {
+        qWarning("the test word processor %lld does not answer", pid);
+        if (s >= 0)
+            ::close(s);
+        return;
+    }
+    const QByteArray out = line + '\n';
+    (void)!::write(s, out.constData(), size_t(out.size()));
+    char c = 0;
+    while (::read(s, &c, 1) == 1 && c != '\n') {
+    }
+    ::close(s);
+}
+
+} // namespace
+
+void FakeOffice::close(const Run &run) { tell(run.pid, "close " + run.document.toUtf8()); }
+
+void FakeOffice::finishStart(const Run &run) { tell(run.pid, "finish"); }
 
 } // namespace qolva::test

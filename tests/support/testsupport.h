@@ -34,6 +34,11 @@ private:
     bool m_mounted = false;
 };
 
+// Points the user's runtime and cache folders (XDG_RUNTIME_DIR,
+// XDG_CACHE_HOME) at private folders of the test process, made once, so that
+// no test touches the user's own; LibreOffice's profiles go there.
+void usePrivateUserFolders();
+
 // A program folder populated from the blank files in a temporary folder; the
 // shared state points at its current-year database. Message boxes and file
 // dialogs are scripted while it lives.
@@ -77,13 +82,15 @@ QStringList messageTexts();
 void dropActiveWindow();
 
 // A word processor installed as soffice on PATH while it lives, that shows
-// documents as LibreOffice does (tests/fakeoffice): a run holds the shown
-// document's file open, in a child of the started process, until the user
-// closes it (close()), and then stays like LibreOffice's start screen
-// (Mode::Stay) or ends (Mode::Exit). Mode::Slow opens the document only at
-// finishStart(); Mode::Fail ends without opening it. Previews look every few
-// milliseconds while it lives. When it goes, every run of it ends, and the
-// previews with them.
+// documents as LibreOffice does (tests/fakeoffice): one process per profile,
+// a later start with the same profile handing its document to the one
+// running and ending; a run holds each shown document's file open, in a
+// child of the started process, until the user closes it (close()), and
+// then stays like LibreOffice's start screen (Mode::Stay) or ends once it
+// shows nothing (Mode::Exit). Mode::Slow reads the document once and opens
+// it only at finishStart(); Mode::Fail ends without opening it. Previews
+// look again a few milliseconds after a close while it lives. When it goes,
+// every run of it ends, and the previews with them.
 class FakeOffice {
 public:
     enum class Mode { Stay, Exit, Slow, Fail };
@@ -95,18 +102,27 @@ public:
     void setMode(Mode mode);
 
     struct Run {
-        qint64 pid = 0;       // the run that holds (or will hold) the file
+        qint64 pid = 0;       // the process that holds (or will hold) the file
         QString document;     // as the program named it
         bool open = false;    // holds the file now
     };
-    // Every run so far that has started to show a document, in order.
+    // Every document that a process has started to show, in order.
     QList<Run> runs() const;
+    // The processes that ran the word processor (not those that only handed
+    // their document over), in order, each with the profile it ran with
+    // (the -env:UserInstallation URL).
+    QList<QPair<qint64, QString>> processes() const;
+    // Those of them still running.
+    QList<qint64> runningProcesses() const;
+    // How many starts handed their document to a running process.
+    int handedOver() const;
     // The user closes the run's document (File > Close).
     void close(const Run &run);
     // A slow start comes to open its document.
     void finishStart(const Run &run);
 
 private:
+    QStringList logLines() const;
     QTemporaryDir m_dir;
     QByteArray m_path, m_tmp;
 };

@@ -1,9 +1,9 @@
 #include "platform/doc/wordprocessor.h"
 
 #include "platform/paths/systemtext.h"
+#include "platform/ui/messagebox.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QApplication>
 #include <QAtomicInt>
 #include <QDir>
@@ -20,14 +20,23 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
+
 #include <dirent.h>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qolva::doc {
@@ -97,8 +106,9 @@ QHash<quint64, PreviewRun *> &runningPreviewRuns()
 }
 
 // Ends a preview once: its document is free, its window enabled again when
-// no other preview holds it, and its end runs.
-void endPreview(quint64 id)
+// no other preview holds it, a reason the document could not be shown (why)
+// is told over that window, and its end runs.
+void endPreview(quint64 id, const QString &why = {})
 {
     std::unique_ptr<PreviewRun> run(runningPreviewRuns().take(id));
     if (!run)
@@ -113,81 +123,175 @@ void endPreview(quint64 id)
         if (!held)
             w->setEnabled(true);
     }
+    if (!why.isEmpty())
+        ui::msgBox(why, ui::kInfoTitle, ui::Icon::Exclamation, ui::Buttons::Ok, ui::Answer::Ok, w.data());
     if (ended)
         ended();
 }
 
-int g_checkMs = 300;
+int g_settleMs = 100;
 int g_checks = 0;
 
-// One process as /proc names it: its id and the time it started (an id can
-// be taken again by another process once the first has gone).
-struct ProcessId {
-    pid_t pid = 0;
-    quint64 started = 0;
-};
+// ---- the folder of the program's LibreOffice profiles ----
 
-// The fields of /proc/<pid>/stat after the process's name: its state first,
-// then its parent's id; empty when the process has gone.
-QList<QByteArray> statFields(const QString &pid)
+// Whether the folder is a real folder (not a link) of the user's own that
+// nobody else can write; with privateOnly, that nobody else can even enter.
+bool ownFolder(const QByteArray &path, bool privateOnly)
 {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    return (st.st_mode & (privateOnly ? mode_t(S_IRWXG | S_IRWXO) : mode_t(S_IWGRP | S_IWOTH))) == 0;
+}
+
+// Whether nobody but the user and the administrator can replace what lies
+// under the folder: each folder on its real path belongs to one of them, and
+// one that others may write is sticky (as /tmp), where nobody removes or
+// renames what is not their own.
+bool safeAncestors(const QByteArray &path)
+{
+    char real[PATH_MAX];
+    if (!::realpath(path.constData(), real))
+        return false;
+    QByteArray at;
+    const QList<QByteArray> parts = QByteArray(real).split('/');
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty() && !at.isEmpty())
+            continue;
+        at += part.isEmpty() ? QByteArray("/") : (at.endsWith('/') ? part : '/' + part);
+        struct stat st;
+        if (::stat(at.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+        if (st.st_uid != 0 && st.st_uid != ::getuid())
+            return false;
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+            return false;
+    }
+    return true;
+}
+
+// Makes the folder (only the user may enter it) unless it exists, and
+// checks it either way.
+bool makeOwnFolder(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return ownFolder(path, false);
+}
+
+QString notOwnFolderText(const QByteArray &path)
+{
+    return QStringLiteral("存放其设置的文件夹“%1”不属于当前用户，或者其他用户可以修改它。")
+        .arg(QDir::toNativeSeparators(QFile::decodeName(path)));
+}
+
+// The folder that holds the program's LibreOffice profiles: in the user's
+// runtime folder when it is the user's own and private, else in the user's
+// cache folder. Every folder from there down is the user's own, no link, and
+// nobody else may write it; what is not is never used, and *error says which.
+QString profileRoot(QString *error)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && ownFolder(runtime, true) && safeAncestors(runtime)) {
+        const QByteArray root = runtime + "/qolva-office";
+        if (!makeOwnFolder(root)) {
+            fail(error, notOwnFolderText(root));
+            return {};
+        }
+        return QFile::decodeName(root);
+    }
+    QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (!cache.startsWith('/'))
+        cache = QFile::encodeName(QDir::homePath()) + "/.cache";
+    // A cache folder that is not there yet is made, each missing level only
+    // for the user.
+    QByteArray at;
+    for (const QByteArray &part : cache.split('/')) {
+        if (part.isEmpty())
+            continue;
+        at += '/' + part;
+        struct stat st;
+        if (::lstat(at.constData(), &st) != 0 && !makeOwnFolder(at)) {
+            fail(error, notOwnFolderText(at));
+            return {};
+        }
+    }
+    if (!ownFolder(cache, false) || !safeAncestors(cache)) {
+        fail(error, notOwnFolderText(cache));
         return {};
-    const QByteArray stat = f.readAll();
-    return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    }
+    for (const QByteArray &dir : {cache + "/qolva", cache + "/qolva/office"})
+        if (!makeOwnFolder(dir)) {
+            fail(error, notOwnFolderText(dir));
+            return {};
+        }
+    return QFile::decodeName(cache + "/qolva/office");
 }
 
-// The start time of a live process (0 when it has gone or is a zombie).
-quint64 startTimeOf(pid_t pid)
+// The profiles: one for every preview, one for every document opened for
+// editing (a view and an edit never meet), and one for each conversion to
+// PDF, removed after it.
+const QString kPreviewProfile = QStringLiteral("preview");
+const QString kEditProfile = QStringLiteral("edit");
+const QString kConvertPrefix = QStringLiteral("convert-");
+
+// A LibreOffice user profile that starts without a first-start dialog.
+QString profileDir(const QString &key, QString *error)
 {
-    const QList<QByteArray> fields = statFields(QString::number(pid));
-    if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X")
-        return 0;
-    return fields[19].toULongLong();
+    const QString root = profileRoot(error);
+    if (root.isEmpty())
+        return {};
+    const QString dir = root + QLatin1Char('/') + key;
+    if (!makeOwnFolder(QFile::encodeName(dir))) {
+        fail(error, notOwnFolderText(QFile::encodeName(dir)));
+        return {};
+    }
+    return dir;
 }
 
-bool alive(const ProcessId &p) { return p.pid > 0 && p.started != 0 && startTimeOf(p.pid) == p.started; }
+// The argument that gives LibreOffice the profile.
+QString profileArgument(const QString &dir)
+{
+    return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir).toString(QUrl::FullyEncoded);
+}
 
-// The direct children of a process, as the kernel lists them per thread.
-QList<pid_t> childrenOf(pid_t pid)
+// The user's processes that run LibreOffice with the profile (its argument):
+// the program's own, whoever started them. A second start with the profile of
+// one running hands its document to that one and ends.
+QList<pid_t> officeProcesses(const QString &profileArg)
 {
     QList<pid_t> out;
-    const QString task = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString &t : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(task + QLatin1Char('/') + t + QStringLiteral("/children"));
-        if (!f.open(QIODevice::ReadOnly))
+    const QByteArray wanted = profileArg.toUtf8();
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return out;
+    while (const dirent *e = ::readdir(proc)) {
+        char *end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end)
             continue;
-        for (const QByteArray &c : f.readAll().split(' '))
-            if (const pid_t child = pid_t(c.trimmed().toLong()); child > 0)
-                out << child;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/cmdline", pid);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        QByteArray cmdline;
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid()) {
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::read(fd, buf, sizeof buf)) > 0)
+                cmdline.append(buf, n);
+        }
+        ::close(fd);
+        for (const QByteArray &arg : cmdline.split('\0'))
+            if (arg == wanted) {
+                out << pid_t(pid);
+                break;
+            }
     }
+    ::closedir(proc);
     return out;
-}
-
-// Every process's parent, from /proc/*/stat: for kernels that do not list
-// children.
-QMultiHash<pid_t, pid_t> childrenByParent()
-{
-    QMultiHash<pid_t, pid_t> out;
-    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const pid_t pid = pid_t(name.toLong());
-        const QList<QByteArray> fields = pid > 0 ? statFields(name) : QList<QByteArray>();
-        if (fields.size() > 1)
-            out.insert(pid_t(fields[1].toLong()), pid);
-    }
-    return out;
-}
-
-// The process and all its descendants.
-QList<pid_t> processTree(pid_t root)
-{
-    QList<pid_t> tree{root};
-    static const bool listed = QFileInfo::exists(QStringLiteral("/proc/self/task/%1/children").arg(::getpid()));
-    const QMultiHash<pid_t, pid_t> byParent = listed ? QMultiHash<pid_t, pid_t>() : childrenByParent();
-    for (qsizetype i = 0; i < tree.size(); ++i)
-        tree += listed ? childrenOf(tree[i]) : byParent.values(tree[i]);
-    return tree;
 }
 
 // Whether the process has the file (device and inode) open.
@@ -211,29 +315,70 @@ bool holdsFile(pid_t pid, dev_t dev, ino_t ino)
     return held;
 }
 
-// Watches the word processor started to show a document: the document is
-// shown while a process of the started tree (the started process and its
-// descendants) holds its file open. The preview is over once the file has
-// been seen open and is closed again, whether the process then ends or stays
-// for its start screen, or once the started process has ended. Until the
-// file is first seen open the word processor is still starting, however
-// long that takes.
-class ViewWatch {
+// A LibreOffice that ended without opening the document it was started for.
+QString endedUnshownText()
+{
+    return QStringLiteral("无法启动文字处理程序LibreOffice：它没有打开文档就结束了，LibreOffice的安装可能已损坏。");
+}
+
+// Watches a preview's document: it is shown while a LibreOffice of ours (one
+// with the preview profile) holds its file open. The kernel reports each
+// opening and closing of the file (inotify), and each end of a process
+// watched (a pidfd); only then does the watch look who holds the file, so a
+// shown document costs nothing. The preview is over once the file has been
+// seen held and, looked at again a moment after a close, is held no more,
+// whether the LibreOffice then ends or stays for its start screen. Until the
+// file is first seen held LibreOffice is still starting, however long that
+// takes; when the started process and every LibreOffice of ours have ended
+// by then, the document was never shown: LibreOffice could not start.
+class ViewWatch : public QObject {
 public:
-    ViewWatch(const ProcessId &process, const QString &file, std::function<void()> closed)
-        : m_process(process), m_closed(std::move(closed)), m_wait(file, process.pid)
+    using Ended = std::function<void(const QString &why)>;
+    ViewWatch(pid_t started, const QString &file, const QString &profileArg, Ended ended)
+        : m_profileArg(profileArg), m_ended(std::move(ended)), m_wait(file)
     {
         // The file as the word processor's descriptors show it; one that
-        // cannot be looked at ends its preview only with the process.
+        // cannot be looked at ends its preview only with LibreOffice.
         struct stat st;
         const QByteArray name = QFile::encodeName(file);
         m_known = ::stat(name.constData(), &st) == 0;
         m_dev = st.st_dev;
         m_ino = st.st_ino;
-        m_timer.setInterval(g_checkMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { check(); });
-        m_timer.start();
+        m_settle.setSingleShot(true);
+        m_settle.setInterval(g_settleMs);
+        QObject::connect(&m_settle, &QTimer::timeout, this, [this] { look(true); });
+        m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_inotify >= 0 &&
+            ::inotify_add_watch(m_inotify, name.constData(), IN_OPEN | IN_CLOSE | IN_DELETE_SELF) >= 0) {
+            m_events = new QSocketNotifier(m_inotify, QSocketNotifier::Read, this);
+            QObject::connect(m_events, &QSocketNotifier::activated, this, [this] {
+                alignas(inotify_event) char buf[4096];
+                while (::read(m_inotify, buf, sizeof buf) > 0) {
+                }
+                look(false);
+            });
+        } else {
+            // Without the kernel's reports (no watch left for the user) the
+            // watch looks now and then instead.
+            auto *poll = new QTimer(this);
+            QObject::connect(poll, &QTimer::timeout, this, [this] { look(false); });
+            poll->start(1000);
+        }
+        watchProcess(started);
+        look(false);
     }
+    ~ViewWatch() override
+    {
+        delete m_events;
+        if (m_inotify >= 0)
+            ::close(m_inotify);
+        for (auto it = m_pidfds.begin(); it != m_pidfds.end(); ++it) {
+            delete it.value();
+            ::close(it.key());
+        }
+    }
+    // Whether the document has not yet been seen held.
+    bool starting() const { return !m_seen && !m_done; }
     // The watches still running, each ending itself; those left when the
     // program ends go with it.
     static QSet<ViewWatch *> &running()
@@ -246,54 +391,107 @@ public:
     }
 
 private:
-    void check()
+    // Looks who holds the file. A look that finds it free is taken again a
+    // moment later (settled): LibreOffice may close one descriptor of the
+    // file while it opens the next, and a descriptor is listed a moment
+    // after the kernel reports its opening.
+    void look(bool settled)
     {
+        if (m_done)
+            return;
         ++g_checks;
-        if (!alive(m_process))
-            return over();
-        bool open = false;
+        bool held = false;
         if (m_known)
-            for (const pid_t p : processTree(m_process.pid))
-                if ((open = holdsFile(p, m_dev, m_ino)))
+            for (const pid_t p : officeProcesses(m_profileArg))
+                if ((held = holdsFile(p, m_dev, m_ino)))
                     break;
-        if (open) {
+        if (held) {
             m_seen = true;
+            m_settle.stop();
             m_wait.end();
+        } else if (!settled) {
+            m_settle.start();
         } else if (m_seen) {
-            over();
+            over(QString());
         }
     }
-    void over()
+    // Calls processEnded once the process has ended.
+    void watchProcess(pid_t pid)
     {
-        m_timer.stop();
+        const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd >= 0) {
+            auto *n = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+            m_pidfds.insert(fd, n);
+            QObject::connect(n, &QSocketNotifier::activated, this, [this, fd] {
+                delete m_pidfds.take(fd);
+                ::close(fd);
+                processEnded();
+            });
+            return;
+        }
+        if (errno == ESRCH) {
+            ++m_polled;
+            QTimer::singleShot(0, this, [this] {
+                --m_polled;
+                processEnded();
+            });
+            return;
+        }
+        // A kernel without pidfds: the process is looked at while the
+        // document has not been seen.
+        ++m_polled;
+        auto *poll = new QTimer(this);
+        QObject::connect(poll, &QTimer::timeout, this, [this, poll, pid] {
+            if (::kill(pid, 0) == 0 && !m_seen)
+                return;
+            poll->deleteLater();
+            --m_polled;
+            processEnded();
+        });
+        poll->start(500);
+    }
+    void processEnded()
+    {
+        look(false);
+        if (m_done || m_seen || !m_pidfds.isEmpty() || m_polled > 0)
+            return;
+        // The started process handed the document over to a LibreOffice of
+        // ours and ended, or LibreOffice ended without showing it.
+        for (const pid_t p : officeProcesses(m_profileArg))
+            watchProcess(p);
+        if (m_pidfds.isEmpty() && m_polled == 0)
+            over(endedUnshownText());
+    }
+    void over(const QString &why)
+    {
+        m_done = true;
+        m_settle.stop();
         m_wait.end();
-        const auto closed = std::exchange(m_closed, {});
-        // Not from inside the timer's own signal; one left when the program
+        const auto ended = std::exchange(m_ended, {});
+        // Not from inside a notifier's own signal; one left when the program
         // ends goes with the others.
         QTimer::singleShot(0, qApp, [this] {
             if (running().remove(this))
                 delete this;
         });
-        if (closed)
-            closed();
+        if (ended)
+            ended(why);
     }
 
-    ProcessId m_process;
-    std::function<void()> m_closed;
+    QString m_profileArg;
+    Ended m_ended;
     StartWait m_wait;
-    QTimer m_timer;
+    QTimer m_settle;
+    int m_inotify = -1;
+    QSocketNotifier *m_events = nullptr;
+    QHash<int, QSocketNotifier *> m_pidfds;
+    int m_polled = 0;
     bool m_known = false;
     bool m_seen = false;
+    bool m_done = false;
     dev_t m_dev = 0;
     ino_t m_ino = 0;
 };
-
-// A LibreOffice user profile that starts without a first-start dialog.
-QString profileDir(const QString &key)
-{
-    return QDir::tempPath() + QStringLiteral("/qolva-office-%1/").arg(::getuid()) +
-           QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
-}
 
 // The settings every profile of ours carries. Besides the first-start
 // questions, Writer saves a document in its own format (Office Open XML for
@@ -344,13 +542,20 @@ void writeProfileSettings(const QString &xcu)
     }
 }
 
-QString prepareProfile(const QString &key)
+// Prepares the profile and returns its folder; empty, with the reason in
+// *error, when there is no folder of the user's own for it.
+QString prepareProfile(const QString &key, QString *error)
 {
-    const QString dir = profileDir(key);
-    const QString user = dir + QStringLiteral("/user");
-    QDir().mkpath(user);
-    writeProfileSettings(user + QStringLiteral("/registrymodifications.xcu"));
-    return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir).toString(QUrl::FullyEncoded);
+    const QString dir = profileDir(key, error);
+    if (dir.isEmpty())
+        return {};
+    const QByteArray user = QFile::encodeName(dir + QStringLiteral("/user"));
+    if (!makeOwnFolder(user)) {
+        fail(error, notOwnFolderText(user));
+        return {};
+    }
+    writeProfileSettings(QFile::decodeName(user) + QStringLiteral("/registrymodifications.xcu"));
+    return dir;
 }
 
 QString startFailedText(const QString &why)
@@ -374,7 +579,8 @@ protected:
     bool startEditing(const QString &file, QString *error) override
     {
         QProcess p;
-        if (!prepare(p, file, file, {}, error))
+        QString profile;
+        if (!prepare(p, file, kEditProfile, {}, &profile, error))
             return false;
         qint64 pid = 0;
         // Detached, so a document being edited outlives this program.
@@ -382,6 +588,7 @@ protected:
             return fail(error, startFailedText(paths::processErrorText(p)));
         Editing e;
         e.pid = pid;
+        e.profileArg = profile;
         e.started.start();
         m_editing.insert(file, e);
         // The wait ends by itself and lives until then.
@@ -396,26 +603,22 @@ protected:
         return true;
     }
 
-    bool showReadOnly(const QString &file, QWidget *, std::function<void()> closed, QString *error) override
+    bool showReadOnly(const QString &file, QWidget *, std::function<void(const QString &)> closed,
+                      QString *error) override
     {
-        // A profile no running LibreOffice of ours uses: a second start with
-        // the profile of one still running would hand the document to that
-        // one and end at once, and this preview could not see it.
-        const QString base = QStringLiteral("--view ") + file;
-        QString key = base;
-        for (int n = 2; profileInUse(key); ++n)
-            key = base + QStringLiteral(" #%1").arg(n);
+        // Every preview has the one profile: a preview asked while our
+        // LibreOffice runs is handed to it by the process started here,
+        // which then ends.
         QProcess p;
-        if (!prepare(p, file, key, {QStringLiteral("--view")}, error))
+        QString profile;
+        if (!prepare(p, file, kPreviewProfile, {QStringLiteral("--view")}, &profile, error))
             return false;
         qint64 pid = 0;
         // Detached: the program never ends a LibreOffice the user looks at;
         // one still shown when the program ends stays on the screen.
         if (!p.startDetached(&pid))
             return fail(error, startFailedText(paths::processErrorText(p)));
-        const ProcessId process{pid_t(pid), startTimeOf(pid_t(pid))};
-        m_viewing.insert(key, process);
-        ViewWatch::running().insert(new ViewWatch(process, file, std::move(closed)));
+        ViewWatch::running().insert(new ViewWatch(pid_t(pid), file, profile, std::move(closed)));
         return true;
     }
 
@@ -431,48 +634,49 @@ protected:
         }
         // Without a lock file our process counts only while it is still
         // loading the document: after File > Close the Start Center keeps
-        // the process running with the document closed.
-        const bool alive = it->pid > 0 && ::kill(pid_t(it->pid), 0) == 0;
-        if (!alive) {
+        // the process running with the document closed. A start that handed
+        // the document to our LibreOffice already running has ended: that
+        // one loads it.
+        const bool loading = !it->lockSeen && it->started.elapsed() < kStartupMs &&
+                             ((it->pid > 0 && ::kill(pid_t(it->pid), 0) == 0) ||
+                              !officeProcesses(it->profileArg).isEmpty());
+        if (!loading)
             m_editing.erase(it);
-            return false;
-        }
-        return !it->lockSeen && it->started.elapsed() < kStartupMs;
+        return loading;
     }
 
 private:
-    // Program and arguments for one document; each way of opening a document
-    // has a profile of its own, so a view and an edit never meet.
-    static bool prepare(QProcess &p, const QString &file, const QString &profile, const QStringList &extra,
-                        QString *error)
+    // Program and arguments for one document, with the profile's argument in
+    // *profileArg.
+    static bool prepare(QProcess &p, const QString &file, const QString &key, const QStringList &extra,
+                        QString *profileArg, QString *error)
     {
         const QString program = officeProgram();
         if (program.isEmpty())
             return fail(error, wordProcessorMissingText());
+        QString why;
+        const QString dir = prepareProfile(key, &why);
+        if (dir.isEmpty())
+            return fail(error, startFailedText(why));
+        *profileArg = profileArgument(dir);
+        // A lock left by a LibreOffice of ours that was killed: nothing runs
+        // with the profile, so the lock is stale and goes.
+        if (officeProcesses(*profileArg).isEmpty())
+            QFile::remove(dir + QStringLiteral("/.lock"));
         p.setProgram(program);
-        p.setArguments(QStringList{prepareProfile(profile), QStringLiteral("--norestore"), QStringLiteral("--nologo")} +
-                       extra + QStringList{file});
+        p.setArguments(QStringList{*profileArg, QStringLiteral("--norestore"), QStringLiteral("--nologo")} + extra +
+                       QStringList{file});
         return true;
-    }
-    // Whether a LibreOffice runs with the profile: one we started, or one
-    // that holds the profile's lock (left running by an earlier run).
-    bool profileInUse(const QString &key)
-    {
-        auto it = m_viewing.find(key);
-        if (it != m_viewing.end() && !alive(it.value()))
-            m_viewing.erase(it);
-        return m_viewing.contains(key) || QFileInfo::exists(profileDir(key) + QStringLiteral("/.lock"));
     }
     // How long a started process counts as loading its document.
     static constexpr qint64 kStartupMs = StartWait::kStartupMs;
     struct Editing {
         qint64 pid = 0;
+        QString profileArg;
         QElapsedTimer started;
         bool lockSeen = false; // the document's lock file was seen
     };
     mutable QHash<QString, Editing> m_editing;
-    // The processes started for previews, by profile.
-    QHash<QString, ProcessId> m_viewing;
 };
 
 } // namespace
@@ -498,7 +702,7 @@ bool WordProcessor::preview(const QString &path, QWidget *window, QString *error
     if (window)
         window->setEnabled(false);
     QString why;
-    const bool started = showReadOnly(file, window, [id] { endPreview(id); }, &why);
+    const bool started = showReadOnly(file, window, [id](const QString &unshown) { endPreview(id, unshown); }, &why);
     if (!started) {
         endPreview(id);
         return fail(error, why);
@@ -625,14 +829,25 @@ bool convertToPdf(const QStringList &documents, const QString &outDir, QString *
         return fail(wordProcessorMissingText());
     QDir().mkpath(outDir);
     // A profile of its own for each conversion: two conversions running at
-    // once must not share one.
+    // once must not share one. It goes afterwards; those left by a run of
+    // the program that was killed go with the next conversion.
     static QAtomicInt counter;
-    const QString key = QStringLiteral("convert-%1-%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
+    const QString key = kConvertPrefix + QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
+    QString why;
+    const QString profile = prepareProfile(key, &why);
+    if (profile.isEmpty())
+        return fail(startFailedText(why));
     struct RemoveProfile {
         QString dir;
         ~RemoveProfile() { QDir(dir).removeRecursively(); }
-    } cleanup{profileDir(key)};
-    QStringList args{prepareProfile(key), QStringLiteral("--headless"),
+    } cleanup{profile};
+    const QDir root = QFileInfo(profile).absoluteDir();
+    for (const QString &left : root.entryList({kConvertPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const pid_t owner = pid_t(left.mid(kConvertPrefix.size()).section(QLatin1Char('-'), 0, 0).toLong());
+        if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH)
+            QDir(root.filePath(left)).removeRecursively();
+    }
+    QStringList args{profileArgument(profile), QStringLiteral("--headless"),
                      QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--convert-to"),
                      QStringLiteral("pdf"), QStringLiteral("--outdir"), absolute(outDir)};
     for (const QString &d : documents)
@@ -648,7 +863,7 @@ bool convertToPdf(const QStringList &documents, const QString &outDir, QString *
         return fail(startFailedText(QStringLiteral("转换超时。")));
     }
     // LibreOffice's own output is English: the reason is told in the user's words.
-    const QString why = p.exitStatus() == QProcess::CrashExit ? paths::processErrorText(QProcess::Crashed)
+    why = p.exitStatus() == QProcess::CrashExit ? paths::processErrorText(QProcess::Crashed)
                                                               : QStringLiteral("文字处理程序LibreOffice没有生成PDF文件");
     for (const QString &d : documents) {
         const QString pdf = absolute(outDir) + QLatin1Char('/') + QFileInfo(d).completeBaseName() + QStringLiteral(".pdf");
@@ -662,17 +877,31 @@ namespace testing {
 
 QString prepareOfficeProfile(const QString &key)
 {
-    prepareProfile(key);
-    return profileDir(key) + QStringLiteral("/user/registrymodifications.xcu");
+    const QString dir = prepareProfile(key, nullptr);
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/user/registrymodifications.xcu");
+}
+
+QString officeProfileRoot(QString *error) { return profileRoot(error); }
+
+QString previewProfileArgument()
+{
+    const QString dir = profileDir(kPreviewProfile, nullptr);
+    return dir.isEmpty() ? QString() : profileArgument(dir);
 }
 
 void setWordProcessor(WordProcessor *session) { g_installed = session; }
 
-void setPreviewCheckInterval(int ms) { g_checkMs = ms; }
+void setPreviewSettleTime(int ms) { g_settleMs = ms; }
 
 int previewChecks() { return g_checks; }
 
 int runningPreviews() { return int(runningPreviewRuns().size()); }
+
+int startingPreviews()
+{
+    const QSet<ViewWatch *> &watches = ViewWatch::running();
+    return int(std::count_if(watches.begin(), watches.end(), [](const ViewWatch *w) { return w->starting(); }));
+}
 
 bool FakeWordProcessor::startEditing(const QString &file, QString *error)
 {
@@ -684,8 +913,8 @@ bool FakeWordProcessor::startEditing(const QString &file, QString *error)
     return true;
 }
 
-bool FakeWordProcessor::showReadOnly(const QString &file, QWidget *window, std::function<void()> closed,
-                                     QString *error)
+bool FakeWordProcessor::showReadOnly(const QString &file, QWidget *window,
+                                     std::function<void(const QString &)> closed, QString *error)
 {
     // As the real session: the window may go while the document is shown.
     const QPointer<QWidget> w(window);
@@ -705,7 +934,7 @@ bool FakeWordProcessor::showReadOnly(const QString &file, QWidget *window, std::
         });
         loop.exec();
     }
-    closed();
+    closed(QString());
     return true;
 }
 

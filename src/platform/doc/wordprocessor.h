@@ -1,7 +1,9 @@
 #pragma once
-// The word processor that shows documents to the user: LibreOffice Writer,
-// one process with a private profile per running document. Tests install a
-// fake session through the seam below.
+// The word processor that shows documents to the user: LibreOffice Writer
+// with profiles of the program's own, in a folder of the user's own that
+// nobody else can write. Every preview is shown by one LibreOffice of ours;
+// documents opened for editing by another. Tests install a fake session
+// through the seam below.
 
 #include <QList>
 #include <QSet>
@@ -29,7 +31,9 @@ public:
     // Each preview ends on its own, whatever others are still shown. At its
     // end the window, when it still exists and no other preview holds it, is
     // enabled again, and then `ended` runs. On failure returns false, with a
-    // text fit to show in *error, after `ended` has run. `ended` runs exactly
+    // text fit to show in *error, after `ended` has run. A word processor that
+    // ends without ever showing the document is told over the window (as one
+    // that cannot be started) before `ended` runs. `ended` runs exactly
     // once, unless the program ends first; what it holds (a scratch folder
     // of the document) lives until then.
     bool preview(const QString &path, QWidget *window, QString *error = nullptr,
@@ -47,9 +51,10 @@ protected:
     // The session's own work, for an absolute path.
     virtual bool startEditing(const QString &file, QString *error) = 0;
     // Starts showing the document read-only and calls closed() once, when it
-    // is no longer shown (at once, or later from the event loop). The window
-    // is already disabled.
-    virtual bool showReadOnly(const QString &file, QWidget *window, std::function<void()> closed,
+    // is no longer shown (at once, or later from the event loop), with an
+    // empty text, or with the text to show when the word processor ended
+    // without showing it. The window is already disabled.
+    virtual bool showReadOnly(const QString &file, QWidget *window, std::function<void(const QString &)> closed,
                               QString *error) = 0;
     virtual bool heldOpen(const QString &file) const = 0;
 };
@@ -156,7 +161,8 @@ public:
 
 protected:
     bool startEditing(const QString &file, QString *error) override;
-    bool showReadOnly(const QString &file, QWidget *window, std::function<void()> closed, QString *error) override;
+    bool showReadOnly(const QString &file, QWidget *window, std::function<void(const QString &)> closed,
+                      QString *error) override;
     bool heldOpen(const QString &file) const override;
 
 private:
@@ -167,18 +173,28 @@ private:
 };
 
 // Prepares the private LibreOffice profile for a key as a session does and
-// returns its settings file (registrymodifications.xcu).
+// returns its settings file (registrymodifications.xcu); empty when there is
+// no folder of the user's own for it.
 QString prepareOfficeProfile(const QString &key);
+// The folder of the program's LibreOffice profiles (made when missing);
+// empty, with the reason in *error, when none of the user's own can be had.
+QString officeProfileRoot(QString *error = nullptr);
+// The argument that gives LibreOffice the previews' profile.
+QString previewProfileArgument();
 
 // Installs a session for the whole process (nullptr: back to LibreOffice).
 // The caller keeps ownership.
 void setWordProcessor(WordProcessor *session);
 
-// How often a preview looks whether its document is still shown (ms).
-void setPreviewCheckInterval(int ms);
-// How many looks previews have taken so far, and how many previews run.
+// How long a preview waits after its document's file was reported closed
+// before it looks again whether LibreOffice still holds it (ms).
+void setPreviewSettleTime(int ms);
+// How many looks previews have taken so far (each at a report of the
+// kernel), and how many previews run.
 int previewChecks();
 int runningPreviews();
+// How many previews of LibreOffice wait for it to open their document.
+int startingPreviews();
 
 } // namespace testing
 

@@ -85,6 +85,23 @@ private:
     }
 };
 
+// The user is back in the window the box belonged to, on top: a window
+// manager may give the activation to another window (the box's parent that
+// a newer window covers, or none) once the box has gone. A window that
+// another modal window blocks, or that is disabled, is left alone.
+void backToOwner(QWidget *owner)
+{
+    QWidget *w = owner ? owner->window() : nullptr;
+    if (!w || !w->isVisible() || w->isMinimized() || !w->isEnabled())
+        return;
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != w)
+        return;
+    if (QApplication::activeWindow() == w)
+        return;
+    w->raise();
+    w->activateWindow();
+}
+
 QMessageBox::StandardButton toStd(Answer a)
 {
     switch (a) {
@@ -118,7 +135,10 @@ Answer msgBox(const QString &text, const QString &title, Icon icon, Buttons butt
     if (g_scripted) {
         const Answer a = g_answers.isEmpty() ? defaultAnswer : g_answers.dequeue();
         g_messages.append({text, title, icon, buttons, defaultAnswer, a, owner});
-        const auto closed = qScopeGuard([&owner] { boxClosed(owner.data()); });
+        const auto closed = qScopeGuard([&owner] {
+            boxClosed(owner.data());
+            backToOwner(owner.data());
+        });
         if (g_whileShown) {
             makeBox();
             // A copy: the code may replace the hook while it runs.
@@ -163,6 +183,7 @@ Answer msgBox(const QString &text, const QString &title, Icon icon, Buttons butt
     // A box that went with its window reads as closed by its close box.
     const int r = box.run().value_or(QMessageBox::NoButton);
     boxClosed(owner.data());
+    backToOwner(owner.data());
     switch (r) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;

@@ -19,22 +19,24 @@ enum class Answer { Ok, Cancel, Yes, No };
 inline const QString kInfoTitle = QStringLiteral("信息提示");
 
 // The box opens over parent; without one, over the window boxOwner()
-// (placement.h) names.
+// (placement.h) names. When it closes, that window is active and on top
+// again (while it is shown and usable), whichever window the window manager
+// would give the activation to.
 Answer msgBox(const QString &text, const QString &title = kInfoTitle, Icon icon = Icon::Information,
               Buttons buttons = Buttons::Ok, Answer defaultAnswer = Answer::Ok, QWidget *parent = nullptr);
 
 // Shorthands for the common forms.
-inline void info(const QString &text, const QString &title = kInfoTitle)
+inline void info(const QString &text, const QString &title = kInfoTitle, QWidget *parent = nullptr)
 {
-    msgBox(text, title, Icon::Information);
+    msgBox(text, title, Icon::Information, Buttons::Ok, Answer::Ok, parent);
 }
-inline void warn(const QString &text, const QString &title = kInfoTitle)
+inline void warn(const QString &text, const QString &title = kInfoTitle, QWidget *parent = nullptr)
 {
-    msgBox(text, title, Icon::Exclamation);
+    msgBox(text, title, Icon::Exclamation, Buttons::Ok, Answer::Ok, parent);
 }
-inline void error(const QString &text, const QString &title = kInfoTitle)
+inline void error(const QString &text, const QString &title = kInfoTitle, QWidget *parent = nullptr)
 {
-    msgBox(text, title, Icon::Critical);
+    msgBox(text, title, Icon::Critical, Buttons::Ok, Answer::Ok, parent);
 }
 // Yes/No question with No as the default; true on Yes.
 inline bool askYesNo(const QString &text, const QString &title = kInfoTitle, Icon icon = Icon::Question)

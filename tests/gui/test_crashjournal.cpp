@@ -135,18 +135,6 @@ QByteArray journalOfAWrite(const QString &dbPath)
     return fileBytes(dbPath + QStringLiteral("-journal"));
 }
 
-// A file as a build before the marks on page 1 made it: none.
-void clearMarks(const QString &dbPath)
-{
-    QFile f(dbPath);
-    if (!f.open(QIODevice::ReadWrite))
-        throw std::runtime_error("cannot clear the marks");
-    for (const qint64 at : {60, 68}) {
-        f.seek(at);
-        f.write(QByteArray(4, '\0'));
-    }
-}
-
 // Runs the sqlite3 shell on the file, as an administrator or another
 // program would write it: with a page cache of two pages, a transaction of
 // the statements, killed once they ran and before any commit. True when it
@@ -381,7 +369,7 @@ private Q_SLOTS:
         const bool earlier = fault == QLatin1String("earlier build");
         if (earlier) {
             for (const QString &f : {current, history, blankExchangeDbPath(), blankCurrentDbPath()})
-                clearMarks(f);
+                db::clearMarks(f);
             db::testing::setUnmarkedWrites(true);
             qputenv("QOLVA_CRASHJOB_UNMARKED", "1");
         }
@@ -557,7 +545,7 @@ private Q_SLOTS:
         m_folder->addSiblings();
         const QString target = award ? siblingProjectDbPath() : currentYearDbPath();
         if (file == QLatin1String("earlier build"))
-            clearMarks(target);
+            db::clearMarks(target);
         const QString table = award ? QStringLiteral("KJCG_DATA_XMJB") : QStringLiteral("JCSJB");
         // Values of a column without an index, rewritten at their length:
         // no page of the file's layout changes, page 1 neither.
@@ -633,8 +621,8 @@ private Q_SLOTS:
         if (earlier) {
             // Folder A and folder B, each made and used by the earlier build.
             writeFile(other, fileBytes(paths::blankDir() + QStringLiteral("/qolvadata/QOLVA1.mdb")));
-            clearMarks(other);
-            clearMarks(current);
+            db::clearMarks(other);
+            db::clearMarks(current);
             db::testing::setUnmarkedWrites(true);
             addFullProject(other, QStringLiteral("别处的项目"), QStringLiteral("别处"), QStringLiteral("当年"));
             for (int i = 1; i <= 3; ++i)

@@ -16,6 +16,7 @@
 //       database file (any, or the one of that name, e.g.
 //       "dbwrite:lssj.mdb") while a journal lies beside it: a transaction's
 //       pages reached the file, as a cache spill or a commit writes them;
+//   "pageone:<file name>": such a write of the file's page 1;
 //   "message": while a message box of the job is up;
 // the process is killed at the N-th time it reaches POINT, after printing
 // "CRASH". A job that never reaches it exits with 3. With
@@ -105,7 +106,10 @@ int writeAtPoint(sqlite3_file *f, const void *data, int amount, sqlite3_int64 of
     if (rc == SQLITE_OK && changes) {
         db::passPoint("dbwrite");
         const std::string::size_type slash = d.path.rfind('/');
-        db::passPoint(("dbwrite:" + d.path.substr(slash == std::string::npos ? 0 : slash + 1)).c_str());
+        const std::string name = d.path.substr(slash == std::string::npos ? 0 : slash + 1);
+        db::passPoint(("dbwrite:" + name).c_str());
+        if (offset == 0)
+            db::passPoint(("pageone:" + name).c_str());
     }
     return rc;
 }
@@ -220,9 +224,16 @@ int main(int argc, char **argv)
     paths::setRoot(args.at(1));
     if (qgetenv("QOLVA_CRASHJOB_UNCHECKED") != "1")
         installOwnFileCheck();
-    // Writes as the build before the marks on page 1 did.
-    if (qgetenv("QOLVA_CRASHJOB_UNMARKED") == "1")
-        db::testing::setUnmarkedWrites(true);
+    // Writes as an earlier build did: "without marks" (the build before the
+    // marks on page 1), "random marks" (the release that renewed them at
+    // random), "whole marks" (the release before this one).
+    const QByteArray earlier = qgetenv("QOLVA_CRASHJOB_WRITES");
+    if (earlier == "without marks")
+        db::testing::setEarlierWrites(db::testing::EarlierWrites::WithoutMarks);
+    else if (earlier == "random marks")
+        db::testing::setEarlierWrites(db::testing::EarlierWrites::RandomMarks);
+    else if (earlier == "whole marks")
+        db::testing::setEarlierWrites(db::testing::EarlierWrites::WholeMarks);
     gConnString = currentYearDbPath();
     const QString job = args.at(2);
     const QByteArray point = args.at(3).toLatin1();

@@ -113,13 +113,21 @@ void mislayIndexEntry(const QString &dbPath)
         throw std::runtime_error("cannot take the index entry out of step");
 }
 
-// The change counter of the image of page 1 that a journal holds first.
-quint32 imageCounterOf(const QByteArray &journal)
+// The image of page 1 that a journal of the program holds as its first
+// record.
+QByteArray pageOneImage(const QByteArray &journal)
 {
     const auto be32At = [&journal](qint64 at) {
         return journal.size() >= at + 4 ? qFromBigEndian<quint32>(journal.constData() + at) : 0u;
     };
-    return be32At(qint64(be32At(20)) + 4 + 24);
+    return journal.mid(qint64(be32At(20)) + 4, qint64(be32At(24)));
+}
+
+// The change counter of that image.
+quint32 imageCounterOf(const QByteArray &journal)
+{
+    const QByteArray image = pageOneImage(journal);
+    return image.size() >= 28 ? qFromBigEndian<quint32>(image.constData() + 24) : 0u;
 }
 
 // The journal of a write of the file cut short once its pages reached the
@@ -342,12 +350,23 @@ private Q_SLOTS:
             for (const char *fault : {"sound", "index entry", "full disk", "damaged page"})
                 QTest::addRow("%s, %s, %s", run[0], run[1], fault)
                     << QString::fromLatin1(run[0]) << QString::fromLatin1(run[1]) << QString::fromLatin1(fault);
-        // The journal of a crash of the build before the marks on page 1,
-        // in a program folder it made.
-        QTest::addRow("QOLVA1.mdb, save, earlier build") << QStringLiteral("QOLVA1.mdb") << QStringLiteral("save")
-                                                         << QStringLiteral("earlier build");
-        QTest::addRow("lssj.mdb, archive, earlier build") << QStringLiteral("lssj.mdb") << QStringLiteral("archive")
-                                                          << QStringLiteral("earlier build");
+        // The journal of a crash of an earlier build, in a program folder it
+        // made and used, killed once page 1 of the file had its marks: the
+        // build before the marks on page 1, the release that renewed them at
+        // random (in every file it wrote, the award programs' too), and the
+        // release before this one.
+        QTest::addRow("QOLVA1.mdb, save, without marks") << QStringLiteral("QOLVA1.mdb") << QStringLiteral("save")
+                                                         << QStringLiteral("without marks");
+        QTest::addRow("lssj.mdb, archive, without marks") << QStringLiteral("lssj.mdb") << QStringLiteral("archive")
+                                                          << QStringLiteral("without marks");
+        const char *const earlierRuns[][2] = {{"QOLVA1.mdb", "save"},
+                                              {"QOLVA1.mdb", "archive"},
+                                              {"lssj.mdb", "archive"},
+                                              {"plomvexdb.mdb", "award"}};
+        for (const char *earlier : {"random marks", "whole marks"})
+            for (const auto &run : earlierRuns)
+                QTest::addRow("%s, %s, %s", run[0], run[1], earlier)
+                    << QString::fromLatin1(run[0]) << QString::fromLatin1(run[1]) << QString::fromLatin1(earlier);
     }
     void crashJournalIsRolledBackInPlace()
     {
@@ -357,7 +376,10 @@ private Q_SLOTS:
         const QString current = currentYearDbPath();
         const QString history = historyDbPath();
         const bool inCurrent = file == QLatin1String("QOLVA1.mdb");
-        const QString target = inCurrent ? current : history;
+        const bool award = job == QLatin1String("award");
+        if (award)
+            m_folder->addSiblings();
+        const QString target = award ? siblingProjectDbPath() : inCurrent ? current : history;
         if (fault == QLatin1String("full disk")) {
             m_disk = std::make_unique<SmallDisk>(QFileInfo(current).absolutePath());
             const QString why = m_disk->mount(64 * kMiB);
@@ -366,23 +388,38 @@ private Q_SLOTS:
                                                 "(this needs root): ") + why));
         }
 
-        const bool earlier = fault == QLatin1String("earlier build");
+        const QMap<QString, db::testing::EarlierWrites> builds = {
+            {QStringLiteral("without marks"), db::testing::EarlierWrites::WithoutMarks},
+            {QStringLiteral("random marks"), db::testing::EarlierWrites::RandomMarks},
+            {QStringLiteral("whole marks"), db::testing::EarlierWrites::WholeMarks}};
+        const bool earlier = builds.contains(fault);
+        const auto writeAsThisBuild = [] {
+            db::testing::setEarlierWrites(db::testing::EarlierWrites::None);
+            qunsetenv("QOLVA_CRASHJOB_WRITES");
+        };
+        const auto atEnd = qScopeGuard(writeAsThisBuild);
         if (earlier) {
-            for (const QString &f : {current, history, blankExchangeDbPath(), blankCurrentDbPath()})
-                db::clearMarks(f);
-            db::testing::setUnmarkedWrites(true);
-            qputenv("QOLVA_CRASHJOB_UNMARKED", "1");
+            if (fault == QLatin1String("without marks"))
+                for (const QString &f : {current, history, blankExchangeDbPath(), blankCurrentDbPath()})
+                    db::clearMarks(f);
+            db::testing::setEarlierWrites(builds.value(fault));
+            qputenv("QOLVA_CRASHJOB_WRITES", fault.toLatin1());
         }
-        const auto writeAsThisBuild = qScopeGuard([] {
-            db::testing::setUnmarkedWrites(false);
-            qunsetenv("QOLVA_CRASHJOB_UNMARKED");
-        });
         for (int i = 1; i <= 4; ++i)
             addFullProject(current, QStringLiteral("P%1").arg(i), QStringLiteral("U"), QStringLiteral("当年"));
         for (int i = 1; i <= 3; ++i)
             addFullProject(history, QStringLiteral("H%1").arg(i), QStringLiteral("U"), QStringLiteral("2019"));
         db::Connection(current).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = 'R' || rowid"));
         db::Connection(history).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = 'H' || rowid"));
+        if (award) {
+            for (const char *folder : {"/NonceData/xm_doc", "/PEXU/NonceData/xm_doc"})
+                QVERIFY(QDir().mkpath(m_folder->root() + QLatin1String(folder)));
+            db::Connection(current).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = MC_XMZ || '2020', BZHU2 = ''"));
+            db::Connection(current).exec(QStringLiteral("DELETE FROM XMJJ"));
+            // The award program's rows from an earlier export.
+            exchange::exportToAwardDatabases({{QStringLiteral("P2"), QStringLiteral("U")}}, [](const QString &) {});
+            QVERIFY2(countRows(target, QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB")) == 1, qPrintable(messageTexts()));
+        }
         // A summary larger than SQLite's page cache: the save's and the
         // import's pages reach the file before their commit. The archive
         // writes at its commit, the current-year file's pages first.
@@ -408,18 +445,28 @@ private Q_SLOTS:
         const int projects = 4 + (inCurrent && fault == QLatin1String("damaged page") ? kFillers : 0);
         const QString currentBefore = dumpAlone(current);
         const QString historyBefore = dumpAlone(history);
+        const QStringList awardBefore = award ? columnAlone(target, QStringLiteral("KJCG_DATA_XMJB"), QStringLiteral("MC_XMZ"))
+                                              : QStringList();
         const QByteArray bytesBefore = fileBytes(target);
         const ino_t inode = inodeOf(target);
 
-        QVERIFY(killJobAt(job, qPrintable(QStringLiteral("dbwrite:") + file), 1, source,
-                          fault == QLatin1String("damaged page")));
+        // An earlier release's write is killed once page 1 reached the file,
+        // with the marks it gave, if any.
+        const bool marked = fault.endsWith(QLatin1String(" marks")) && fault != QLatin1String("without marks");
+        const QString point = (marked ? QStringLiteral("pageone:") : QStringLiteral("dbwrite:")) + file;
+        QVERIFY(killJobAt(job, qPrintable(point), 1, source, fault == QLatin1String("damaged page")));
         QVERIFY(hotJournal(target));
         QVERIFY(fileBytes(target) != bytesBefore);
-        if (earlier) {
+        if (fault == QLatin1String("without marks"))
             QCOMPARE(fileBytes(target).mid(60, 12), QByteArray(12, '\0'));
-            db::testing::setUnmarkedWrites(false);
-            qunsetenv("QOLVA_CRASHJOB_UNMARKED");
+        if (marked && (fault == QLatin1String("random marks") || !award)) {
+            // Page 1 in the file carries the renewed marks: the image's mark
+            // became the previous one.
+            const QByteArray image = pageOneImage(fileBytes(target + QStringLiteral("-journal")));
+            QCOMPARE(fileBytes(target).mid(60, 4), image.mid(68, 4));
+            QVERIFY(fileBytes(target).mid(68, 4) != image.mid(68, 4));
         }
+        writeAsThisBuild();
         if (m_disk) {
             const qint64 size = QFileInfo(target).size();
             m_disk->fillLeaving(size / 2);
@@ -430,6 +477,13 @@ private Q_SLOTS:
         const bool damaged = fault == QLatin1String("damaged page");
         QCOMPARE(messageTexts(), damaged && inCurrent ? damagedText(target) : QString());
         QCOMPARE(listed, projects);
+        if (award) {
+            // The award programs' databases are settled at their first use.
+            db::Connection(target).exec(QStringLiteral("SELECT 1"));
+            QCOMPARE(messageTexts(), QString());
+            QCOMPARE(columnAlone(target, QStringLiteral("KJCG_DATA_XMJB"), QStringLiteral("MC_XMZ")), awardBefore);
+            QCOMPARE(besideFile(target).join(QLatin1Char('|')), QString());
+        }
         QCOMPARE(dumpAlone(current), currentBefore);
         QCOMPARE(dumpAlone(history), historyBefore);
         QCOMPARE(inodeOf(target), inode);
@@ -623,12 +677,12 @@ private Q_SLOTS:
             writeFile(other, fileBytes(paths::blankDir() + QStringLiteral("/qolvadata/QOLVA1.mdb")));
             db::clearMarks(other);
             db::clearMarks(current);
-            db::testing::setUnmarkedWrites(true);
+            db::testing::setEarlierWrites(db::testing::EarlierWrites::WithoutMarks);
             addFullProject(other, QStringLiteral("别处的项目"), QStringLiteral("别处"), QStringLiteral("当年"));
             for (int i = 1; i <= 3; ++i)
                 addFullProject(current, QStringLiteral("P%1").arg(i), QStringLiteral("U"), QStringLiteral("当年"));
             db::Connection(current).exec(QStringLiteral("UPDATE XMJJ SET JS_SM = ? WHERE MC_XMZ = 'P1'"), {large});
-            db::testing::setUnmarkedWrites(false);
+            db::testing::setEarlierWrites(db::testing::EarlierWrites::None);
             commitAloneUpTo(current, counterOf(other) + 10);
         } else {
             for (int i = 1; i <= 3; ++i)

@@ -240,16 +240,39 @@ quint32 newMark(quint32 unlike)
     }
 }
 
-quint32 markConfirmedBy(quint32 journalNonce)
+namespace {
+
+// A fixed mixing of a number.
+quint32 mix(quint32 x, quint32 salt)
 {
-    // A fixed mixing of the number, below 2^31 as every mark.
-    quint32 x = journalNonce ^ 0x9e3779b9u;
+    x ^= salt;
     x ^= x >> 16;
     x *= 0x7feb352du;
     x ^= x >> 15;
     x *= 0x846ca68bu;
     x ^= x >> 16;
-    return 1 + x % 0x7fffffffu;
+    return x;
+}
+
+// A mark of this build: its upper sixteen bits (below 2^31, as every mark)
+// made from the mark before it, its lower fifteen from the journal's number,
+// never all zero.
+constexpr int kConfirmedBits = 15;
+quint32 fitOf(quint32 previousMark) { return mix(previousMark, 0x51ed270bu) & 0xffffu; }
+
+} // namespace
+
+quint32 markConfirmedBy(quint32 previousMark, quint32 journalNonce)
+{
+    const quint32 confirmed = 1 + mix(journalNonce, 0x2545f491u) % ((1u << kConfirmedBits) - 1);
+    return fitOf(previousMark) << kConfirmedBits | confirmed;
+}
+
+quint32 earlierMarkConfirmedBy(quint32 journalNonce) { return 1 + mix(journalNonce, 0x9e3779b9u) % 0x7fffffffu; }
+
+bool isMarkOfThisBuild(quint32 previousMark, quint32 mark)
+{
+    return mark != 0 && mark >> kConfirmedBits == fitOf(previousMark);
 }
 
 namespace {
@@ -260,7 +283,7 @@ void setMarkedFolder(const QString &folder) { g_markedFolder = folder; }
 
 bool carriesMarks(const QString &path)
 {
-    if (g_markedFolder.isEmpty())
+    if (g_markedFolder.isEmpty() || testing::earlierWrites() == testing::EarlierWrites::RandomMarks)
         return true;
     const QString marked = QFileInfo(paths::resolveUnder(QFileInfo(g_markedFolder).absolutePath(),
                                                          QFileInfo(g_markedFolder).fileName()))
@@ -466,13 +489,17 @@ JournalVerdict judgeJournal(const QString &file, const FileHeader &fh, const QSt
             return JournalVerdict::Own;
         // Page 1 was written. A write of the program renewed the marks
         // first: the file's previous mark is the image's mark, and its mark
-        // is the one this journal's first header confirms, which a journal
-        // of another file, or of a copy of this file that went on by a
-        // write of its own, does not.
+        // is the one this journal's first header confirms (as this build
+        // or the release before made it), which a journal of another file,
+        // or of a copy of this file that went on by a write of its own, does
+        // not.
         const quint32 imageCounter = be32(image + 24);
         const quint32 imageMark = be32(image + kMarkAt);
         const quint32 imagePrevious = be32(image + kPreviousMarkAt);
-        if (fh.previousMark == imageMark && fh.mark == markConfirmedBy(be32(h + 12)))
+        const quint32 nonce = be32(h + 12);
+        const bool renewedFromImage = fh.previousMark == imageMark && fh.mark != 0;
+        if (renewedFromImage
+            && (fh.mark == markConfirmedBy(fh.previousMark, nonce) || fh.mark == earlierMarkConfirmedBy(nonce)))
             return JournalVerdict::Own;
         // A write that left the marks as they were (another program's, an
         // earlier build's, SQLite's own change of the journal mode): the
@@ -481,6 +508,14 @@ JournalVerdict judgeJournal(const QString &file, const FileHeader &fh, const QSt
         // with another; between files that carry none this is all there is.
         if (fh.previousMark == imagePrevious && fh.mark == imageMark
             && (fh.changeCounter == imageCounter || fh.changeCounter == imageCounter + 1))
+            return JournalVerdict::Own;
+        // Renewed from the image's mark to a mark that no journal of this
+        // build confirms: an earlier release renewed marks at random. Its
+        // write and a copy that went on by a write of its own look alike,
+        // and the journal is rolled back, as that release and SQLite do.
+        // A copy that went on by a write of this build carries a mark of
+        // this build, which this journal does not confirm.
+        if (renewedFromImage && !isMarkOfThisBuild(fh.previousMark, fh.mark))
             return JournalVerdict::Own;
         return JournalVerdict::Foreign;
     }

@@ -58,12 +58,20 @@ QString heldText(const QString &path);
 // A new mark, never zero (an unmarked file's) nor unlike.
 quint32 newMark(quint32 unlike);
 
-// The mark a write gives the file it writes, made from the random number
-// SQLite puts into the first header of the write's journal (its bytes 12 to
-// 15) before any page: so the journal beside the file confirms the file's
-// mark, and a journal of any other write, of this file's copy too, does
-// not. Never zero.
-quint32 markConfirmedBy(quint32 journalNonce);
+// The mark a write gives the file it writes, made from the mark before it
+// and from the random number SQLite puts into the first header of the
+// write's journal (its bytes 12 to 15) before any page: so the journal
+// beside the file confirms the file's mark, and a journal of any other
+// write, of this file's copy too, does not. Its upper part fits the mark
+// before it, which tells a mark of this build from the random marks that an
+// earlier release gave (see isMarkOfThisBuild). Never zero.
+quint32 markConfirmedBy(quint32 previousMark, quint32 journalNonce);
+// The mark the release before this one gave from a journal's number: the
+// whole mark made from it, fitting no mark before it.
+quint32 earlierMarkConfirmedBy(quint32 journalNonce);
+// Whether a mark that follows previousMark is one that this build's writes
+// give (markConfirmedBy); a random mark fits by chance once in 65,536.
+bool isMarkOfThisBuild(quint32 previousMark, quint32 mark);
 
 // Whether the file is one of the program's own that carry marks: a file of
 // the marked folder, the program's data folder. Every other file (the award

@@ -40,8 +40,9 @@ QAtomicInt g_counter;
 
 std::function<void(Connection &, const QString &, const QString &)> g_ownFileCheck;
 std::function<void(const char *)> g_pointHook;
-// Writes as the build before the marks wrote them (tests only).
-bool g_unmarkedWrites = false;
+// Writes as an earlier build wrote them (tests only).
+testing::EarlierWrites g_earlierWrites = testing::EarlierWrites::None;
+bool writesWithoutMarks() { return g_earlierWrites == testing::EarlierWrites::WithoutMarks; }
 
 void atPoint(const char *point)
 {
@@ -734,7 +735,7 @@ void Connection::changePageOneFirst()
             q.finish();
             return v;
         };
-        if (g_unmarkedWrites) {
+        if (writesWithoutMarks()) {
             // An earlier build set the user version to what it was.
             run(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted).arg(qint32(value("user_version"))));
             m_touched.insert(schema);
@@ -745,8 +746,8 @@ void Connection::changePageOneFirst()
         // write lock at once, waiting for another program's as long as the
         // connection waits.
         run(QStringLiteral("PRAGMA %1.user_version = 0").arg(quoted));
-        // The mark becomes the previous mark, and the mark the one the
-        // journal just made confirms (see markConfirmedBy).
+        // The mark becomes the previous mark, and the mark one that fits it
+        // and that the journal just made confirms (see markConfirmedBy).
         const quint32 mark = value("application_id");
         run(QStringLiteral("PRAGMA %1.user_version = %2").arg(quoted).arg(qint32(mark)));
         run(QStringLiteral("PRAGMA %1.application_id = %2").arg(quoted).arg(qint32(journalMark(schema, mark))));
@@ -756,15 +757,20 @@ void Connection::changePageOneFirst()
 
 quint32 Connection::journalMark(const QString &schema, quint32 previous)
 {
+    if (g_earlierWrites == testing::EarlierWrites::RandomMarks)
+        return newMark(previous);
     sqlite3_file *journal = nullptr;
     uchar nonce[4];
     const QByteArray name = schema.toUtf8();
     if (sqlite3_file_control(sqliteHandle(), name.constData(), SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK
-        && journal && journal->pMethods && journal->pMethods->xRead(journal, nonce, 4, 12) == SQLITE_OK)
-        return markConfirmedBy(quint32(nonce[0]) << 24 | quint32(nonce[1]) << 16 | quint32(nonce[2]) << 8 | nonce[3]);
+        && journal && journal->pMethods && journal->pMethods->xRead(journal, nonce, 4, 12) == SQLITE_OK) {
+        const quint32 n = quint32(nonce[0]) << 24 | quint32(nonce[1]) << 16 | quint32(nonce[2]) << 8 | nonce[3];
+        return g_earlierWrites == testing::EarlierWrites::WholeMarks ? earlierMarkConfirmedBy(n)
+                                                                     : markConfirmedBy(previous, n);
+    }
     // No journal on disk (SQLite keeps it in memory): a kill leaves none to
     // judge.
-    return newMark(previous);
+    return markConfirmedBy(previous, newMark(0));
 }
 
 Connection::WriteAlone::WriteAlone(Connection &c, const QSqlQuery &statement) : m_conn(c)
@@ -781,7 +787,7 @@ Connection::WriteAlone::WriteAlone(Connection &c, const QSqlQuery &statement) : 
     if (stmt && sqlite3_stmt_readonly(stmt))
         c.m_writes.clear();
     c.keepMarkedWrites();
-    if (c.m_writes.isEmpty() || g_unmarkedWrites || !sqlite3_get_autocommit(c.sqliteHandle()))
+    if (c.m_writes.isEmpty() || writesWithoutMarks() || !sqlite3_get_autocommit(c.sqliteHandle()))
         return;
     QSqlQuery q(c.handle());
     if (!q.exec(QStringLiteral("BEGIN")))
@@ -1232,7 +1238,7 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
         // A copy of another file keeps none of its marks: one of the
         // program's own gets marks of its own, a file for elsewhere none
         // (either way the file is flushed to disk).
-        if (g_unmarkedWrites || fileKind(tmp) != FileKind::Sqlite)
+        if (writesWithoutMarks() || fileKind(tmp) != FileKind::Sqlite)
             syncFile(tmp);
         else if (carriesMarks(target))
             markNewFile(tmp);
@@ -1307,8 +1313,8 @@ void setCheckWaitHook(std::function<void(bool waiting)> hook) { g_checkWaitHook 
 
 namespace testing {
 void setPointHook(std::function<void(const char *)> hook) { g_pointHook = std::move(hook); }
-void setUnmarkedWrites(bool on) { g_unmarkedWrites = on; }
-bool unmarkedWrites() { return g_unmarkedWrites; }
+void setEarlierWrites(EarlierWrites writes) { g_earlierWrites = writes; }
+EarlierWrites earlierWrites() { return g_earlierWrites; }
 } // namespace testing
 
 } // namespace qolva::db

@@ -279,11 +279,19 @@ namespace testing {
 // running), "checked" (on the checking thread) once a background check
 // ended and its failure, if any, was passed on to the handler.
 void setPointHook(std::function<void(const char *point)> hook);
-// Writes as the build before the marks on page 1 did: no marks renewed (the
-// user version set to itself, inside transactions only), none given to new
-// files.
-void setUnmarkedWrites(bool on);
-bool unmarkedWrites();
+// Writes as an earlier build wrote them, for what its crashes leave.
+enum class EarlierWrites {
+    None,         // this build's own
+    WithoutMarks, // the build before the marks on page 1: no marks renewed
+                  // (the user version set to itself, inside transactions
+                  // only), none given to new files
+    RandomMarks,  // the release that renewed the marks at random, in every
+                  // file it wrote, and gave every copy marks of its own
+    WholeMarks,   // the release before this one: the whole mark made from
+                  // the journal's number, only in the program's data folder
+};
+void setEarlierWrites(EarlierWrites writes);
+EarlierWrites earlierWrites();
 } // namespace testing
 
 // A fixed point of a job of its own (the award export's "document" after

@@ -116,7 +116,7 @@ PopulateReport populate()
             // Each database gets marks of its own, so that no journal of
             // another file made from the same blank is ever taken for its.
             // One left unmarked gets them at its first write.
-            if (isDatabase(rel) && db::carriesMarks(dst) && !db::testing::unmarkedWrites()) {
+            if (isDatabase(rel) && db::carriesMarks(dst) && db::testing::earlierWrites() != db::testing::EarlierWrites::WithoutMarks) {
                 try {
                     db::markNewFile(dst);
                 } catch (const db::DbError &) {

@@ -206,13 +206,14 @@ TEST(Companions, ACopyThatWentOnByAWriteOfItsOwnKeepsItsBytes)
         SCOPED_TRACE(earlierBuild ? "files of an earlier build" : "marked files");
         QTemporaryDir dir;
         setMarkedFolder(dir.path());
-        qolva::db::testing::setUnmarkedWrites(earlierBuild);
+        qolva::db::testing::setEarlierWrites(earlierBuild ? qolva::db::testing::EarlierWrites::WithoutMarks
+                                                                 : qolva::db::testing::EarlierWrites::None);
         const QString path = makeDb(dir, QStringLiteral("a.mdb"));
         if (!earlierBuild)
             markNewFile(path);
         const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
         ASSERT_TRUE(QFile::copy(path, copy));
-        qolva::db::testing::setUnmarkedWrites(false);
+        qolva::db::testing::setEarlierWrites(qolva::db::testing::EarlierWrites::None);
         {
             Connection c(copy);
             c.exec(QStringLiteral("UPDATE t SET body = 'copy' WHERE id = 1"));
@@ -293,7 +294,7 @@ TEST(Companions, AJournalIsToldByTheMarksOnPageOne)
     markNewFile(path);
     const quint32 previous = be32(bytes(path), 60);
     const quint32 nonce = 12345;
-    const quint32 mark = markConfirmedBy(nonce);
+    const quint32 mark = markConfirmedBy(previous, nonce);
     ASSERT_NE(previous, 0u);
     QByteArray file = bytes(path);
     putBe32(file, 68, mark);
@@ -341,11 +342,55 @@ TEST(Companions, AJournalIsToldByTheMarksOnPageOne)
         EXPECT_EQ(judgeJournal(path, path + QStringLiteral("-journal")), c.verdict) << c.what;
     }
 
+    // The file after a write of an earlier release, or after a write of a
+    // copy that went on, beside the journal of a write from the image's
+    // state. The release before this one confirmed its whole mark by the
+    // journal; the release before that renewed the mark at random. Neither
+    // mark fits the previous one as a mark of this build does, so a copy
+    // that went on by a write of one of them cannot be told from that
+    // release's own write cut short: the journal is rolled back, as that
+    // release and SQLite do. A copy that went on by a write of this build
+    // is told by its mark.
+    const QByteArray ownJournal = journal(counter - 1, another, previous);
+    const struct {
+        const char *what;
+        quint32 fileMark;
+        JournalVerdict verdict;
+    } releases[] = {
+        {"the release before, its own write", earlierMarkConfirmedBy(nonce), JournalVerdict::Own},
+        {"the random release, its own write", newMark(mark), JournalVerdict::Own},
+        {"the random release, another random mark", newMark(mark) ^ 0x5a5a5u, JournalVerdict::Own},
+        {"a copy that went on by a write of the release before", earlierMarkConfirmedBy(nonce + 1), JournalVerdict::Own},
+        {"a copy that went on by a write of this build", markConfirmedBy(previous, nonce + 7), JournalVerdict::Foreign},
+        {"this build's own write", markConfirmedBy(previous, nonce), JournalVerdict::Own},
+    };
+    for (const auto &c : releases) {
+        if (isMarkOfThisBuild(previous, c.fileMark) && c.verdict == JournalVerdict::Own
+            && c.fileMark != markConfirmedBy(previous, nonce))
+            continue; // a random mark that fits by chance, once in 65,536
+        QByteArray renewed = file;
+        putBe32(renewed, 68, c.fileMark);
+        write(path, renewed);
+        write(path + QStringLiteral("-journal"), ownJournal);
+        EXPECT_EQ(judgeJournal(path, path + QStringLiteral("-journal")), c.verdict) << c.what;
+    }
+    write(path, file);
+
+    // This build's marks fit the mark before them; random ones seldom do.
+    int fitting = 0;
+    for (quint32 n = 0; n < 20000; ++n) {
+        EXPECT_TRUE(isMarkOfThisBuild(n * 7919u, markConfirmedBy(n * 7919u, n)));
+        EXPECT_LT(markConfirmedBy(n * 7919u, n), 0x80000000u);
+        fitting += isMarkOfThisBuild(previous, newMark(0)) ? 1 : 0;
+    }
+    EXPECT_LE(fitting, 5);
+    EXPECT_FALSE(isMarkOfThisBuild(0, 0));
+
     // A file of an earlier build, which has no marks, after the first write
     // of this build: its previous mark is 0, as the mark of every unmarked
     // image, so only the journal's confirmation tells its own journal from
     // another earlier-build file's, at whatever counter.
-    file = pageOneWith(counter, 0, mark) + file.mid(4096);
+    file = pageOneWith(counter, 0, markConfirmedBy(0, nonce)) + file.mid(4096);
     write(path, file);
     const struct {
         const char *what;

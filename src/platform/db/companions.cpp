@@ -510,12 +510,14 @@ JournalVerdict judgeJournal(const QString &file, const FileHeader &fh, const QSt
             && (fh.changeCounter == imageCounter || fh.changeCounter == imageCounter + 1))
             return JournalVerdict::Own;
         // Renewed from the image's mark to a mark that no journal of this
-        // build confirms: an earlier release renewed marks at random. Its
-        // write and a copy that went on by a write of its own look alike,
-        // and the journal is rolled back, as that release and SQLite do.
-        // A copy that went on by a write of this build carries a mark of
-        // this build, which this journal does not confirm.
-        if (renewedFromImage && !isMarkOfThisBuild(fh.previousMark, fh.mark))
+        // build confirms, by the one commit that a write leaves in the
+        // change counter once page 1 is written: an earlier release renewed
+        // marks at random. Its write and a copy that went on by one write of
+        // its own look alike, and the journal is rolled back, as that
+        // release and SQLite do. A copy that went on by a write of this
+        // build carries a mark of this build, which this journal does not
+        // confirm.
+        if (renewedFromImage && !isMarkOfThisBuild(fh.previousMark, fh.mark) && fh.changeCounter == imageCounter + 1)
             return JournalVerdict::Own;
         return JournalVerdict::Foreign;
     }

@@ -351,27 +351,32 @@ TEST(Companions, AJournalIsToldByTheMarksOnPageOne)
     // release's own write cut short: the journal is rolled back, as that
     // release and SQLite do. A copy that went on by a write of this build
     // is told by its mark.
-    const QByteArray ownJournal = journal(counter - 1, another, previous);
     const struct {
         const char *what;
         quint32 fileMark;
+        bool ofThisBuild;
+        int gap; // commits between the image and the file
         JournalVerdict verdict;
     } releases[] = {
-        {"the release before, its own write", earlierMarkConfirmedBy(nonce), JournalVerdict::Own},
-        {"the random release, its own write", newMark(mark), JournalVerdict::Own},
-        {"the random release, another random mark", newMark(mark) ^ 0x5a5a5u, JournalVerdict::Own},
-        {"a copy that went on by a write of the release before", earlierMarkConfirmedBy(nonce + 1), JournalVerdict::Own},
-        {"a copy that went on by a write of this build", markConfirmedBy(previous, nonce + 7), JournalVerdict::Foreign},
-        {"this build's own write", markConfirmedBy(previous, nonce), JournalVerdict::Own},
+        {"the release before, its own write", earlierMarkConfirmedBy(nonce), false, 1, JournalVerdict::Own},
+        {"the random release, its own write", newMark(mark), false, 1, JournalVerdict::Own},
+        {"the random release, another random mark", newMark(mark) ^ 0x5a5a5u, false, 1, JournalVerdict::Own},
+        {"a copy that went on by a write of the release before", earlierMarkConfirmedBy(nonce + 1), false, 1,
+         JournalVerdict::Own},
+        {"a copy that went on by writes of the random release", newMark(mark), false, 3, JournalVerdict::Foreign},
+        {"a copy that went on by a write of this build", markConfirmedBy(previous, nonce + 7), true, 1,
+         JournalVerdict::Foreign},
+        {"a copy that went on by writes of this build", markConfirmedBy(previous, nonce + 7), true, 3,
+         JournalVerdict::Foreign},
+        {"this build's own write", markConfirmedBy(previous, nonce), true, 1, JournalVerdict::Own},
     };
     for (const auto &c : releases) {
-        if (isMarkOfThisBuild(previous, c.fileMark) && c.verdict == JournalVerdict::Own
-            && c.fileMark != markConfirmedBy(previous, nonce))
-            continue; // a random mark that fits by chance, once in 65,536
+        if (!c.ofThisBuild && isMarkOfThisBuild(previous, c.fileMark))
+            continue; // a mark of an earlier release that fits by chance, once in 65,536
         QByteArray renewed = file;
         putBe32(renewed, 68, c.fileMark);
         write(path, renewed);
-        write(path + QStringLiteral("-journal"), ownJournal);
+        write(path + QStringLiteral("-journal"), journal(counter - quint32(c.gap), another, previous));
         EXPECT_EQ(judgeJournal(path, path + QStringLiteral("-journal")), c.verdict) << c.what;
     }
     write(path, file);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "admin/regnumbers.h"
@@ -423,6 +424,32 @@ private Q_SLOTS:
         const int awarded = test::countRows(siblingProjectDbPath(false), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"))
                             + test::countRows(siblingProjectDbPath(true), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"));
         QCOMPARE(test::countRows(current, QStringLiteral("SELECT 1 FROM JCSJB WHERE SB_BJ <> 0")), awarded);
+        restartWorks();
+    }
+
+    // An award export killed while it renames its first summary copy, then
+    // the earlier-years window's export killed in its commit: what each left
+    // goes at one start, and the work goes on.
+    void oneStartAfterAKilledAwardAndEarlierYearsExport()
+    {
+        m_folder->addSiblings();
+        for (bool invention : {false, true})
+            QVERIFY(QDir().mkpath(awardFolder(invention)));
+        db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = MC_XMZ || '2020'"));
+        const QString target = m_folder->root() + QStringLiteral("/out.mdb");
+        writeFile(target, kOldTarget);
+        QVERIFY(killJobAt(QStringLiteral("award"), "rename", 1));
+        QVERIFY(killJobAt(QStringLiteral("export"), "unlink", 1, target));
+        const QStringList left = companionsUnder(m_folder->root());
+        QVERIFY2(left.contains(QStringLiteral("templete/tempqolva/.sample_prn0.docx.tmp")), qPrintable(left.join(' ')));
+        QVERIFY2(!left.filter(QRegularExpression(QStringLiteral("^qolvadata/lssj\\.mdb-mj"))).isEmpty(),
+                 qPrintable(left.join(' ')));
+
+        QCOMPARE(test::startAndExit(), 0);
+        QCOMPARE(companionsUnder(m_folder->root()), QStringList());
+        QCOMPARE(contents(target), kOldTarget);
+        QCOMPARE(marksLeft(currentYearDbPath()), 0);
+        QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ=2")), 1);
         restartWorks();
     }
 

@@ -2,9 +2,11 @@
 
 #include "app/datafiles.h"
 #include "app/schema.h"
+#include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
@@ -63,6 +65,15 @@ void settleOwnFiles()
             // Held by another program, or no copy to check on: the file's
             // first use says so, once.
         }
+    }
+    // A super-journal whose journals the rollbacks above took away, and
+    // which SQLite kept because they did not name it yet, has none left now.
+    for (const QString &file : ownDatabasePaths()) {
+        const QStringList dead = db::deadSuperJournals(file);
+        if (dead.isEmpty() || db::heldByAnotherProgram(file))
+            continue;
+        for (const QString &super : dead)
+            QFile::remove(super);
     }
 }
 

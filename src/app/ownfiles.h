@@ -22,8 +22,11 @@ void installOwnFileCheck();
 // (db::settleLeftovers) and what lies beside it (db::settleCompanions), so
 // that the folder holds every file whole, in rollback-journal mode and alone,
 // before anything reads or copies it; a journal or log kept aside is told.
-// Called at start, after installOwnFileCheck(), by the process holding the
-// program folder.
+// A super-journal none of whose journals is left once the rollbacks are
+// done goes.
+// Called at start, after installOwnFileCheck() and after what a killed
+// export left beside its target went, by the process holding the program
+// folder.
 void settleOwnFiles();
 
 } // namespace qolva

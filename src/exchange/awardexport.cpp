@@ -296,11 +296,6 @@ struct StagedDocument {
     QString temporary, final;
 };
 
-QString workingCopyPath(int k)
-{
-    return paths::resolve(QStringLiteral("templete\\tempqolva\\sample_prn%1.docx").arg(k));
-}
-
 void removeStaged(const std::vector<StagedDocument> &docs)
 {
     for (const StagedDocument &d : docs)
@@ -380,7 +375,7 @@ public:
     // Writes the project's document under a temporary name beside its final one.
     StagedDocument write(const Project &p, int k)
     {
-        const QString working = workingCopyPath(k);
+        const QString working = project_form::summaryExportCopyPath(k);
         try {
             QDir().mkpath(QFileInfo(working).absolutePath());
             if (!project_form::LoadSummaryFile(p.name, p.unit, working))

@@ -48,6 +48,8 @@ private:
 // a killed job was writing gets back the file it had when the kill came as
 // the new file took its place, and the new file and its journal, which the
 // job left beside it in its own spelling, go. Nothing else is touched.
+// Runs before the program's own files are settled, so that the rollback of
+// a write across one of them and the new file leaves no super-journal.
 void settleInterruptedTarget();
 
 } // namespace qolva::exchange

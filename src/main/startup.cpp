@@ -11,6 +11,7 @@
 #include "platform/paths/singleinstance.h"
 #include "platform/ui/dialogtexts.h"
 #include "platform/ui/messagebox.h"
+#include "project_form/summary.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,13 +84,17 @@ int Main(QApplication &app, const QString &programFolder)
     }
     // Before anything reads the folder: a file that a killed run was
     // replacing is whole again, its copies are gone, and what lay beside
-    // each file is taken in or kept aside.
+    // each file is taken in or kept aside. What a killed export left beside
+    // the file it was writing goes first: a journal of its new file names
+    // the super-journal of a write across that file and one of ours, which
+    // would otherwise outlive the journal it is rolled back with.
     installOwnFileCheck();
-    settleOwnFiles();
-    // What a killed export left beside the file it was writing and in the
-    // award programs' document folders; its marks go with the first list.
     exchange::settleInterruptedTarget();
+    settleOwnFiles();
+    // What a killed export left in the award programs' document folders and
+    // among the summary's working copies; its marks go with the first list.
     exchange::removeLeftoverAwardDocuments();
+    project_form::removeInterruptedCopies();
 
     const paths::PopulateReport report = paths::populate();
 

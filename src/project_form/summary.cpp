@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace qolva::project_form {
@@ -178,6 +179,24 @@ bool storeWorkingCopy(const QString &name, const QString &unit)
 QString summaryTemplatePath() { return paths::resolve(QStringLiteral("templete\\tempqolva\\sample.dotx")); }
 QString summaryWorkingCopyPath() { return paths::resolve(QStringLiteral("templete\\tempqolva\\sample.docx")); }
 QString summaryPrintCopyPath() { return paths::resolve(QStringLiteral("templete\\tempqolva\\sample_prn.docx")); }
+QString summaryExportCopyPath(int k)
+{
+    return paths::resolve(QStringLiteral("templete\\tempqolva\\sample_prn%1.docx").arg(k));
+}
+
+void removeInterruptedCopies()
+{
+    // A copy's name is the one it was found under, in any letter case.
+    static const QRegularExpression written(
+        QStringLiteral("^\\.(?i:sample(_prn(0|[1-9][0-9]*)?)?\\.docx)\\.tmp$"));
+    const QDir folder(QFileInfo(summaryWorkingCopyPath()).absolutePath());
+    if (!folder.exists())
+        return;
+    for (const QString &f : folder.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (written.match(f).hasMatch())
+            QFile::remove(folder.filePath(f));
+    }
+}
 
 QByteArray readSummaryDocument(const QString &path)
 {

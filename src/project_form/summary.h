@@ -31,6 +31,14 @@ namespace qolva::project_form {
 QString summaryTemplatePath();     // templete/tempqolva/sample.dotx
 QString summaryWorkingCopyPath();  // templete/tempqolva/sample.docx
 QString summaryPrintCopyPath();    // templete/tempqolva/sample_prn.docx
+// templete/tempqolva/sample_prn<k>.docx: the award export's copy of the k-th
+// project's summary (k from 0, no padding).
+QString summaryExportCopyPath(int k);
+
+// For the start: removes the temporary files that a run killed while it wrote
+// one of the working copies above left in their folder, in the spelling
+// db::replaceFile gives them (".<copy's name>.tmp"); nothing else.
+void removeInterruptedCopies();
 
 // The bytes of a summary document on disk. Throws db::DbError, with a text fit
 // to show, when the file cannot be read or is empty.

@@ -1,7 +1,8 @@
 // Runs one job of the program on a program folder and ends the process with
 // SIGKILL at a chosen point of it, as a crash would:
 //   qolva_crashjob HOME JOB POINT N [TARGET]
-// JOB is export, dataexport (the main window's exchange export of P1 and
+// JOB is export (the earlier-years window's export of P1 of 2019 into
+// TARGET), dataexport (the main window's exchange export of P1 and
 // Q1 into TARGET, answering Yes to each question), delete, number,
 // statfile, award, archive, save (the edit
 // window's save of the first stored project of the current year, with a
@@ -34,6 +35,7 @@
 #include "exchange/exchangeexport.h"
 #include "exchange/historydb.h"
 #include "exchange/importexchange.h"
+#include "exchange/targetloop.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
@@ -252,6 +254,8 @@ int main(int argc, char **argv)
 
     try {
         if (job == QLatin1String("export")) {
+            // As the earlier-years window runs it, its target recorded.
+            const exchange::TargetInWriting writing(target);
             exportEarlierYearProjects(historyDbPath(),
                                       {{QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("2019")}}, target);
         } else if (job == QLatin1String("dataexport")) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "admin/regnumbers.h"
@@ -129,14 +130,21 @@ int marksLeft(const QString &dbPath)
     return n;
 }
 
-// What lies beside the database files of a folder: journals, logs,
-// super-journals, and the copies a replacement or a check writes.
-QStringList companionsIn(const QString &folder)
+// What lies beside any file under a folder: journals, logs, super-journals,
+// the copies a replacement or a check writes, and what a job records for the
+// start after a kill (".qolva-…"); the path of each below the folder.
+QStringList companionsUnder(const QString &folder)
 {
-    return QDir(folder).entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal"), QStringLiteral("*-shm"),
-                                   QStringLiteral("*-mj*"), QStringLiteral(".*.new*"), QStringLiteral(".*.old*"),
-                                   QStringLiteral(".*.check*"), QStringLiteral(".*.tmp*")},
-                                  QDir::Files | QDir::Hidden | QDir::System);
+    QStringList out;
+    QDirIterator it(folder,
+                    {QStringLiteral("*-journal"), QStringLiteral("*-wal"), QStringLiteral("*-shm"),
+                     QStringLiteral("*-mj*"), QStringLiteral(".*.new*"), QStringLiteral(".*.old*"),
+                     QStringLiteral(".*.check*"), QStringLiteral(".*.tmp*"), QStringLiteral(".qolva-*")},
+                    QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
 }
 
 // Fills the fields the export's check requires.
@@ -349,7 +357,9 @@ private Q_SLOTS:
         QTest::newRow("export: the marks' clearing") << data << QByteArray("commit") << 3 << true;
         const QString award = QStringLiteral("award");
         QTest::newRow("award: marks committed") << award << QByteArray("committed") << 1 << false;
-        QTest::newRow("award: first document made") << award << QByteArray("rename") << 2 << false;
+        QTest::newRow("award: first summary copy before its rename") << award << QByteArray("rename") << 1 << false;
+        QTest::newRow("award: first document made, second summary copy before its rename")
+            << award << QByteArray("rename") << 2 << false;
         QTest::newRow("award: first document in place") << award << QByteArray("document") << 1 << false;
         QTest::newRow("award: rows before their commit") << award << QByteArray("commit") << 2 << false;
         QTest::newRow("award: rows in their commit") << award << QByteArray("dbwrite:plomvexdb.mdb") << 1 << false;
@@ -359,6 +369,10 @@ private Q_SLOTS:
             QTest::addRow("award: the rows' commit, deletion %d", n - 1) << award << QByteArray("unlink") << n << false;
         QTest::newRow("award: the notice of the end up") << award << QByteArray("message") << 1 << false;
         QTest::newRow("numbering: after its marks") << QStringLiteral("number") << QByteArray("commit") << 2 << false;
+        // The earlier-years window's export commits the history file (its
+        // marks) with the new file: killed before the super-journal goes.
+        QTest::newRow("earlier-years export: in its commit")
+            << QStringLiteral("export") << QByteArray("unlink") << 1 << false;
     }
     void killedExportsLeaveNothingAfterTheStart()
     {
@@ -383,20 +397,19 @@ private Q_SLOTS:
         QVERIFY(killJobAt(job, point.constData(), n, target));
         QCOMPARE(test::startAndExit(), 0);
 
+        // Nothing beside any file of the program folder (the databases, the
+        // award documents, the summary's working copies) or the target, as
+        // the start left it: before anything here opens a database, whose
+        // open would settle what lies beside it.
+        QCOMPARE(companionsUnder(m_folder->root()), QStringList());
+        QCOMPARE(QDir(targetFolder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QFileInfo(target).fileName()});
         QCOMPARE(marksLeft(current), 0);
         // The earlier-years list's ticks are the user's.
         QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ=2")), 1);
-        QCOMPARE(companionsIn(QFileInfo(current).absolutePath()), QStringList());
-        for (bool invention : {false, true})
-            QCOMPARE(companionsIn(QFileInfo(siblingProjectDbPath(invention)).absolutePath()), QStringList());
-        for (const QString &folder : docFolders)
-            QCOMPARE(QDir(folder).entryList({QStringLiteral(".qolva-award-*")}, QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(QDir(targetFolder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QFileInfo(target).fileName()});
         if (written)
             QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM JCSJB")), 2);
         else
             QCOMPARE(contents(target), kOldTarget);
-        QVERIFY(!QFileInfo::exists(m_folder->root() + QStringLiteral("/.qolva-target")));
         // Rows and documents of the award export are all there or none.
         everyAwardRowHasItsDocument(false);
         everyAwardRowHasItsDocument(true);
@@ -414,10 +427,61 @@ private Q_SLOTS:
         restartWorks();
     }
 
+    // An award export killed while it renames its first summary copy, then
+    // the earlier-years window's export killed in its commit: what each left
+    // goes at one start, and the work goes on.
+    void oneStartAfterAKilledAwardAndEarlierYearsExport()
+    {
+        m_folder->addSiblings();
+        for (bool invention : {false, true})
+            QVERIFY(QDir().mkpath(awardFolder(invention)));
+        db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = MC_XMZ || '2020'"));
+        const QString target = m_folder->root() + QStringLiteral("/out.mdb");
+        writeFile(target, kOldTarget);
+        QVERIFY(killJobAt(QStringLiteral("award"), "rename", 1));
+        QVERIFY(killJobAt(QStringLiteral("export"), "unlink", 1, target));
+        const QStringList left = companionsUnder(m_folder->root());
+        QVERIFY2(left.contains(QStringLiteral("templete/tempqolva/.sample_prn0.docx.tmp")), qPrintable(left.join(' ')));
+        QVERIFY2(!left.filter(QRegularExpression(QStringLiteral("^qolvadata/lssj\\.mdb-mj"))).isEmpty(),
+                 qPrintable(left.join(' ')));
+
+        QCOMPARE(test::startAndExit(), 0);
+        QCOMPARE(companionsUnder(m_folder->root()), QStringList());
+        QCOMPARE(contents(target), kOldTarget);
+        QCOMPARE(marksLeft(currentYearDbPath()), 0);
+        QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ=2")), 1);
+        restartWorks();
+    }
+
+    // The earlier-years export killed once the super-journal of its commit
+    // was written, before the journals named it (SQLite writes them in that
+    // order): the start rolls the history file back, and with the new file's
+    // journal gone nothing names the super-journal; it goes too.
+    void superJournalNamedByNoJournalGoesAtTheStart()
+    {
+        const QString target = m_folder->root() + QStringLiteral("/out.mdb");
+        writeFile(target, kOldTarget);
+        QVERIFY(killJobAt(QStringLiteral("export"), "commit", 1, target));
+        const QString history = historyDbPath();
+        QVERIFY(hotJournal(history));
+        const QFileInfo ti(target);
+        writeFile(history + QStringLiteral("-mj0A1B2C3D"),
+                  QFile::encodeName(history + QStringLiteral("-journal")) + '\0'
+                      + QFile::encodeName(ti.absolutePath() + QStringLiteral("/.out.mdb.new-journal")) + '\0');
+
+        QCOMPARE(test::startAndExit(), 0);
+        QCOMPARE(companionsUnder(m_folder->root()), QStringList());
+        QCOMPARE(contents(target), kOldTarget);
+        QCOMPARE(test::countRows(history, QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ=2")), 1);
+        restartWorks();
+    }
+
     // A start after a kill that came while a new file took the target's
     // place: the target is back as it was and nothing lies beside it; the
     // marks of the current year go, in every table, the ticks of the earlier
-    // years stay. A start with nothing left writes nothing.
+    // years stay; of the summary's working copies, the temporary files that
+    // their writing leaves go by their exact names, and nothing else. A start
+    // with nothing left writes nothing.
     void startSettlesWhatAKilledExportLeft()
     {
         const QString current = currentYearDbPath();
@@ -434,8 +498,22 @@ private Q_SLOTS:
         writeFile(folder + QStringLiteral("/.out.mdb.new"), "the new file, whole");
         writeFile(folder + QStringLiteral("/.out.mdb.new-journal"), "its journal");
         writeFile(m_folder->root() + QStringLiteral("/.qolva-target"), target.toUtf8() + '\n');
+        const QString copies = paths::resolve(QStringLiteral("templete\\tempqolva"));
+        const QStringList written = {QStringLiteral(".sample.docx.tmp"), QStringLiteral(".sample_prn.docx.tmp"),
+                                     QStringLiteral(".sample_prn0.docx.tmp"), QStringLiteral(".sample_prn12.docx.tmp"),
+                                     QStringLiteral(".Sample_Prn3.DOCX.tmp")};
+        const QStringList others = {QStringLiteral(".sample_prn01.docx.tmp"), QStringLiteral(".sample_prnx.docx.tmp"),
+                                    QStringLiteral(".sample_prn-1.docx.tmp"), QStringLiteral(".sample_prn0.docx.TMP"),
+                                    QStringLiteral(".sample_prn0.doc.tmp"), QStringLiteral("sample_prn0.docx.tmp"),
+                                    QStringLiteral(".sample.dotx.tmp")};
+        for (const QString &name : written + others)
+            writeFile(copies + QLatin1Char('/') + name, "a copy cut short");
 
         QCOMPARE(test::startAndExit(), 0);
+        for (const QString &name : written)
+            QVERIFY2(!QFileInfo::exists(copies + QLatin1Char('/') + name), qPrintable(name));
+        for (const QString &name : others)
+            QVERIFY2(QFileInfo::exists(copies + QLatin1Char('/') + name), qPrintable(name));
         QCOMPARE(marksLeft(current), 0);
         QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ=2")), 1);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("out.mdb")});

@@ -31,7 +31,7 @@ frm_zgbmxz *openNumbering(QWidget *owner)
     auto *w = new frm_zgbmxz(owner);
     w->dj_zgbmqdcmd->hide();
     w->dj_zgbmqxcmd->hide();
-    w->show();
+    ui::showOnTop(w, owner);
     if (owner)
         owner->setEnabled(false);
     return w;
@@ -96,7 +96,7 @@ void frm_zgbmxz::dj_fdjhqdcmd_Click()
     }
     setEnabled(false);
     hide();
-    m_list->show();
+    ui::showOnTop(m_list, m_owner);
     gRegSerial = serialAfter(gRegSerial);
 }
 
@@ -109,7 +109,7 @@ void frm_zgbmxz::closeEvent(QCloseEvent *e)
     if (m_owner) {
         m_owner->setEnabled(true);
         m_owner->show();
-        m_owner->activateWindow();
+        ui::returnTo(m_owner, this);
     }
     e->accept();
 }
@@ -221,8 +221,9 @@ void frm_djhview::handOver(bool marked)
     w->Text1->setText(gRegSerial.trimmed());
     w->Label2->setText(QStringLiteral("开始"));
     m_issue = w;
+    // Kept above this list, which is disabled (grey) while it is open.
+    ui::showOnTop(w, this);
     setEnabled(false);
-    w->show();
 }
 
 void frm_djhview::closeEvent(QCloseEvent *e)
@@ -286,8 +287,10 @@ void IssueWindow::closeEvent(QCloseEvent *e)
             showDbError(err);
         }
     }
-    if (m_list)
+    if (m_list) {
         m_list->setEnabled(true);
+        ui::returnTo(m_list, this);
+    }
     e->accept();
 }
 

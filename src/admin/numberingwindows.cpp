@@ -37,7 +37,8 @@ frm_zgbmxz *openNumbering(QWidget *owner)
     return w;
 }
 
-frm_zgbmxz::frm_zgbmxz(QWidget *owner) : QWidget(nullptr), m_owner(owner)
+// A dialog over the window it disables, kept above it (showOnTop).
+frm_zgbmxz::frm_zgbmxz(QWidget *owner) : QWidget(nullptr, Qt::Dialog), m_owner(owner)
 {
     setObjectName(QStringLiteral("frm_zgbmxz"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -235,7 +236,10 @@ void frm_djhview::closeEvent(QCloseEvent *e)
         m_chooser->close();
 }
 
-IssueWindow::IssueWindow(frm_djhview *list, bool marked) : QWidget(nullptr), m_list(list), m_marked(marked)
+// A dialog over the list, so that a window manager keeps it above the list
+// (which it disables) as its transient.
+IssueWindow::IssueWindow(frm_djhview *list, bool marked)
+    : QWidget(nullptr, Qt::Dialog), m_list(list), m_marked(marked)
 {
     setObjectName(marked ? QStringLiteral("frm_zdsc") : QStringLiteral("frm_scts"));
     setAttribute(Qt::WA_DeleteOnClose);

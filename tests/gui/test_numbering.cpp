@@ -303,6 +303,8 @@ private Q_SLOTS:
             auto *w = qobject_cast<IssueWindow *>(list->issueWindow());
             QVERIFY2(w, qPrintable(command->objectName()));
             QTRY_COMPARE(QApplication::activeWindow(), w);
+            // A dialog: the hint goes out to the window manager for dialogs.
+            QCOMPARE(w->windowType(), Qt::Dialog);
             QCOMPARE(w->windowHandle()->transientParent(), list->windowHandle());
             QVERIFY(!list->isEnabled());
             // The user was elsewhere meanwhile (another program's window).

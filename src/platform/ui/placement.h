@@ -44,8 +44,9 @@ QWidget *boxOwner(QWidget *parent);
 void boxClosed(QWidget *owner);
 
 // Shows the window a command opens on top and active, over the window `over`
-// (the window that opened it): the window manager keeps it above that
-// window (it is its transient), also when `over` is disabled meanwhile.
+// (the window that opened it), whose transient it is: a window manager keeps
+// a dialog (Qt::Dialog) above that window, also when `over` is disabled
+// meanwhile.
 void showOnTop(QWidget *w, QWidget *over);
 // The user is back in the window w: it is raised and made active, when it is
 // shown, not minimised, enabled and no other modal window than the closing

@@ -324,9 +324,11 @@ QString endedUnshownText(const QString &file)
 }
 
 // How often a preview starts LibreOffice for its document at most: a
-// document handed to a LibreOffice of ours that was still starting may be
-// dropped by it (LibreOffice restarts itself during its first start), so it
-// is handed over again, or shown by a new LibreOffice when that one ended.
+// document handed to a LibreOffice of ours that was still starting can be
+// lost on the way (one that restarts itself during its first start closes
+// the pipe it took it from), so it is handed over again, or shown by a new
+// LibreOffice when that one has ended. A document handed over twice is shown
+// once: LibreOffice brings the view it has to the front.
 constexpr int kMaxStarts = 3;
 // How long a handed-over document may take to appear once the LibreOffice
 // it went to shows another preview's document (ms).

@@ -237,6 +237,7 @@ void frm_dmwh::closeEvent(QCloseEvent *e)
     if (m_owner) {
         m_owner->setEnabled(true);
         m_owner->show();
+        ui::returnTo(m_owner, this);
     }
     e->accept();
 }
@@ -280,6 +281,7 @@ void CodeEntryWindow::closeEvent(QCloseEvent *e)
     if (m_owner) {
         m_owner->setEnabled(true);
         m_owner->show();
+        ui::returnTo(m_owner, this);
     }
     e->accept();
 }

@@ -31,13 +31,14 @@ frm_zgbmxz *openNumbering(QWidget *owner)
     auto *w = new frm_zgbmxz(owner);
     w->dj_zgbmqdcmd->hide();
     w->dj_zgbmqxcmd->hide();
-    w->show();
+    ui::showOnTop(w, owner);
     if (owner)
         owner->setEnabled(false);
     return w;
 }
 
-frm_zgbmxz::frm_zgbmxz(QWidget *owner) : QWidget(nullptr), m_owner(owner)
+// A dialog over the window it disables, kept above it (showOnTop).
+frm_zgbmxz::frm_zgbmxz(QWidget *owner) : QWidget(nullptr, Qt::Dialog), m_owner(owner)
 {
     setObjectName(QStringLiteral("frm_zgbmxz"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -96,7 +97,7 @@ void frm_zgbmxz::dj_fdjhqdcmd_Click()
     }
     setEnabled(false);
     hide();
-    m_list->show();
+    ui::showOnTop(m_list, m_owner);
     gRegSerial = serialAfter(gRegSerial);
 }
 
@@ -109,7 +110,7 @@ void frm_zgbmxz::closeEvent(QCloseEvent *e)
     if (m_owner) {
         m_owner->setEnabled(true);
         m_owner->show();
-        m_owner->activateWindow();
+        ui::returnTo(m_owner, this);
     }
     e->accept();
 }
@@ -221,8 +222,9 @@ void frm_djhview::handOver(bool marked)
     w->Text1->setText(gRegSerial.trimmed());
     w->Label2->setText(QStringLiteral("开始"));
     m_issue = w;
+    // Kept above this list, which is disabled (grey) while it is open.
+    ui::showOnTop(w, this);
     setEnabled(false);
-    w->show();
 }
 
 void frm_djhview::closeEvent(QCloseEvent *e)
@@ -234,7 +236,10 @@ void frm_djhview::closeEvent(QCloseEvent *e)
         m_chooser->close();
 }
 
-IssueWindow::IssueWindow(frm_djhview *list, bool marked) : QWidget(nullptr), m_list(list), m_marked(marked)
+// A dialog over the list, so that a window manager keeps it above the list
+// (which it disables) as its transient.
+IssueWindow::IssueWindow(frm_djhview *list, bool marked)
+    : QWidget(nullptr, Qt::Dialog), m_list(list), m_marked(marked)
 {
     setObjectName(marked ? QStringLiteral("frm_zdsc") : QStringLiteral("frm_scts"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -286,8 +291,10 @@ void IssueWindow::closeEvent(QCloseEvent *e)
             showDbError(err);
         }
     }
-    if (m_list)
+    if (m_list) {
         m_list->setEnabled(true);
+        ui::returnTo(m_list, this);
+    }
     e->accept();
 }
 

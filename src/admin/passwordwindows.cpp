@@ -112,6 +112,7 @@ void frm_admin::closeEvent(QCloseEvent *e)
     if (m_owner) {
         m_owner->show();
         m_owner->setEnabled(true);
+        ui::returnTo(m_owner, this);
     }
     e->accept();
 }
@@ -183,6 +184,7 @@ void frm_xgmm::closeEvent(QCloseEvent *e)
     if (m_owner) {
         m_owner->setEnabled(true);
         m_owner->show();
+        ui::returnTo(m_owner, this);
     }
     e->accept();
 }

@@ -1,12 +1,14 @@
 #include "exchange/childwindow.h"
 
+#include "platform/ui/placement.h"
+
 #include <QWidget>
 
 namespace qolva::exchange {
 
 void showOverOwner(QWidget *window, QWidget *owner)
 {
-    window->show();
+    ui::showOnTop(window, owner);
     if (owner)
         owner->setEnabled(false);
 }
@@ -16,7 +18,7 @@ void releaseOwner(QWidget *owner)
     if (owner) {
         owner->setEnabled(true);
         owner->show();
-        owner->activateWindow();
+        ui::returnTo(owner);
     }
 }
 

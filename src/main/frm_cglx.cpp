@@ -74,6 +74,7 @@ void frm_cglx::closeEvent(QCloseEvent *e)
         frm_zhu *main = mainWindow();
         main->show();
         main->setEnabled(true);
+        ui::returnTo(main, this);
     }
 }
 

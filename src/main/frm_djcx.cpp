@@ -333,6 +333,8 @@ void frm_djcx::closeEvent(QCloseEvent *e)
     gConnString = currentYearDbPath();
     gListSql = gLastSql;
     enableMainWindow(true);
+    if (mainWindowExists())
+        ui::returnTo(mainWindow(), this);
     if (ProjectListView *list = mainProjectList()) {
         try {
             FillProjectList(list);

@@ -9,6 +9,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "project_form/projectwindows.h"
 #include "reports/customreportwindow.h"
 
@@ -90,8 +91,10 @@ void ResultListWindow::closeEvent(QCloseEvent *e)
         g_dnll = nullptr;
     if (g_lsll.data() == static_cast<QObject *>(this))
         g_lsll = nullptr;
-    if (frm_djcx *q = queryWindow())
+    if (frm_djcx *q = queryWindow()) {
         q->setEnabled(true);
+        ui::returnTo(q, this);
+    }
     e->accept();
 }
 

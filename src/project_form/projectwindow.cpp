@@ -1592,6 +1592,10 @@ void ProjectWindow::closeEvent(QCloseEvent *event)
     enableMainWindow(!isEntry() && ChangedFlag != 0);
     if (isEntry())
         focusMainList();
+    // Handed back while this window still has the focus: once it has gone the
+    // window manager would give it to whatever was active last, as a word
+    // processor's start screen.
+    ui::returnToOpener(this);
     event->accept();
 }
 

@@ -15,10 +15,16 @@
 // QOLVA_FAKE_OFFICE_LOG names a file where each run appends "<pid> <event>
 // <text>" lines: "profile <url>" (it runs with that profile), "handed
 // <document>" (it handed the document over and ends), "starting", "opened",
-// "closed" <document>. QOLVA_FAKE_OFFICE_MODE: "stay" (default), "exit" (ends
-// when its last document is closed, as closing the last window does), "slow"
-// (reads the document once, as a type detection does, and opens it only at
-// "finish"), "fail" (ends at once without opening it, as a broken install).
+// "closed" <document>, "queued" or "dropped" <document> (handed to it while
+// it starts). QOLVA_FAKE_OFFICE_MODE: "stay"
+// (default), "exit" (ends when its last document is closed, as closing the
+// last window does), "slow" (reads the document once, as a type detection
+// does, and opens it only at "finish"; documents handed to it meanwhile wait,
+// their senders with them, and are opened after it, as LibreOffice answers
+// its pipe only once it has started), "restart" (as slow, but the documents
+// handed to it meanwhile are taken and dropped, as by a LibreOffice that
+// restarts itself during its first start), "fail" (ends at once without
+// opening it, as a broken install).
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -184,7 +190,9 @@ int main(int argc, char **argv)
         log("opened", doc);
     };
     std::string pending;
-    if (mode == "slow") {
+    // Hand-overs waiting for the start to finish: connection and document.
+    std::map<int, std::string> waiting;
+    if (mode == "slow" || mode == "restart") {
         log("starting", document);
         // A type detection reads the file and closes it again.
         if (const int fd = ::open(document.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
@@ -214,7 +222,13 @@ int main(int argc, char **argv)
             if (c < 0)
                 continue;
             const std::string line = readLine(c);
-            if (line.rfind("open ", 0) == 0) {
+            if (line.rfind("open ", 0) == 0 && !pending.empty() && mode == "slow") {
+                waiting[c] = line.substr(5);
+                log("queued", waiting[c]);
+                continue;
+            } else if (line.rfind("open ", 0) == 0 && !pending.empty()) {
+                log("dropped", line.substr(5));
+            } else if (line.rfind("open ", 0) == 0) {
                 open(line.substr(5));
             } else if (line.rfind("close ", 0) == 0) {
                 auto it = shown.find(line.substr(6));
@@ -227,6 +241,12 @@ int main(int argc, char **argv)
             } else if (line == "finish" && !pending.empty()) {
                 open(pending);
                 pending.clear();
+                for (const auto &[sender, doc] : waiting) {
+                    open(doc);
+                    (void)!::write(sender, "ok\n", 3);
+                    ::close(sender);
+                }
+                waiting.clear();
             }
             (void)!::write(c, "ok\n", 3);
             ::close(c);

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "admin/adminpassword.h"
 #include "admin/numberingwindows.h"
@@ -276,6 +277,48 @@ private Q_SLOTS:
         QCOMPARE(marks(), 0);
         QCOMPARE(gRegSerial, QStringLiteral("010"));
         list->close();
+    }
+
+    // Each window a numbering command opens is active and kept above the
+    // window it opens over (its transient), which it disables (the grey
+    // list): a window manager cannot put it underneath. Each one closed
+    // hands the user back to that window, active again.
+    void windowsOpenOnTopAndHandBack()
+    {
+        test::ProgramFolder folder;
+        addProject(QStringLiteral("甲"), QStringLiteral("一厂"), kGfk, QVariant());
+        addProject(QStringLiteral("乙"), QStringLiteral("二厂"), kGfk, QVariant());
+        QWidget owner;
+        owner.show();
+        QTRY_COMPARE(QApplication::activeWindow(), &owner);
+        frm_djhview *list = openList(&owner, kGfk, QStringLiteral("2020"));
+        QVERIFY(list && list->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), list);
+        QVERIFY(!owner.isEnabled());
+        QCOMPARE(list->windowHandle()->transientParent(), owner.windowHandle());
+
+        for (QPushButton *command : {list->Command1, list->dj_scdjhcmd}) {
+            highlight(list->ListView1, {QStringLiteral("甲")});
+            command->click();
+            auto *w = qobject_cast<IssueWindow *>(list->issueWindow());
+            QVERIFY2(w, qPrintable(command->objectName()));
+            QTRY_COMPARE(QApplication::activeWindow(), w);
+            // A dialog: the hint goes out to the window manager for dialogs.
+            QCOMPARE(w->windowType(), Qt::Dialog);
+            QCOMPARE(w->windowHandle()->transientParent(), list->windowHandle());
+            QVERIFY(!list->isEnabled());
+            // The user was elsewhere meanwhile (another program's window).
+            test::dropActiveWindow();
+            w->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), w);
+            w->cancelButton->click();
+            QVERIFY(list->isEnabled());
+            QTRY_COMPARE(QApplication::activeWindow(), list);
+        }
+        list->close();
+        QVERIFY(owner.isEnabled());
+        QTRY_COMPARE(QApplication::activeWindow(), &owner);
+        QCOMPARE(marks(), 0);
     }
 
     void serialPastNineHundredNinetyNine()

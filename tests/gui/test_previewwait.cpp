@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -353,6 +354,59 @@ private Q_SLOTS:
         QCOMPARE(projectCount(historyDbPath()), earlierYears ? 3 : 0);
     }
 
+    // The user went to the word processor (its start screen took the focus
+    // after a preview or an edit of the summary) and came back to the project
+    // window: closing it leaves the window that opened it active, usable, and
+    // not the word processor.
+    void closedProjectWindowHandsTheUserBack_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("entry window") << S("entry");
+        QTest::newRow("edit window from the main window") << S("main");
+        QTest::newRow("edit window from a result list") << S("list");
+    }
+    void closedProjectWindowHandsTheUserBack()
+    {
+        QFETCH(QString, opener);
+        frm_zhu *main = loadMain();
+        QTRY_COMPARE(QApplication::activeWindow(), main);
+        gSelName = S("项目甲");
+        gSelUnit = S("单位'1");
+        gEditMode = QStringLiteral("0");
+        QPointer<ResultListWindow> list;
+        QWidget *back = main;
+        if (opener == QLatin1String("entry")) {
+            // As the type chooser opens it.
+            project_form::showEntryWindow(QString());
+            main->setEnabled(false);
+        } else if (opener == QLatin1String("main")) {
+            project_form::showEditWindow(project_form::EditOpener::MainWindow);
+        } else {
+            gListSql = ProjectListQuery::all();
+            list = createResultList(false);
+            FillProjectList(list->ListView1);
+            list->show();
+            QTRY_COMPARE(QApplication::activeWindow(), list.data());
+            project_form::showEditWindow(project_form::EditOpener::CurrentYearResults, list);
+            back = list;
+        }
+        QPointer<project_form::ProjectWindow> w =
+            opener == QLatin1String("entry") ? project_form::entryWindow() : project_form::editWindow();
+        QVERIFY(w && w->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), w.data());
+        test::dropActiveWindow();
+        QVERIFY(!QApplication::activeWindow());
+        w->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), w.data());
+
+        QVERIFY(w->close());
+        QVERIFY(back->isEnabled());
+        QTRY_COMPARE(QApplication::activeWindow(), back);
+        QVERIFY(msg::messages().isEmpty());
+        if (list)
+            list->close();
+    }
+
     // The edit window closed by its close box while its form is shown goes;
     // the main window is usable again and the stored project unchanged.
     void editWindowClosedWhileItsFormIsShown()
@@ -564,8 +618,8 @@ private Q_SLOTS:
 
     // A word processor that ends without ever opening the document (a
     // broken install) ends the preview and is told as one that cannot
-    // start, over the asking window, usable again; the next preview starts
-    // afresh.
+    // start, naming the document and guessing at no cause, over the asking
+    // window, usable again; the next preview starts afresh.
     void wordProcessorEndingBeforeTheDocument()
     {
         const auto office = useOffice(test::FakeOffice::Mode::Fail);
@@ -574,8 +628,10 @@ private Q_SLOTS:
         QVERIFY(!main->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(main->isEnabled(), 20000);
         QVERIFY(!doc::isShown(reports::projectSummaryDocumentPath()));
-        QCOMPARE(messageTexts(), QStringList{S("无法启动文字处理程序LibreOffice：它没有打开文档就结束了，"
-                                               "LibreOffice的安装可能已损坏。")});
+        QCOMPARE(messageTexts(),
+                 QStringList{S("无法启动文字处理程序LibreOffice：它没有打开文档“%1”就结束了。")
+                                 .arg(QDir::toNativeSeparators(
+                                     QFileInfo(reports::projectSummaryDocumentPath()).absoluteFilePath()))});
         QCOMPARE(msg::messages()[0].owner.data(), main);
         QVERIFY(office->runs().isEmpty());
         QCOMPARE(doc::testing::runningPreviews(), 0);
@@ -588,6 +644,101 @@ private Q_SLOTS:
         office->close(run);
         QTRY_VERIFY(main->isEnabled());
         QVERIFY(msg::messages().isEmpty());
+    }
+
+    // A preview asked while the program's word processor is still starting
+    // goes to that one, which opens it once it has started (rows: it waits
+    // until then; it drops what it was handed meanwhile, as LibreOffice
+    // restarting itself at its first start, and the preview hands it over
+    // again once the first document is shown): both are shown by the one
+    // process, no message, each ends on its own.
+    void previewAskedWhileTheWordProcessorStarts_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("queued until started") << int(test::FakeOffice::Mode::Slow);
+        QTest::newRow("dropped while starting") << int(test::FakeOffice::Mode::Restart);
+    }
+    void previewAskedWhileTheWordProcessorStarts()
+    {
+        QFETCH(int, mode);
+        const auto office = useOffice(test::FakeOffice::Mode(mode));
+        doc::testing::setPreviewResendTime(10);
+        const auto resend = qScopeGuard([] { doc::testing::setPreviewResendTime(3000); });
+        QTemporaryDir dir;
+        const QString a = dir.filePath(S("甲.docx")), b = dir.filePath(S("乙.docx"));
+        for (const QString &path : {a, b}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("PK");
+        }
+        QWidget first, second;
+        first.show();
+        second.show();
+        // Counted past this function, when a failed check leaves previews running.
+        const auto endedA = std::make_shared<int>(0), endedB = std::make_shared<int>(0);
+        QVERIFY(doc::wordProcessor().preview(a, &first, nullptr, [endedA] { ++*endedA; }));
+        QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), 1, 20000);
+        QVERIFY(doc::wordProcessor().preview(b, &second, nullptr, [endedB] { ++*endedB; }));
+        QTRY_COMPARE_WITH_TIMEOUT(office->handedWhileStarting(), 1, 20000);
+        QCOMPARE(doc::testing::startingPreviews(), 2);
+
+        office->finishStart(office->runs()[0]);
+        const test::FakeOffice::Run shownB = shownRun(*office, 2);
+        const test::FakeOffice::Run shownA = office->runs()[0];
+        QCOMPARE(shownB.document, b);
+        QVERIFY(shownA.open);
+        QCOMPARE(shownB.pid, shownA.pid);
+        QCOMPARE(office->processes().size(), 1);
+        QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
+        QVERIFY(!first.isEnabled());
+        QVERIFY(!second.isEnabled());
+
+        office->close(shownA);
+        QTRY_VERIFY(first.isEnabled());
+        QCOMPARE(*endedA, 1);
+        QVERIFY(!second.isEnabled());
+        office->close(shownB);
+        QTRY_VERIFY(second.isEnabled());
+        QCOMPARE(*endedB, 1);
+        QCOMPARE(doc::testing::runningPreviews(), 0);
+        QVERIFY(msg::messages().isEmpty());
+    }
+
+    // A document handed to the program's word processor while it starts,
+    // dropped by it, and that word processor then ending without showing it:
+    // the preview starts a word processor anew, which shows it; no message.
+    void previewHandedToAWordProcessorThatEnds()
+    {
+        const auto office = useOffice(test::FakeOffice::Mode::Restart);
+        QTemporaryDir dir;
+        const QString other = dir.filePath(S("其他.docx")), shown = dir.filePath(S("乙.docx"));
+        for (const QString &path : {other, shown}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("PK");
+        }
+        // The word processor of the previews' profile, started for another
+        // document and still starting.
+        QVERIFY(QProcess::startDetached(S("soffice"), {doc::testing::previewProfileArgument(), S("--view"), other}));
+        QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), 1, 20000);
+        QWidget window;
+        window.show();
+        const auto ended = std::make_shared<int>(0);
+        QVERIFY(doc::wordProcessor().preview(shown, &window, nullptr, [ended] { ++*ended; }));
+        QTRY_COMPARE_WITH_TIMEOUT(office->handedWhileStarting(), 1, 20000);
+        QCOMPARE(::kill(pid_t(office->runs()[0].pid), SIGTERM), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(office->processes().size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), 2, 20000);
+        office->finishStart(office->runs()[1]);
+        const test::FakeOffice::Run run = shownRun(*office, 2);
+        QCOMPARE(run.document, shown);
+        QVERIFY(!window.isEnabled());
+        QVERIFY(msg::messages().isEmpty());
+        office->close(run);
+        QTRY_VERIFY(window.isEnabled());
+        QCOMPARE(*ended, 1);
+        QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
     }
 
     // Previews one after another, each closed while the word processor

@@ -345,7 +345,7 @@ FakeOffice::~FakeOffice()
 
 void FakeOffice::setMode(Mode mode)
 {
-    const char *const names[] = {"stay", "exit", "slow", "fail"};
+    const char *const names[] = {"stay", "exit", "slow", "fail", "restart"};
     qputenv("QOLVA_FAKE_OFFICE_MODE", names[int(mode)]);
 }
 
@@ -408,6 +408,16 @@ int FakeOffice::handedOver() const
     int n = 0;
     for (const QString &line : logLines())
         n += line.section(QLatin1Char(' '), 1, 1) == QLatin1String("handed");
+    return n;
+}
+
+int FakeOffice::handedWhileStarting() const
+{
+    int n = 0;
+    for (const QString &line : logLines()) {
+        const QString event = line.section(QLatin1Char(' '), 1, 1);
+        n += event == QLatin1String("queued") || event == QLatin1String("dropped");
+    }
     return n;
 }
 

@@ -88,12 +88,15 @@ void dropActiveWindow();
 // child of the started process, until the user closes it (close()), and
 // then stays like LibreOffice's start screen (Mode::Stay) or ends once it
 // shows nothing (Mode::Exit). Mode::Slow reads the document once and opens
-// it only at finishStart(); Mode::Fail ends without opening it. Previews
+// it only at finishStart(), the documents handed to it meanwhile after it
+// (their starts wait until then); Mode::Restart does the same but drops the
+// documents handed to it meanwhile, as a LibreOffice that restarts itself
+// during its first start; Mode::Fail ends without opening it. Previews
 // look again a few milliseconds after a close while it lives. When it goes,
 // every run of it ends, and the previews with them.
 class FakeOffice {
 public:
-    enum class Mode { Stay, Exit, Slow, Fail };
+    enum class Mode { Stay, Exit, Slow, Fail, Restart };
     explicit FakeOffice(Mode mode = Mode::Stay);
     ~FakeOffice();
     FakeOffice(const FakeOffice &) = delete;
@@ -116,6 +119,9 @@ public:
     QList<qint64> runningProcesses() const;
     // How many starts handed their document to a running process.
     int handedOver() const;
+    // How many documents were handed to a process while it was starting
+    // (Mode::Slow and Mode::Restart).
+    int handedWhileStarting() const;
     // The user closes the run's document (File > Close).
     void close(const Run &run);
     // A slow start comes to open its document.

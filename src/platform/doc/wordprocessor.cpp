@@ -315,11 +315,24 @@ bool holdsFile(pid_t pid, dev_t dev, ino_t ino)
     return held;
 }
 
-// A LibreOffice that ended without opening the document it was started for.
-QString endedUnshownText()
+// LibreOffice ended without opening the document it was started for: what
+// the program knows, no guess at the cause.
+QString endedUnshownText(const QString &file)
 {
-    return QStringLiteral("无法启动文字处理程序LibreOffice：它没有打开文档就结束了，LibreOffice的安装可能已损坏。");
+    return QStringLiteral("无法启动文字处理程序LibreOffice：它没有打开文档“%1”就结束了。")
+        .arg(QDir::toNativeSeparators(file));
 }
+
+// How often a preview starts LibreOffice for its document at most: a
+// document handed to a LibreOffice of ours that was still starting can be
+// lost on the way (one that restarts itself during its first start closes
+// the pipe it took it from), so it is handed over again, or shown by a new
+// LibreOffice when that one has ended. A document handed over twice is shown
+// once: LibreOffice brings the view it has to the front.
+constexpr int kMaxStarts = 3;
+// How long a handed-over document may take to appear once the LibreOffice
+// it went to shows another preview's document (ms).
+int g_resendMs = 3000;
 
 // Watches a preview's document: it is shown while a LibreOffice of ours (one
 // with the preview profile) holds its file open. The kernel reports each
@@ -329,14 +342,27 @@ QString endedUnshownText()
 // seen held and, looked at again a moment after a close, is held no more,
 // whether the LibreOffice then ends or stays for its start screen. Until the
 // file is first seen held LibreOffice is still starting, however long that
-// takes; when the started process and every LibreOffice of ours have ended
-// by then, the document was never shown: LibreOffice could not start.
+// takes. A started process that ends while another LibreOffice of ours
+// runs has handed the document over to that one; one still starting may drop
+// it: the document is handed over again when it has not appeared a moment
+// after that LibreOffice shows another preview's document, or after the
+// start wait, and started anew when the LibreOffice it went to ends without
+// showing it (kMaxStarts in all). When the started process and every
+// LibreOffice of ours have ended otherwise, the document was never shown:
+// LibreOffice could not start.
 class ViewWatch : public QObject {
 public:
     using Ended = std::function<void(const QString &why)>;
-    ViewWatch(pid_t started, const QString &file, const QString &profileArg, Ended ended)
-        : m_profileArg(profileArg), m_ended(std::move(ended)), m_wait(file)
+    // Starts LibreOffice for the document again; its process id, or 0.
+    using Start = std::function<pid_t()>;
+    ViewWatch(pid_t started, const QString &file, const QString &profileArg, Start start, Ended ended)
+        : m_file(file), m_profileArg(profileArg), m_start(std::move(start)), m_ended(std::move(ended)), m_wait(file)
     {
+        m_resend.setSingleShot(true);
+        QObject::connect(&m_resend, &QTimer::timeout, this, [this] {
+            if (!m_seen && !m_done && !officeProcesses(m_profileArg).isEmpty())
+                startAgain();
+        });
         // The file as the word processor's descriptors show it; one that
         // cannot be looked at ends its preview only with LibreOffice.
         struct stat st;
@@ -364,6 +390,7 @@ public:
             QObject::connect(poll, &QTimer::timeout, this, [this] { look(false); });
             poll->start(1000);
         }
+        m_othersAtStart = othersRun(started);
         watchProcess(started);
         look(false);
     }
@@ -406,8 +433,13 @@ private:
                 if ((held = holdsFile(p, m_dev, m_ino)))
                     break;
         if (held) {
+            if (!m_seen)
+                for (ViewWatch *other : std::as_const(running()))
+                    if (other != this)
+                        other->otherShown(m_profileArg);
             m_seen = true;
             m_settle.stop();
+            m_resend.stop();
             m_wait.end();
         } else if (!settled) {
             m_settle.start();
@@ -459,8 +491,53 @@ private:
         // ours and ended, or LibreOffice ended without showing it.
         for (const pid_t p : officeProcesses(m_profileArg))
             watchProcess(p);
-        if (m_pidfds.isEmpty() && m_polled == 0)
-            over(endedUnshownText());
+        if (!m_pidfds.isEmpty() || m_polled > 0) {
+            if (!m_handed) {
+                m_handed = true;
+                // A LibreOffice that already shows another preview's document
+                // has started: what it was handed appears in a moment.
+                bool started = false;
+                for (const ViewWatch *other : std::as_const(running()))
+                    started = started || (other != this && other->m_seen && !other->m_done &&
+                                           other->m_profileArg == m_profileArg);
+                m_resend.start(started ? g_resendMs : int(StartWait::kStartupMs));
+            }
+            return;
+        }
+        // The LibreOffice it was handed to (or may have been: one ran when it
+        // was started) has ended without showing it.
+        if ((m_handed || m_othersAtStart) && startAgain())
+            return;
+        over(endedUnshownText(m_file));
+    }
+    // Whether a LibreOffice of ours other than the process runs.
+    bool othersRun(pid_t started) const
+    {
+        const QList<pid_t> all = officeProcesses(m_profileArg);
+        return std::any_of(all.begin(), all.end(), [started](pid_t p) { return p != started; });
+    }
+    // Another preview's document is shown by a LibreOffice of the profile:
+    // one this document was handed to has started, and shows it in a moment.
+    void otherShown(const QString &profileArg)
+    {
+        if (profileArg != m_profileArg || !m_handed || m_seen || m_done)
+            return;
+        if (!m_resend.isActive() || m_resend.remainingTime() > g_resendMs)
+            m_resend.start(g_resendMs);
+    }
+    bool startAgain()
+    {
+        if (m_starts >= kMaxStarts || !m_start)
+            return false;
+        const pid_t pid = m_start();
+        if (pid <= 0)
+            return false;
+        ++m_starts;
+        m_handed = false;
+        m_othersAtStart = othersRun(pid);
+        m_resend.stop();
+        watchProcess(pid);
+        return true;
     }
     void over(const QString &why)
     {
@@ -478,10 +555,16 @@ private:
             ended(why);
     }
 
+    QString m_file;
     QString m_profileArg;
+    Start m_start;
     Ended m_ended;
     StartWait m_wait;
     QTimer m_settle;
+    QTimer m_resend;
+    int m_starts = 1;
+    bool m_handed = false;
+    bool m_othersAtStart = false;
     int m_inotify = -1;
     QSocketNotifier *m_events = nullptr;
     QHash<int, QSocketNotifier *> m_pidfds;
@@ -613,12 +696,19 @@ protected:
         QString profile;
         if (!prepare(p, file, kPreviewProfile, {QStringLiteral("--view")}, &profile, error))
             return false;
-        qint64 pid = 0;
         // Detached: the program never ends a LibreOffice the user looks at;
         // one still shown when the program ends stays on the screen.
+        const auto start = [program = p.program(), arguments = p.arguments()]() -> pid_t {
+            QProcess again;
+            again.setProgram(program);
+            again.setArguments(arguments);
+            qint64 pid = 0;
+            return again.startDetached(&pid) ? pid_t(pid) : 0;
+        };
+        qint64 pid = 0;
         if (!p.startDetached(&pid))
             return fail(error, startFailedText(paths::processErrorText(p)));
-        ViewWatch::running().insert(new ViewWatch(pid_t(pid), file, profile, std::move(closed)));
+        ViewWatch::running().insert(new ViewWatch(pid_t(pid), file, profile, start, std::move(closed)));
         return true;
     }
 
@@ -892,6 +982,8 @@ QString previewProfileArgument()
 void setWordProcessor(WordProcessor *session) { g_installed = session; }
 
 void setPreviewSettleTime(int ms) { g_settleMs = ms; }
+
+void setPreviewResendTime(int ms) { g_resendMs = ms; }
 
 int previewChecks() { return g_checks; }
 

@@ -189,6 +189,10 @@ void setWordProcessor(WordProcessor *session);
 // How long a preview waits after its document's file was reported closed
 // before it looks again whether LibreOffice still holds it (ms).
 void setPreviewSettleTime(int ms);
+// How long a preview whose document was handed to a LibreOffice still
+// starting waits, once that one shows another preview's document, before it
+// hands its document over again (ms).
+void setPreviewResendTime(int ms);
 // How many looks previews have taken so far (each at a report of the
 // kernel), and how many previews run.
 int previewChecks();

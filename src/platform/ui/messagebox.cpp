@@ -89,18 +89,7 @@ private:
 // manager may give the activation to another window (the box's parent that
 // a newer window covers, or none) once the box has gone. A window that
 // another modal window blocks, or that is disabled, is left alone.
-void backToOwner(QWidget *owner)
-{
-    QWidget *w = owner ? owner->window() : nullptr;
-    if (!w || !w->isVisible() || w->isMinimized() || !w->isEnabled())
-        return;
-    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != w)
-        return;
-    if (QApplication::activeWindow() == w)
-        return;
-    w->raise();
-    w->activateWindow();
-}
+void backToOwner(QWidget *owner) { returnTo(owner); }
 
 QMessageBox::StandardButton toStd(Answer a)
 {

@@ -174,6 +174,57 @@ QWidget *shownOwner(QWidget *parent)
 
 } // namespace
 
+void showOnTop(QWidget *w, QWidget *over)
+{
+    QWidget *top = over ? over->window() : nullptr;
+    if (top && top != w->window()) {
+        // Both native windows exist before the hint is given, so that it goes
+        // out with the window's first showing.
+        top->winId();
+        w->winId();
+        if (QWindow *h = w->windowHandle())
+            h->setTransientParent(top->windowHandle());
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+namespace {
+
+// Whether the user can work in the window, once the closing one has gone.
+bool usable(const QWidget *w, const QWidget *closing)
+{
+    if (!w || !w->isVisible() || w->isMinimized() || !w->isEnabled())
+        return false;
+    const QWidget *modal = QApplication::activeModalWidget();
+    return !modal || modal == w || modal == closing;
+}
+
+} // namespace
+
+void returnTo(QWidget *w, const QWidget *closing)
+{
+    w = w ? w->window() : nullptr;
+    closing = closing ? closing->window() : nullptr;
+    if (w == closing || !usable(w, closing))
+        return;
+    w->raise();
+    if (QApplication::activeWindow() != w)
+        w->activateWindow();
+}
+
+void returnToOpener(QWidget *closing)
+{
+    if (!closing)
+        return;
+    closing = closing->window();
+    QWidget *w = openerOf(closing);
+    for (int depth = 0; w && !usable(w, closing) && depth < 16; ++depth)
+        w = openerOf(w);
+    returnTo(w, closing);
+}
+
 QWidget *boxOwner(QWidget *parent)
 {
     if (parent) {

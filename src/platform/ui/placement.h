@@ -43,4 +43,20 @@ QWidget *boxOwner(QWidget *parent);
 // Notes that a modal box or dialog that belonged to owner has closed.
 void boxClosed(QWidget *owner);
 
+// Shows the window a command opens on top and active, over the window `over`
+// (the window that opened it), whose transient it is: a window manager keeps
+// a dialog (Qt::Dialog) above that window, also when `over` is disabled
+// meanwhile.
+void showOnTop(QWidget *w, QWidget *over);
+// The user is back in the window w: it is raised and made active, when it is
+// shown, not minimised, enabled and no other modal window than the closing
+// one (when given) blocks it. A window that closes does so before it goes: while the program still has the
+// focus, the window manager takes the activation as the program's own and
+// does not hand the focus to another program's window (a word processor's
+// start screen) as it would once the window has gone.
+void returnTo(QWidget *w, const QWidget *closing = nullptr);
+// The user is handed back from the closing window to the nearest window that
+// opened it (openCentred) and is shown and usable; nothing when there is none.
+void returnToOpener(QWidget *closing);
+
 } // namespace qolva::ui

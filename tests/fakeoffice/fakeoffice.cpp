@@ -4,7 +4,11 @@
 // LibreOffice's own pipe does. The running one holds each shown document's
 // file open until the user closes it, and then stays like LibreOffice's
 // start screen until it is ended (SIGTERM). While it runs it keeps a `.lock`
-// in the profile, left behind when it is killed. Started through a script
+// in the profile, left behind when it is killed. A document opened for
+// editing (no --view) has LibreOffice's lock file beside it while it is
+// open, written as LibreOffice writes it (",<user>,<host>,<date>,<profile
+// URL>;"), removed when it is closed or the run ends, left behind when the
+// run is killed. Started through a script
 // named soffice it runs as a child of the started process, as soffice.bin
 // does.
 //
@@ -15,7 +19,8 @@
 // QOLVA_FAKE_OFFICE_LOG names a file where each run appends "<pid> <event>
 // <text>" lines: "profile <url>" (it runs with that profile), "handed
 // <document>" (it handed the document over and ends), "starting", "opened",
-// "closed" <document>. QOLVA_FAKE_OFFICE_MODE: "stay" (default), "exit" (ends
+// "closed" <document>, and for every start "runtime <XDG_RUNTIME_DIR>" (empty
+// when it has none). QOLVA_FAKE_OFFICE_MODE: "stay" (default), "exit" (ends
 // when its last document is closed, as closing the last window does), "slow"
 // (reads the document once, as a type detection does, and opens it only at
 // "finish"), "fail" (ends at once without opening it, as a broken install).
@@ -26,10 +31,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -129,19 +136,48 @@ std::string profileName(const std::string &profile)
     return "qolva-fakeoffice-profile-" + std::to_string(h);
 }
 
+// LibreOffice's lock file of a document.
+std::string lockFile(const std::string &document)
+{
+    const size_t slash = document.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : document.substr(0, slash);
+    return dir + "/.~lock." + document.substr(slash == std::string::npos ? 0 : slash + 1) + "#";
+}
+
+void writeLock(const std::string &document, const std::string &profile)
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const passwd *pw = ::getpwuid(::getuid());
+    char date[64] = {};
+    const std::time_t now = std::time(nullptr);
+    std::strftime(date, sizeof date, "%d.%m.%Y %H:%M", std::localtime(&now));
+    const std::string entry = std::string(",") + (pw ? pw->pw_name : "") + ',' + host + ',' + date + ',' + profile + ';';
+    const int fd = ::open(lockFile(document).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    (void)!::write(fd, entry.data(), entry.size());
+    ::close(fd);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::string document, profile;
+    bool view = false;
     const std::string option = "-env:UserInstallation=";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind(option, 0) == 0)
             profile = arg.substr(option.size());
+        else if (arg == "--view")
+            view = true;
         else if (arg[0] != '-')
             document = arg;
     }
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    log("runtime", runtime ? runtime : "");
     const char *modeEnv = std::getenv("QOLVA_FAKE_OFFICE_MODE");
     const std::string mode = modeEnv ? modeEnv : "stay";
     if (document.empty() || mode == "fail")
@@ -157,7 +193,7 @@ int main(int argc, char **argv)
     const std::string shared = profileName(profile);
     int server = -1;
     for (int tries = 0; server < 0 && tries < 50; ++tries) {
-        if (ask(shared, "open " + document)) {
+        if (ask(shared, (view ? "view " : "open ") + document)) {
             log("handed", document);
             return 0;
         }
@@ -176,12 +212,21 @@ int main(int argc, char **argv)
     }
 
     std::map<std::string, int> shown;
-    const auto open = [&](const std::string &doc) {
+    std::map<std::string, bool> locked;
+    const auto open = [&](const std::string &doc, bool edit) {
         const int fd = ::open(doc.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return;
         shown[doc] = fd;
+        if (edit) {
+            writeLock(doc, profile);
+            locked[doc] = true;
+        }
         log("opened", doc);
+    };
+    const auto unlock = [&](const std::string &doc) {
+        if (locked.erase(doc))
+            ::unlink(lockFile(doc).c_str());
     };
     std::string pending;
     if (mode == "slow") {
@@ -194,7 +239,7 @@ int main(int argc, char **argv)
         }
         pending = document;
     } else {
-        open(document);
+        open(document, !view);
     }
 
     for (;;) {
@@ -214,18 +259,19 @@ int main(int argc, char **argv)
             if (c < 0)
                 continue;
             const std::string line = readLine(c);
-            if (line.rfind("open ", 0) == 0) {
-                open(line.substr(5));
+            if (line.rfind("open ", 0) == 0 || line.rfind("view ", 0) == 0) {
+                open(line.substr(5), line[0] == 'o');
             } else if (line.rfind("close ", 0) == 0) {
                 auto it = shown.find(line.substr(6));
                 if (it != shown.end()) {
                     ::close(it->second);
+                    unlock(it->first);
                     log("closed", it->first);
                     shown.erase(it);
                     last = shown.empty() && mode == "exit";
                 }
             } else if (line == "finish" && !pending.empty()) {
-                open(pending);
+                open(pending, !view);
                 pending.clear();
             }
             (void)!::write(c, "ok\n", 3);
@@ -234,6 +280,8 @@ int main(int argc, char **argv)
         if (last)
             break;
     }
+    while (!locked.empty())
+        unlock(locked.begin()->first);
     ::close(server);
     ::unlink(lock.c_str());
     return 0;

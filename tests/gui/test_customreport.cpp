@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "main/frm_djcx.h"
@@ -481,6 +483,57 @@ private Q_SLOTS:
         QCOMPARE(m_word.calls.size(), 2);
         QCOMPARE(tableTexts(out).value(1),
                  QStringList({QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("成果登记号")}));
+    }
+
+    // With the program's own session: the report's lock holds it while the
+    // word processor that wrote it runs (确定 and 取消 refuse it); a lock
+    // left by a word processor that was killed holds nothing: 确定 writes
+    // the report again and shows it, and 取消 closes the window.
+    void lockOfAWordProcessorThatEnded()
+    {
+        doc::testing::setWordProcessor(nullptr);
+        test::FakeOffice office;
+        zdybb *w = reportOf({QStringLiteral("项目名称")});
+        QVERIFY(w);
+        const QString out = QFileInfo(reports::customReportDocumentPath()).absoluteFilePath();
+        const QString lock = doc::lockFilePath(out);
+        QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == 1 && office.runs().last().open, 20000);
+        QCOMPARE(office.runs().last().document, out);
+        QVERIFY(QFileInfo::exists(lock));
+        QVERIFY(ui::testing::messages().isEmpty());
+
+        choose(w, {QStringLiteral("成果登记号")});
+        w->wc2->click();
+        QCOMPARE(onlyMessage() ? onlyMessage()->text : QString(), kOpenWhenRemaking);
+        ui::testing::clearMessages();
+        ui::testing::setNextAnswer(ui::Answer::No);
+        w->exit2->click();
+        QCOMPARE(ui::testing::messages().size(), 2);
+        QCOMPARE(ui::testing::messages()[1].text, kOpenWhenLeaving);
+        QVERIFY(w->isVisible());
+        QCOMPARE(tableTexts(out).value(1).size(), 2);
+
+        for (int n = 1; n <= 2; ++n) {
+            const qint64 pid = office.runs().last().pid;
+            QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+            QTRY_VERIFY(!office.runningProcesses().contains(pid));
+            QVERIFY(QFileInfo::exists(lock));
+            ui::testing::clearMessages();
+            if (n == 1) {
+                w->wc2->click();
+                QVERIFY2(ui::testing::messages().isEmpty(), qPrintable(ui::testing::messages().value(0).text));
+                QCOMPARE(tableTexts(out).value(1),
+                         QStringList({QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("成果登记号")}));
+                QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == 2 && office.runs().last().open, 20000);
+                QVERIFY(office.runs().last().pid != pid);
+            } else {
+                ui::testing::setNextAnswer(ui::Answer::No);
+                w->exit2->click();
+                QCOMPARE(ui::testing::messages().size(), 1);
+                QVERIFY(!w->isVisible());
+                QVERIFY(!QFileInfo::exists(out));
+            }
+        }
     }
 
     // Without a word processor the report is still written and the user told.

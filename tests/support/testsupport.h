@@ -87,7 +87,8 @@ void dropActiveWindow();
 // running and ending; a run holds each shown document's file open, in a
 // child of the started process, until the user closes it (close()), and
 // then stays like LibreOffice's start screen (Mode::Stay) or ends once it
-// shows nothing (Mode::Exit). Mode::Slow reads the document once and opens
+// shows nothing (Mode::Exit). A document opened for editing has a lock
+// file as LibreOffice writes it while it is open. Mode::Slow reads the document once and opens
 // it only at finishStart(); Mode::Fail ends without opening it. Previews
 // look again a few milliseconds after a close while it lives. When it goes,
 // every run of it ends, and the previews with them.
@@ -116,6 +117,9 @@ public:
     QList<qint64> runningProcesses() const;
     // How many starts handed their document to a running process.
     int handedOver() const;
+    // The runtime folder (XDG_RUNTIME_DIR) each start had, in order; empty
+    // where it had none.
+    QStringList runtimeFolders() const;
     // The user closes the run's document (File > Close).
     void close(const Run &run);
     // A slow start comes to open its document.

@@ -8,7 +8,8 @@
 // editing (no --view) has LibreOffice's lock file beside it while it is
 // open, written as LibreOffice writes it (",<user>,<host>,<date>,<profile
 // URL>;"), removed when it is closed or the run ends, left behind when the
-// run is killed. Started through a script
+// run is killed; one its profile left is taken up as it is, unwritten, as
+// LibreOffice does. Started through a script
 // named soffice it runs as a child of the started process, as soffice.bin
 // does.
 //
@@ -152,7 +153,19 @@ void writeLock(const std::string &document, const std::string &profile)
     char date[64] = {};
     const std::time_t now = std::time(nullptr);
     std::strftime(date, sizeof date, "%d.%m.%Y %H:%M", std::localtime(&now));
-    const std::string entry = std::string(",") + (pw ? pw->pw_name : "") + ',' + host + ',' + date + ',' + profile + ';';
+    const std::string own = std::string(",") + (pw ? pw->pw_name : "") + ',' + host + ',';
+    const std::string entry = own + date + ',' + profile + ';';
+    // A lock its profile left (a run that was killed) is taken up as it is.
+    if (const int in = ::open(lockFile(document).c_str(), O_RDONLY | O_CLOEXEC); in >= 0) {
+        char buf[4096] = {};
+        const ssize_t n = ::read(in, buf, sizeof buf - 1);
+        ::close(in);
+        const std::string left(buf, n > 0 ? size_t(n) : 0);
+        const std::string tail = ',' + profile + ';';
+        if (left.rfind(own, 0) == 0 && left.size() >= tail.size() &&
+            left.compare(left.size() - tail.size(), tail.size(), tail) == 0)
+            return;
+    }
     const int fd = ::open(lockFile(document).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return;

@@ -2,6 +2,7 @@
 // lists and their buttons, the report document of the last query, and the
 // copy kept in the home folder on leaving.
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -488,7 +489,9 @@ private Q_SLOTS:
     // With the program's own session: the report's lock holds it while the
     // word processor that wrote it runs (确定 and 取消 refuse it); a lock
     // left by a word processor that was killed holds nothing: 确定 writes
-    // the report again and shows it, and 取消 closes the window.
+    // the report again and shows it, and 取消 closes the window. The next
+    // word processor takes up the lock left as it is, and once it closes the
+    // report the report is free at once.
     void lockOfAWordProcessorThatEnded()
     {
         doc::testing::setWordProcessor(nullptr);
@@ -500,6 +503,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == 1 && office.runs().last().open, 20000);
         QCOMPARE(office.runs().last().document, out);
         QVERIFY(QFileInfo::exists(lock));
+        QTRY_COMPARE(doc::testing::loadingEdits(), 0);
         QVERIFY(ui::testing::messages().isEmpty());
 
         choose(w, {QStringLiteral("成果登记号")});
@@ -518,6 +522,11 @@ private Q_SLOTS:
             QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
             QTRY_VERIFY(!office.runningProcesses().contains(pid));
             QVERIFY(QFileInfo::exists(lock));
+            // Left a minute ago.
+            QFile left(lock);
+            QVERIFY(left.open(QIODevice::ReadWrite));
+            QVERIFY(left.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+            left.close();
             ui::testing::clearMessages();
             if (n == 1) {
                 w->wc2->click();
@@ -526,6 +535,14 @@ private Q_SLOTS:
                          QStringList({QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("成果登记号")}));
                 QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == 2 && office.runs().last().open, 20000);
                 QVERIFY(office.runs().last().pid != pid);
+                // The lock left is taken up as it is; closed, the report is
+                // free at once, and shown again.
+                office.close(office.runs().last());
+                QTRY_VERIFY(!doc::wordProcessor().isOpen(out));
+                w->wc2->click();
+                QVERIFY(ui::testing::messages().isEmpty());
+                QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == 3 && office.runs().last().open, 20000);
+                QTRY_COMPARE(doc::testing::loadingEdits(), 0);
             } else {
                 ui::testing::setNextAnswer(ui::Answer::No);
                 w->exit2->click();

@@ -404,16 +404,33 @@ QString systemUserName()
     return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
 }
 
-// How long ago the process started (ms); -1 when that cannot be told.
-qint64 processAgeMs(pid_t pid)
+// The fields of the process's status line after its name, from the state
+// (field 3) on; empty when it cannot be read.
+QList<QByteArray> processStat(pid_t pid)
 {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
-        return -1;
+        return {};
     const QByteArray stat = f.readAll();
-    // After the name in parentheses: the state is field 3, the start (clock
-    // ticks after the boot) field 22.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    const qsizetype name = stat.lastIndexOf(')');
+    return name < 0 ? QList<QByteArray>() : stat.mid(name + 2).split(' ');
+}
+
+// Whether the process runs: one that has ended and waits for its parent to
+// take its exit status (a zombie) does not.
+bool processRuns(pid_t pid)
+{
+    if (pid <= 0 || ::kill(pid, 0) != 0)
+        return false;
+    const QList<QByteArray> stat = processStat(pid);
+    return stat.isEmpty() || stat.first() != "Z";
+}
+
+// How long ago the process started (ms); -1 when that cannot be told.
+qint64 processAgeMs(pid_t pid)
+{
+    // The start is field 22: clock ticks after the boot.
+    const QList<QByteArray> fields = processStat(pid);
     timespec now;
     if (fields.size() < 20 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
         return -1;
@@ -807,13 +824,14 @@ protected:
             return locked;
         Editing &e = **it;
         e.lockSeen = e.lockSeen || locked;
-        // Without a lock our start counts only while it is still loading the
-        // document: once its lock has been seen, the document is closed when
-        // the lock has gone, even while LibreOffice stays for its Start
-        // Center. A start that handed the document to our LibreOffice
-        // already running has ended: that one loads it.
+        // Without a lock that holds it our start counts only while it is
+        // still loading the document: once LibreOffice has been seen to load
+        // it, the document is closed when the lock has gone, even while
+        // LibreOffice stays for its Start Center. A start that handed the
+        // document to our LibreOffice already running has ended: that one
+        // loads it.
         const bool loading = !e.lockSeen && e.started.elapsed() < kStartupMs &&
-                             ((e.pid > 0 && ::kill(pid_t(e.pid), 0) == 0) || !officeProcesses(e.profileArg).isEmpty());
+                             (processRuns(pid_t(e.pid)) || !officeProcesses(e.profileArg).isEmpty());
         if (!loading)
             m_editing.erase(it);
         return locked || loading;
@@ -849,24 +867,31 @@ private:
         qint64 pid = 0;
         QString profileArg;
         QElapsedTimer started;
-        bool lockSeen = false; // a LibreOffice that runs was seen holding the document
+        bool lockSeen = false;    // LibreOffice was seen to have loaded the document
+        bool lockPresent = false; // a lock was seen since the start
         QFileSystemWatcher watch;
     };
-    // Watches for the document's lock, from the start until a LibreOffice
-    // that runs holds it: seen once, the document is open while the lock
-    // holds it, whenever the program asks.
+    // Watches the document's lock from the start until LibreOffice has
+    // loaded the document: a LibreOffice that runs holds the lock, or a lock
+    // seen has gone (LibreOffice takes up a lock its profile left as it is,
+    // and removes it with the document). From then on the document is open
+    // while its lock holds it, whenever the program asks.
     static void watchLock(const QString &file, const std::shared_ptr<Editing> &e)
     {
         const QString lock = lockFilePath(file);
         const auto look = [lock, file, w = std::weak_ptr<Editing>(e)] {
             const std::shared_ptr<Editing> e = w.lock();
-            if (!e || e->lockSeen || !QFileInfo::exists(lock))
+            if (!e || e->lockSeen)
                 return;
-            // LibreOffice may write over a lock its profile left.
-            if (!e->watch.files().contains(lock))
-                e->watch.addPath(lock);
-            if (lockHeld(file)) {
-                e->lockSeen = true;
+            if (QFileInfo::exists(lock)) {
+                e->lockPresent = true;
+                if (!e->watch.files().contains(lock))
+                    e->watch.addPath(lock);
+                e->lockSeen = lockHeld(file);
+            } else {
+                e->lockSeen = e->lockPresent;
+            }
+            if (e->lockSeen) {
                 const QStringList watched = e->watch.files() + e->watch.directories();
                 e->watch.removePaths(watched);
             }

@@ -4,7 +4,12 @@
 // LibreOffice's own pipe does. The running one holds each shown document's
 // file open until the user closes it, and then stays like LibreOffice's
 // start screen until it is ended (SIGTERM). While it runs it keeps a `.lock`
-// in the profile, left behind when it is killed. Started through a script
+// in the profile, left behind when it is killed. A document opened for
+// editing (no --view) has LibreOffice's lock file beside it while it is
+// open, written as LibreOffice writes it (",<user>,<host>,<date>,<profile
+// URL>;"), removed when it is closed or the run ends, left behind when the
+// run is killed; one its profile left is taken up as it is, unwritten, as
+// LibreOffice does. Started through a script
 // named soffice it runs as a child of the started process, as soffice.bin
 // does.
 //
@@ -16,15 +21,16 @@
 // <text>" lines: "profile <url>" (it runs with that profile), "handed
 // <document>" (it handed the document over and ends), "starting", "opened",
 // "closed" <document>, "queued" or "dropped" <document> (handed to it while
-// it starts). QOLVA_FAKE_OFFICE_MODE: "stay"
-// (default), "exit" (ends when its last document is closed, as closing the
-// last window does), "slow" (reads the document once, as a type detection
-// does, and opens it only at "finish"; documents handed to it meanwhile wait,
-// their senders with them, and are opened after it, as LibreOffice answers
-// its pipe only once it has started), "restart" (as slow, but the documents
-// handed to it meanwhile are taken and dropped, as by a LibreOffice that
-// restarts itself during its first start), "fail" (ends at once without
-// opening it, as a broken install).
+// it starts), and for every start "runtime <XDG_RUNTIME_DIR>" (empty when it
+// has none). QOLVA_FAKE_OFFICE_MODE: "stay" (default), "exit" (ends when its
+// last document is closed, as closing the last window does), "slow" (reads
+// the document once, as a type detection does, and opens it only at
+// "finish"; documents handed to it meanwhile wait, their senders with them,
+// and are opened after it, as LibreOffice answers its pipe only once it has
+// started), "restart" (as slow, but the documents handed to it meanwhile are
+// taken and dropped, as by a LibreOffice that restarts itself during its
+// first start), "fail" (ends at once without opening it, as a broken
+// install).
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -32,10 +38,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -135,19 +143,60 @@ std::string profileName(const std::string &profile)
     return "qolva-fakeoffice-profile-" + std::to_string(h);
 }
 
+// LibreOffice's lock file of a document.
+std::string lockFile(const std::string &document)
+{
+    const size_t slash = document.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : document.substr(0, slash);
+    return dir + "/.~lock." + document.substr(slash == std::string::npos ? 0 : slash + 1) + "#";
+}
+
+void writeLock(const std::string &document, const std::string &profile)
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const passwd *pw = ::getpwuid(::getuid());
+    char date[64] = {};
+    const std::time_t now = std::time(nullptr);
+    std::strftime(date, sizeof date, "%d.%m.%Y %H:%M", std::localtime(&now));
+    const std::string own = std::string(",") + (pw ? pw->pw_name : "") + ',' + host + ',';
+    const std::string entry = own + date + ',' + profile + ';';
+    // A lock its profile left (a run that was killed) is taken up as it is.
+    if (const int in = ::open(lockFile(document).c_str(), O_RDONLY | O_CLOEXEC); in >= 0) {
+        char buf[4096] = {};
+        const ssize_t n = ::read(in, buf, sizeof buf - 1);
+        ::close(in);
+        const std::string left(buf, n > 0 ? size_t(n) : 0);
+        const std::string tail = ',' + profile + ';';
+        if (left.rfind(own, 0) == 0 && left.size() >= tail.size() &&
+            left.compare(left.size() - tail.size(), tail.size(), tail) == 0)
+            return;
+    }
+    const int fd = ::open(lockFile(document).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    (void)!::write(fd, entry.data(), entry.size());
+    ::close(fd);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::string document, profile;
+    bool view = false;
     const std::string option = "-env:UserInstallation=";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind(option, 0) == 0)
             profile = arg.substr(option.size());
+        else if (arg == "--view")
+            view = true;
         else if (arg[0] != '-')
             document = arg;
     }
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    log("runtime", runtime ? runtime : "");
     const char *modeEnv = std::getenv("QOLVA_FAKE_OFFICE_MODE");
     const std::string mode = modeEnv ? modeEnv : "stay";
     if (document.empty() || mode == "fail")
@@ -163,7 +212,7 @@ int main(int argc, char **argv)
     const std::string shared = profileName(profile);
     int server = -1;
     for (int tries = 0; server < 0 && tries < 50; ++tries) {
-        if (ask(shared, "open " + document)) {
+        if (ask(shared, (view ? "view " : "open ") + document)) {
             log("handed", document);
             return 0;
         }
@@ -182,15 +231,24 @@ int main(int argc, char **argv)
     }
 
     std::map<std::string, int> shown;
-    const auto open = [&](const std::string &doc) {
+    std::map<std::string, bool> locked;
+    const auto open = [&](const std::string &doc, bool edit) {
         const int fd = ::open(doc.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return;
         shown[doc] = fd;
+        if (edit) {
+            writeLock(doc, profile);
+            locked[doc] = true;
+        }
         log("opened", doc);
     };
+    const auto unlock = [&](const std::string &doc) {
+        if (locked.erase(doc))
+            ::unlink(lockFile(doc).c_str());
+    };
     std::string pending;
-    // Hand-overs waiting for the start to finish: connection and document.
+    // Hand-overs waiting for the start to finish: connection and its line.
     std::map<int, std::string> waiting;
     if (mode == "slow" || mode == "restart") {
         log("starting", document);
@@ -202,7 +260,7 @@ int main(int argc, char **argv)
         }
         pending = document;
     } else {
-        open(document);
+        open(document, !view);
     }
 
     for (;;) {
@@ -222,27 +280,30 @@ int main(int argc, char **argv)
             if (c < 0)
                 continue;
             const std::string line = readLine(c);
-            if (line.rfind("open ", 0) == 0 && !pending.empty() && mode == "slow") {
-                waiting[c] = line.substr(5);
-                log("queued", waiting[c]);
+            // "open <document>" for editing, "view <document>" read-only.
+            const bool handed = line.rfind("open ", 0) == 0 || line.rfind("view ", 0) == 0;
+            if (handed && !pending.empty() && mode == "slow") {
+                waiting[c] = line;
+                log("queued", line.substr(5));
                 continue;
-            } else if (line.rfind("open ", 0) == 0 && !pending.empty()) {
+            } else if (handed && !pending.empty()) {
                 log("dropped", line.substr(5));
-            } else if (line.rfind("open ", 0) == 0) {
-                open(line.substr(5));
+            } else if (handed) {
+                open(line.substr(5), line[0] == 'o');
             } else if (line.rfind("close ", 0) == 0) {
                 auto it = shown.find(line.substr(6));
                 if (it != shown.end()) {
                     ::close(it->second);
+                    unlock(it->first);
                     log("closed", it->first);
                     shown.erase(it);
                     last = shown.empty() && mode == "exit";
                 }
             } else if (line == "finish" && !pending.empty()) {
-                open(pending);
+                open(pending, !view);
                 pending.clear();
-                for (const auto &[sender, doc] : waiting) {
-                    open(doc);
+                for (const auto &[sender, handedLine] : waiting) {
+                    open(handedLine.substr(5), handedLine[0] == 'o');
                     (void)!::write(sender, "ok\n", 3);
                     ::close(sender);
                 }
@@ -254,6 +315,8 @@ int main(int argc, char **argv)
         if (last)
             break;
     }
+    while (!locked.empty())
+        unlock(locked.begin()->first);
     ::close(server);
     ::unlink(lock.c_str());
     return 0;

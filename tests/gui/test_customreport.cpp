@@ -2,6 +2,7 @@
 // lists and their buttons, the report document of the last query, and the
 // copy kept in the home folder on leaving.
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,8 @@
 #include <QUrl>
 
 #include <memory>
+
+#include <signal.h>
 
 #include "app/datafiles.h"
 #include "app/globals.h"
@@ -481,6 +484,73 @@ private Q_SLOTS:
         QCOMPARE(m_word.calls.size(), 2);
         QCOMPARE(tableTexts(out).value(1),
                  QStringList({QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("成果登记号")}));
+    }
+
+    // With the program's own session: the report's lock holds it while the
+    // word processor that wrote it runs (确定 and 取消 refuse it); a lock
+    // left by a word processor that was killed holds nothing: 确定 writes
+    // the report again and shows it, and 取消 closes the window. The next
+    // word processor takes up the lock left as it is, and once it closes the
+    // report the report is free at once.
+    void lockOfAWordProcessorThatEnded()
+    {
+        doc::testing::setWordProcessor(nullptr);
+        test::FakeOffice office;
+        zdybb *w = reportOf({QStringLiteral("项目名称")});
+        QVERIFY(w);
+        const QString out = QFileInfo(reports::customReportDocumentPath()).absoluteFilePath();
+        const QString lock = doc::lockFilePath(out);
+        QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == 1 && office.runs().last().open, 20000);
+        QCOMPARE(office.runs().last().document, out);
+        QVERIFY(QFileInfo::exists(lock));
+        QTRY_COMPARE(doc::testing::loadingEdits(), 0);
+        QVERIFY(ui::testing::messages().isEmpty());
+
+        choose(w, {QStringLiteral("成果登记号")});
+        w->wc2->click();
+        QCOMPARE(onlyMessage() ? onlyMessage()->text : QString(), kOpenWhenRemaking);
+        ui::testing::clearMessages();
+        ui::testing::setNextAnswer(ui::Answer::No);
+        w->exit2->click();
+        QCOMPARE(ui::testing::messages().size(), 2);
+        QCOMPARE(ui::testing::messages()[1].text, kOpenWhenLeaving);
+        QVERIFY(w->isVisible());
+        QCOMPARE(tableTexts(out).value(1).size(), 2);
+
+        for (int n = 1; n <= 2; ++n) {
+            const qint64 pid = office.runs().last().pid;
+            QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+            QTRY_VERIFY(!office.runningProcesses().contains(pid));
+            QVERIFY(QFileInfo::exists(lock));
+            // Left a minute ago.
+            QFile left(lock);
+            QVERIFY(left.open(QIODevice::ReadWrite));
+            QVERIFY(left.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+            left.close();
+            ui::testing::clearMessages();
+            if (n == 1) {
+                w->wc2->click();
+                QVERIFY2(ui::testing::messages().isEmpty(), qPrintable(ui::testing::messages().value(0).text));
+                QCOMPARE(tableTexts(out).value(1),
+                         QStringList({QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("成果登记号")}));
+                QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == 2 && office.runs().last().open, 20000);
+                QVERIFY(office.runs().last().pid != pid);
+                // The lock left is taken up as it is; closed, the report is
+                // free at once, and shown again.
+                office.close(office.runs().last());
+                QTRY_VERIFY(!doc::wordProcessor().isOpen(out));
+                w->wc2->click();
+                QVERIFY(ui::testing::messages().isEmpty());
+                QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == 3 && office.runs().last().open, 20000);
+                QTRY_COMPARE(doc::testing::loadingEdits(), 0);
+            } else {
+                ui::testing::setNextAnswer(ui::Answer::No);
+                w->exit2->click();
+                QCOMPARE(ui::testing::messages().size(), 1);
+                QVERIFY(!w->isVisible());
+                QVERIFY(!QFileInfo::exists(out));
+            }
+        }
     }
 
     // Without a word processor the report is still written and the user told.

@@ -39,6 +39,8 @@
 #include "platform/ui/messagebox.h"
 #include "project_form/projectwindow.h"
 #include "project_form/projectwindows.h"
+#include "project_form/summary.h"
+#include "reports/registrationform.h"
 #include "reports/summarytables.h"
 #include "support/testsupport.h"
 
@@ -99,6 +101,16 @@ class TestPreviewWait : public QObject {
         QAction *a = mainWindow()->findChild<QAction *>(QString::fromLatin1(name));
         QVERIFY2(a, name);
         a->trigger();
+    }
+
+    // The edit window of the first project, opened from the main window.
+    static project_form::ProjectWindow *editWindowOfTheFirstProject()
+    {
+        gSelName = S("项目甲");
+        gSelUnit = S("单位'1");
+        gEditMode = QStringLiteral("0");
+        project_form::showEditWindow(project_form::EditOpener::MainWindow);
+        return project_form::editWindow();
     }
 
 private Q_SLOTS:
@@ -412,11 +424,7 @@ private Q_SLOTS:
     void editWindowClosedWhileItsFormIsShown()
     {
         frm_zhu *main = loadMain();
-        gSelName = S("项目甲");
-        gSelUnit = S("单位'1");
-        gEditMode = QStringLiteral("0");
-        project_form::showEditWindow(project_form::EditOpener::MainWindow);
-        QPointer<project_form::ProjectWindow> w = project_form::editWindow();
+        QPointer<project_form::ProjectWindow> w = editWindowOfTheFirstProject();
         QVERIFY(w);
         QVERIFY(!main->isEnabled());
 
@@ -800,12 +808,56 @@ private Q_SLOTS:
                  QStringList{S("preview")});
     }
 
+    // The summary edited twice in the edit window, the second time by the
+    // word processor that stayed for its start screen after the first was
+    // closed: once that document is closed too, the registration form is
+    // shown at once, with no message.
+    void secondSummaryEditClosedThenTheFormIsShown()
+    {
+        const auto office = useOffice();
+        frm_zhu *main = loadMain();
+        gSkipWordNotice = true;
+        const auto notice = qScopeGuard([] { gSkipWordNotice = false; });
+        QPointer<project_form::ProjectWindow> w = editWindowOfTheFirstProject();
+        QVERIFY(w);
+        const QString summary = QFileInfo(project_form::summaryWorkingCopyPath()).absoluteFilePath();
+        for (int n = 1; n <= 2; ++n) {
+            w->dj_bjxmjj->click();
+            QTRY_VERIFY_WITH_TIMEOUT(office->runs().size() == n && office->runs().last().open, 20000);
+            const test::FakeOffice::Run run = office->runs().last();
+            QCOMPARE(run.document, summary);
+            QVERIFY(QFileInfo::exists(doc::lockFilePath(summary)));
+            // The program sees the lock by itself: nothing asks whether the
+            // document is open while it is.
+            QTRY_COMPARE(doc::testing::loadingEdits(), 0);
+            office->close(run);
+            QVERIFY(!QFileInfo::exists(doc::lockFilePath(summary)));
+        }
+        QCOMPARE(office->handedOver(), 1);
+        QCOMPARE(office->runningProcesses().size(), 1);
+
+        w->Command2->click();
+        QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
+        const test::FakeOffice::Run form = shownRun(*office, 3);
+        QCOMPARE(form.document, QFileInfo(reports::editWindowFormPath()).absoluteFilePath());
+        QVERIFY(!w->isEnabled());
+        office->close(form);
+        QTRY_VERIFY(w->isEnabled());
+        msg::setNextAnswer(ui::Answer::No);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(main->isEnabled());
+    }
+
     // The word processor's profiles live in a folder of the user's own that
     // nobody else can write: the runtime folder when it is private, else the
     // cache folder. A folder made beforehand by another account (mode 777,
     // and another owner where the test may give it one) is never used: at
     // the old place in the shared temporary folder it is passed by, where
-    // the profiles go it is refused with a message and nothing is started.
+    // the profiles go it is refused with a message naming it and nothing is
+    // started. A cache folder still to be made is checked from the deepest
+    // level that exists up before anything is made in it. A runtime folder
+    // passed by is not handed to the word processor either.
     void profileFolderIsTheUsersOwn_data()
     {
         QTest::addColumn<QString>("setup");
@@ -818,6 +870,9 @@ private Q_SLOTS:
         QTest::newRow("another account's profile folder") << S("foreign root") << QString() << S("run/qolva-office");
         QTest::newRow("profile folder a link") << S("linked root") << QString() << S("run/qolva-office");
         QTest::newRow("cache folder others may write") << S("open cache") << QString() << S("cache");
+        QTest::newRow("cache below another account's folder") << S("foreign above cache") << QString() << S("foreign");
+        QTest::newRow("cache through a link to another account's folder") << S("linked foreign above cache") << QString()
+                                                                          << S("foreign");
     }
     void profileFolderIsTheUsersOwn()
     {
@@ -862,6 +917,15 @@ private Q_SLOTS:
         } else if (setup == QLatin1String("open cache")) {
             qunsetenv("XDG_RUNTIME_DIR");
             QVERIFY(::chmod(QFile::encodeName(cache).constData(), 0777) == 0);
+        } else if (setup.endsWith(QLatin1String("foreign above cache"))) {
+            qunsetenv("XDG_RUNTIME_DIR");
+            foreign(home.filePath(refused));
+            QString above = home.filePath(refused);
+            if (setup.startsWith(QLatin1String("linked"))) {
+                above = home.filePath(S("link"));
+                QVERIFY(QFile::link(home.filePath(refused), above));
+            }
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(above + S("/a/cache")));
         }
 
         frm_zhu *main = loadMain();
@@ -883,6 +947,7 @@ private Q_SLOTS:
         QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
         const QString profile = home.filePath(root) + S("/preview");
         QCOMPARE(office->processes()[0].second, QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded));
+        QCOMPARE(office->runtimeFolders(), QStringList{root.startsWith(QLatin1String("run/")) ? run : QString()});
         // Every folder from the row's folder down to the profile is the
         // user's own, no link, and nobody else may write it.
         for (QString at = profile; at != home.path(); at = QFileInfo(at).absolutePath()) {

@@ -421,6 +421,15 @@ int FakeOffice::handedWhileStarting() const
     return n;
 }
 
+QStringList FakeOffice::runtimeFolders() const
+{
+    QStringList out;
+    for (const QString &line : logLines())
+        if (line.section(QLatin1Char(' '), 1, 1) == QLatin1String("runtime"))
+            out << line.section(QLatin1Char(' '), 2);
+    return out;
+}
+
 namespace {
 
 // Asks a run of the test word processor to do something, as its user would.

@@ -87,11 +87,13 @@ void dropActiveWindow();
 // running and ending; a run holds each shown document's file open, in a
 // child of the started process, until the user closes it (close()), and
 // then stays like LibreOffice's start screen (Mode::Stay) or ends once it
-// shows nothing (Mode::Exit). Mode::Slow reads the document once and opens
-// it only at finishStart(), the documents handed to it meanwhile after it
-// (their starts wait until then); Mode::Restart does the same but drops the
-// documents handed to it meanwhile, as a LibreOffice that restarts itself
-// during its first start; Mode::Fail ends without opening it. Previews
+// shows nothing (Mode::Exit). A document opened for editing has a lock
+// file as LibreOffice writes it while it is open. Mode::Slow reads the
+// document once and opens it only at finishStart(), the documents handed
+// to it meanwhile after it (their starts wait until then); Mode::Restart
+// does the same but drops the documents handed to it meanwhile, as a
+// LibreOffice that restarts itself during its first start; Mode::Fail
+// ends without opening it. Previews
 // look again a few milliseconds after a close while it lives. When it goes,
 // every run of it ends, and the previews with them.
 class FakeOffice {
@@ -122,6 +124,9 @@ public:
     // How many documents were handed to a process while it was starting
     // (Mode::Slow and Mode::Restart).
     int handedWhileStarting() const;
+    // The runtime folder (XDG_RUNTIME_DIR) each start had, in order; empty
+    // where it had none.
+    QStringList runtimeFolders() const;
     // The user closes the run's document (File > Close).
     void close(const Run &run);
     // A slow start comes to open its document.

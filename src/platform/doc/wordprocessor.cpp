@@ -4,6 +4,7 @@
 #include "platform/ui/messagebox.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QApplication>
 #include <QAtomicInt>
 #include <QDir>
@@ -32,7 +33,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -144,39 +147,48 @@ bool ownFolder(const QByteArray &path, bool privateOnly)
     return (st.st_mode & (privateOnly ? mode_t(S_IRWXG | S_IRWXO) : mode_t(S_IWGRP | S_IWOTH))) == 0;
 }
 
-// Whether nobody but the user and the administrator can replace what lies
-// under the folder: each folder on its real path belongs to one of them, and
-// one that others may write is sticky (as /tmp), where nobody removes or
-// renames what is not their own.
-bool safeAncestors(const QByteArray &path)
+// The first folder, from the deepest level up, under which others could
+// replace what lies there: on the folder's real path each level belongs to
+// the user or the administrator, and one that others may write is sticky (as
+// /tmp), where nobody removes or renames what is not their own. Empty when
+// there is none.
+QByteArray unsafeLevel(const QByteArray &path)
 {
     char real[PATH_MAX];
     if (!::realpath(path.constData(), real))
-        return false;
-    QByteArray at;
-    const QList<QByteArray> parts = QByteArray(real).split('/');
-    for (const QByteArray &part : parts) {
-        if (part.isEmpty() && !at.isEmpty())
-            continue;
-        at += part.isEmpty() ? QByteArray("/") : (at.endsWith('/') ? part : '/' + part);
+        return path;
+    QList<QByteArray> levels{QByteArray("/")};
+    for (const QByteArray &part : QByteArray(real).split('/'))
+        if (!part.isEmpty())
+            levels << (levels.last() == "/" ? QByteArray() : levels.last()) + '/' + part;
+    for (auto it = levels.crbegin(); it != levels.crend(); ++it) {
         struct stat st;
-        if (::stat(at.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return false;
+        if (::stat(it->constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return *it;
         if (st.st_uid != 0 && st.st_uid != ::getuid())
-            return false;
+            return *it;
         if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
-            return false;
+            return *it;
     }
-    return true;
+    return {};
 }
 
 // Makes the folder (only the user may enter it) unless it exists, and
-// checks it either way.
-bool makeOwnFolder(const QByteArray &path)
+// checks it either way. When it fails, *fault (when given) names the folder
+// at fault: the folder itself, or the one it could not be made in.
+bool makeOwnFolder(const QByteArray &path, QByteArray *fault = nullptr)
 {
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    const bool made = ::mkdir(path.constData(), 0700) == 0;
+    if (made || errno == EEXIST) {
+        if (ownFolder(path, false))
+            return true;
+        if (fault)
+            *fault = path;
         return false;
-    return ownFolder(path, false);
+    }
+    if (fault)
+        *fault = path.left(std::max<qsizetype>(path.lastIndexOf('/'), 1));
+    return false;
 }
 
 QString notOwnFolderText(const QByteArray &path)
@@ -185,47 +197,73 @@ QString notOwnFolderText(const QByteArray &path)
         .arg(QDir::toNativeSeparators(QFile::decodeName(path)));
 }
 
+// Whether the user's runtime folder can hold the profiles: the user's own and
+// private, on a path nobody else can change. One that cannot is never handed
+// to LibreOffice either.
+bool runtimeFolderUsable(const QByteArray &runtime)
+{
+    return runtime.startsWith('/') && ownFolder(runtime, true) && unsafeLevel(runtime).isEmpty();
+}
+
 // The folder that holds the program's LibreOffice profiles: in the user's
 // runtime folder when it is the user's own and private, else in the user's
 // cache folder. Every folder from there down is the user's own, no link, and
-// nobody else may write it; what is not is never used, and *error says which.
+// nobody else may write it; what is not is never used, and *error names the
+// folder at fault. The cache folder's missing levels are made only once the
+// deepest level that exists has passed, each checked in turn: nothing is
+// made inside a folder that fails.
 QString profileRoot(QString *error)
 {
+    const auto refuse = [error](const QByteArray &fault) {
+        fail(error, notOwnFolderText(fault));
+        return QString();
+    };
+    QByteArray fault;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && ownFolder(runtime, true) && safeAncestors(runtime)) {
+    if (runtimeFolderUsable(runtime)) {
         const QByteArray root = runtime + "/qolva-office";
-        if (!makeOwnFolder(root)) {
-            fail(error, notOwnFolderText(root));
-            return {};
-        }
-        return QFile::decodeName(root);
+        return makeOwnFolder(root, &fault) ? QFile::decodeName(root) : refuse(fault);
     }
     QByteArray cache = qgetenv("XDG_CACHE_HOME");
     if (!cache.startsWith('/'))
         cache = QFile::encodeName(QDir::homePath()) + "/.cache";
-    // A cache folder that is not there yet is made, each missing level only
-    // for the user.
-    QByteArray at;
-    for (const QByteArray &part : cache.split('/')) {
+    while (cache.size() > 1 && cache.endsWith('/'))
+        cache.chop(1);
+    QByteArray existing = cache;
+    QList<QByteArray> missing;
+    struct stat st;
+    while (::stat(existing.constData(), &st) != 0 && errno == ENOENT && existing.size() > 1) {
+        const qsizetype slash = existing.lastIndexOf('/');
+        missing.prepend(existing.mid(slash + 1));
+        existing = existing.left(std::max<qsizetype>(slash, 1));
+    }
+    if (const QByteArray bad = unsafeLevel(existing); !bad.isEmpty())
+        return refuse(bad);
+    if (missing.isEmpty() && !ownFolder(cache, false))
+        return refuse(cache);
+    QByteArray at = existing == "/" ? QByteArray() : existing;
+    for (const QByteArray &part : std::as_const(missing)) {
         if (part.isEmpty())
             continue;
         at += '/' + part;
-        struct stat st;
-        if (::lstat(at.constData(), &st) != 0 && !makeOwnFolder(at)) {
-            fail(error, notOwnFolderText(at));
-            return {};
-        }
-    }
-    if (!ownFolder(cache, false) || !safeAncestors(cache)) {
-        fail(error, notOwnFolderText(cache));
-        return {};
+        if (!makeOwnFolder(at, &fault))
+            return refuse(fault);
     }
     for (const QByteArray &dir : {cache + "/qolva", cache + "/qolva/office"})
-        if (!makeOwnFolder(dir)) {
-            fail(error, notOwnFolderText(dir));
-            return {};
-        }
+        if (!makeOwnFolder(dir, &fault))
+            return refuse(fault);
     return QFile::decodeName(cache + "/qolva/office");
+}
+
+// The environment LibreOffice starts with: the program's own, without a
+// runtime folder the program refused (LibreOffice would keep its settings'
+// flags there).
+QProcessEnvironment officeEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (env.contains(QStringLiteral("XDG_RUNTIME_DIR")) && !runtimeFolderUsable(qgetenv("XDG_RUNTIME_DIR")))
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    return env;
 }
 
 // The profiles: one for every preview, one for every document opened for
@@ -242,8 +280,9 @@ QString profileDir(const QString &key, QString *error)
     if (root.isEmpty())
         return {};
     const QString dir = root + QLatin1Char('/') + key;
-    if (!makeOwnFolder(QFile::encodeName(dir))) {
-        fail(error, notOwnFolderText(QFile::encodeName(dir)));
+    QByteArray fault;
+    if (!makeOwnFolder(QFile::encodeName(dir), &fault)) {
+        fail(error, notOwnFolderText(fault));
         return {};
     }
     return dir;
@@ -255,16 +294,12 @@ QString profileArgument(const QString &dir)
     return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir).toString(QUrl::FullyEncoded);
 }
 
-// The user's processes that run LibreOffice with the profile (its argument):
-// the program's own, whoever started them. A second start with the profile of
-// one running hands its document to that one and ends.
-QList<pid_t> officeProcesses(const QString &profileArg)
+// Calls f with each of the user's processes and its arguments.
+void forEachUserProcess(const std::function<void(pid_t, const QList<QByteArray> &)> &f)
 {
-    QList<pid_t> out;
-    const QByteArray wanted = profileArg.toUtf8();
     DIR *proc = ::opendir("/proc");
     if (!proc)
-        return out;
+        return;
     while (const dirent *e = ::readdir(proc)) {
         char *end = nullptr;
         const long pid = std::strtol(e->d_name, &end, 10);
@@ -277,20 +312,31 @@ QList<pid_t> officeProcesses(const QString &profileArg)
             continue;
         struct stat st;
         QByteArray cmdline;
-        if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid()) {
+        const bool own = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid();
+        if (own) {
             char buf[4096];
             ssize_t n;
             while ((n = ::read(fd, buf, sizeof buf)) > 0)
                 cmdline.append(buf, n);
         }
         ::close(fd);
-        for (const QByteArray &arg : cmdline.split('\0'))
-            if (arg == wanted) {
-                out << pid_t(pid);
-                break;
-            }
+        if (own && !cmdline.isEmpty())
+            f(pid_t(pid), cmdline.split('\0'));
     }
     ::closedir(proc);
+}
+
+// The user's processes that run LibreOffice with the profile (its argument):
+// the program's own, whoever started them. A second start with the profile of
+// one running hands its document to that one and ends.
+QList<pid_t> officeProcesses(const QString &profileArg)
+{
+    QList<pid_t> out;
+    const QByteArray wanted = profileArg.toUtf8();
+    forEachUserProcess([&](pid_t pid, const QList<QByteArray> &args) {
+        if (args.contains(wanted))
+            out << pid;
+    });
     return out;
 }
 
@@ -312,6 +358,145 @@ bool holdsFile(pid_t pid, dev_t dev, ino_t ino)
         }
     }
     ::closedir(dir);
+    return held;
+}
+
+// ---- LibreOffice's lock files ----
+
+// The fields of a lock file's entry. LibreOffice writes one line,
+// "<author>,<user>,<host>,<date>,<profile URL>;", with each ',', ';' and '\'
+// inside a field escaped by a '\'. Empty when the entry is not whole.
+QStringList lockEntry(const QByteArray &text)
+{
+    QStringList fields;
+    QByteArray field;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            field += text[++i];
+        } else if (c == ',' || c == ';') {
+            fields << QString::fromUtf8(field);
+            field.clear();
+            if (c == ';')
+                return fields.size() >= 5 ? fields : QStringList();
+        } else {
+            field += c;
+        }
+    }
+    return {};
+}
+
+// Whether a host named in a lock file is this machine (LibreOffice may write
+// its full name, or the short one).
+bool thisHost(const QString &host)
+{
+    char buf[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0)
+        return false;
+    const QString own = QString::fromLocal8Bit(buf).toLower(), named = host.toLower();
+    return !own.isEmpty() && (named == own || named.startsWith(own + QLatin1Char('.')) ||
+                              own.startsWith(named + QLatin1Char('.')));
+}
+
+QString systemUserName()
+{
+    const passwd *pw = ::getpwuid(::getuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
+}
+
+// The fields of the process's status line after its name, from the state
+// (field 3) on; empty when it cannot be read.
+QList<QByteArray> processStat(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stat = f.readAll();
+    const qsizetype name = stat.lastIndexOf(')');
+    return name < 0 ? QList<QByteArray>() : stat.mid(name + 2).split(' ');
+}
+
+// Whether the process runs: one that has ended and waits for its parent to
+// take its exit status (a zombie) does not.
+bool processRuns(pid_t pid)
+{
+    if (pid <= 0 || ::kill(pid, 0) != 0)
+        return false;
+    const QList<QByteArray> stat = processStat(pid);
+    return stat.isEmpty() || stat.first() != "Z";
+}
+
+// How long ago the process started (ms); -1 when that cannot be told.
+qint64 processAgeMs(pid_t pid)
+{
+    // The start is field 22: clock ticks after the boot.
+    const QList<QByteArray> fields = processStat(pid);
+    timespec now;
+    if (fields.size() < 20 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return -1;
+    const qint64 ticks = fields[19].toLongLong();
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 - ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+// The folder a profile URL names.
+QString profileFolder(const QString &url) { return QDir::cleanPath(QUrl(url).toLocalFile()); }
+
+// The profile a process of the user's runs LibreOffice with: the one its
+// arguments name, else, for LibreOffice by its program's name, the user's
+// usual one. Empty for any other process.
+QString officeProfileOf(const QList<QByteArray> &args)
+{
+    const QByteArray option = "-env:UserInstallation=";
+    for (const QByteArray &arg : args)
+        if (arg.startsWith(option))
+            return profileFolder(QString::fromUtf8(arg.mid(option.size())));
+    const QByteArray name = args.first().mid(args.first().lastIndexOf('/') + 1);
+    if (name != "soffice.bin" && name != "soffice" && name != "oosplash" && name != "libreoffice")
+        return {};
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/libreoffice/4"));
+}
+
+// Whether the document's lock file holds it: the LibreOffice that wrote it
+// still runs. That one is known only on this machine and for the user's own
+// lock: another user's or another machine's lock (a shared folder) holds it,
+// and so does a lock that cannot be read or is not a whole entry. The user's
+// own lock holds it while a LibreOffice with the profile it names runs that
+// started before the lock was written, or while a LibreOffice has the
+// document open. A lock left by a LibreOffice that ended holds nothing; a
+// LibreOffice of that profile taking up the document again writes its own.
+bool lockHeld(const QString &document)
+{
+    const QString lock = lockFilePath(document);
+    struct stat st;
+    if (::stat(QFile::encodeName(lock).constData(), &st) != 0)
+        return errno != ENOENT;
+    QFile f(lock);
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QStringList entry = lockEntry(f.read(64 * 1024));
+    if (entry.isEmpty() || entry[1] != systemUserName() || !thisHost(entry[2]))
+        return true;
+    const QString profile = profileFolder(entry[4]);
+    // The lock's age on the wall clock; a process counts as its writer
+    // within a margin for the clocks' grain.
+    constexpr qint64 kMarginMs = 2000;
+    const qint64 lockAge = QDateTime::currentMSecsSinceEpoch() - (qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    struct stat doc;
+    const bool docKnown = ::stat(QFile::encodeName(document).constData(), &doc) == 0;
+    bool held = false;
+    forEachUserProcess([&](pid_t pid, const QList<QByteArray> &args) {
+        if (held)
+            return;
+        const QString own = officeProfileOf(args);
+        if (own.isEmpty())
+            return;
+        if (own == profile) {
+            const qint64 age = processAgeMs(pid);
+            held = age < 0 || age + kMarginMs >= lockAge;
+        }
+        held = held || (docKnown && holdsFile(pid, doc.st_dev, doc.st_ino));
+    });
     return held;
 }
 
@@ -474,7 +659,7 @@ private:
         ++m_polled;
         auto *poll = new QTimer(this);
         QObject::connect(poll, &QTimer::timeout, this, [this, poll, pid] {
-            if (::kill(pid, 0) == 0 && !m_seen)
+            if (processRuns(pid) && !m_seen)
                 return;
             poll->deleteLater();
             --m_polled;
@@ -633,8 +818,9 @@ QString prepareProfile(const QString &key, QString *error)
     if (dir.isEmpty())
         return {};
     const QByteArray user = QFile::encodeName(dir + QStringLiteral("/user"));
-    if (!makeOwnFolder(user)) {
-        fail(error, notOwnFolderText(user));
+    QByteArray fault;
+    if (!makeOwnFolder(user, &fault)) {
+        fail(error, notOwnFolderText(fault));
         return {};
     }
     writeProfileSettings(QFile::decodeName(user) + QStringLiteral("/registrymodifications.xcu"));
@@ -658,6 +844,13 @@ QSet<StartWait *> &runningWaits()
 }
 
 class LibreOfficeSession : public WordProcessor {
+public:
+    // How many documents opened for editing are not yet seen held by a lock.
+    int loadingEdits() const
+    {
+        return int(std::count_if(m_editing.begin(), m_editing.end(), [](const auto &e) { return !e->lockSeen; }));
+    }
+
 protected:
     bool startEditing(const QString &file, QString *error) override
     {
@@ -669,10 +862,11 @@ protected:
         // Detached, so a document being edited outlives this program.
         if (!p.startDetached(&pid))
             return fail(error, startFailedText(paths::processErrorText(p)));
-        Editing e;
-        e.pid = pid;
-        e.profileArg = profile;
-        e.started.start();
+        auto e = std::make_shared<Editing>();
+        e->pid = pid;
+        e->profileArg = profile;
+        e->started.start();
+        watchLock(file, e);
         m_editing.insert(file, e);
         // The wait ends by itself and lives until then.
         auto *wait = new StartWait(file, pid);
@@ -714,25 +908,23 @@ protected:
 
     bool heldOpen(const QString &file) const override
     {
-        const bool locked = QFileInfo::exists(lockFilePath(file));
+        const bool locked = lockHeld(file);
         auto it = m_editing.find(file);
         if (it == m_editing.end())
             return locked;
-        if (locked) {
-            it->lockSeen = true;
-            return true;
-        }
-        // Without a lock file our process counts only while it is still
-        // loading the document: after File > Close the Start Center keeps
-        // the process running with the document closed. A start that handed
-        // the document to our LibreOffice already running has ended: that
-        // one loads it.
-        const bool loading = !it->lockSeen && it->started.elapsed() < kStartupMs &&
-                             ((it->pid > 0 && ::kill(pid_t(it->pid), 0) == 0) ||
-                              !officeProcesses(it->profileArg).isEmpty());
+        Editing &e = **it;
+        e.lockSeen = e.lockSeen || locked;
+        // Without a lock that holds it our start counts only while it is
+        // still loading the document: once LibreOffice has been seen to load
+        // it, the document is closed when the lock has gone, even while
+        // LibreOffice stays for its Start Center. A start that handed the
+        // document to our LibreOffice already running has ended: that one
+        // loads it.
+        const bool loading = !e.lockSeen && e.started.elapsed() < kStartupMs &&
+                             (processRuns(pid_t(e.pid)) || !officeProcesses(e.profileArg).isEmpty());
         if (!loading)
             m_editing.erase(it);
-        return loading;
+        return locked || loading;
     }
 
 private:
@@ -754,6 +946,7 @@ private:
         if (officeProcesses(*profileArg).isEmpty())
             QFile::remove(dir + QStringLiteral("/.lock"));
         p.setProgram(program);
+        p.setProcessEnvironment(officeEnvironment());
         p.setArguments(QStringList{*profileArg, QStringLiteral("--norestore"), QStringLiteral("--nologo")} + extra +
                        QStringList{file});
         return true;
@@ -764,9 +957,41 @@ private:
         qint64 pid = 0;
         QString profileArg;
         QElapsedTimer started;
-        bool lockSeen = false; // the document's lock file was seen
+        bool lockSeen = false;    // LibreOffice was seen to have loaded the document
+        bool lockPresent = false; // a lock was seen since the start
+        QFileSystemWatcher watch;
     };
-    mutable QHash<QString, Editing> m_editing;
+    // Watches the document's lock from the start until LibreOffice has
+    // loaded the document: a LibreOffice that runs holds the lock, or a lock
+    // seen has gone (LibreOffice takes up a lock its profile left as it is,
+    // and removes it with the document). From then on the document is open
+    // while its lock holds it, whenever the program asks.
+    static void watchLock(const QString &file, const std::shared_ptr<Editing> &e)
+    {
+        const QString lock = lockFilePath(file);
+        const auto look = [lock, file, w = std::weak_ptr<Editing>(e)] {
+            const std::shared_ptr<Editing> e = w.lock();
+            if (!e || e->lockSeen)
+                return;
+            if (QFileInfo::exists(lock)) {
+                e->lockPresent = true;
+                if (!e->watch.files().contains(lock))
+                    e->watch.addPath(lock);
+                e->lockSeen = lockHeld(file);
+            } else {
+                e->lockSeen = e->lockPresent;
+            }
+            if (e->lockSeen) {
+                const QStringList watched = e->watch.files() + e->watch.directories();
+                e->watch.removePaths(watched);
+            }
+        };
+        e->watch.addPath(QFileInfo(lock).absolutePath());
+        QObject::connect(&e->watch, &QFileSystemWatcher::directoryChanged, look);
+        QObject::connect(&e->watch, &QFileSystemWatcher::fileChanged, look);
+        look();
+    }
+    mutable QHash<QString, std::shared_ptr<Editing>> m_editing;
 };
 
 } // namespace
@@ -853,7 +1078,7 @@ StartWait::StartWait(const QString &documentPath, qint64 pid) : d(std::make_uniq
     });
     d->check.setInterval(500);
     QObject::connect(&d->check, &QTimer::timeout, [this, endByItself] {
-        const bool gone = d->pid > 0 && ::kill(pid_t(d->pid), 0) != 0;
+        const bool gone = d->pid > 0 && !processRuns(pid_t(d->pid));
         if (gone || d->started.elapsed() >= kStartupMs)
             endByItself();
     });
@@ -901,11 +1126,13 @@ QString lockFilePath(const QString &documentPath)
     return info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
 }
 
-WordProcessor &wordProcessor()
+static LibreOfficeSession &libreOffice()
 {
     static LibreOfficeSession real;
-    return g_installed ? *g_installed : real;
+    return real;
 }
+
+WordProcessor &wordProcessor() { return g_installed ? *g_installed : libreOffice(); }
 
 bool convertToPdf(const QStringList &documents, const QString &outDir, QString *error)
 {
@@ -943,6 +1170,7 @@ bool convertToPdf(const QStringList &documents, const QString &outDir, QString *
     for (const QString &d : documents)
         args << absolute(d);
     QProcess p;
+    p.setProcessEnvironment(officeEnvironment());
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     if (!p.waitForStarted())
@@ -988,6 +1216,8 @@ void setPreviewResendTime(int ms) { g_resendMs = ms; }
 int previewChecks() { return g_checks; }
 
 int runningPreviews() { return int(runningPreviewRuns().size()); }
+
+int loadingEdits() { return libreOffice().loadingEdits(); }
 
 int startingPreviews()
 {

@@ -39,8 +39,10 @@ public:
     bool preview(const QString &path, QWidget *window, QString *error = nullptr,
                  std::function<void()> ended = {});
     // Whether the document is open in the word processor: its lock file lies
-    // beside it, our own process started for it is still loading it, or one
-    // of our previews still shows it.
+    // beside it and the word processor that wrote it still runs (another
+    // user's or another machine's lock counts as held), our own process
+    // started for it is still loading it, or one of our previews still
+    // shows it.
     bool isOpen(const QString &path) const;
 
     // Both openings refuse a document that a preview still shows (with
@@ -199,6 +201,9 @@ int previewChecks();
 int runningPreviews();
 // How many previews of LibreOffice wait for it to open their document.
 int startingPreviews();
+// How many documents LibreOffice was started to edit whose lock has not yet
+// been seen.
+int loadingEdits();
 
 } // namespace testing
 

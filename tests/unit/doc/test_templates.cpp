@@ -14,10 +14,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QUrl>
 #include <QThread>
 
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 using namespace qolva;
 using namespace qolva::doc;
@@ -264,6 +268,81 @@ TEST(WordProcessorSession, LockFileMeansOpen)
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.close();
     EXPECT_TRUE(wordProcessor().isOpen(doc));
+}
+
+// A lock file holds its document while the LibreOffice that wrote it runs.
+// The user's own lock on this machine holds it only while a LibreOffice of
+// the profile it names runs that started before the lock was written, or a
+// LibreOffice has the document open; another user's or another machine's
+// lock (a shared folder), or one that is no whole entry, always holds it.
+TEST(WordProcessorSession, LockHoldsWhileItsWriterRuns)
+{
+    QTemporaryDir dir;
+    const QString doc = dir.filePath(QStringLiteral("报表,1.docx"));
+    ASSERT_TRUE(QFile(doc).open(QIODevice::WriteOnly));
+    char hostBuf[256] = {};
+    ASSERT_EQ(::gethostname(hostBuf, sizeof hostBuf - 1), 0);
+    const passwd *pw = ::getpwuid(::getuid());
+    ASSERT_TRUE(pw);
+    const QString user = QString::fromLocal8Bit(pw->pw_name), host = QString::fromLocal8Bit(hostBuf);
+    const QString profileDir = dir.filePath(QStringLiteral("profile 甲"));
+    const QString profile = QUrl::fromLocalFile(profileDir).toString(QUrl::FullyEncoded);
+    const QString other = QUrl::fromLocalFile(dir.filePath(QStringLiteral("other"))).toString(QUrl::FullyEncoded);
+
+    enum Runs { None, OfProfile, OfOther, HoldingIt, OtherHoldingIt };
+    const struct {
+        const char *name;
+        QString entry;
+        Runs runs;
+        int writtenAgoS; // how long before now the lock was written
+        bool held;
+    } rows[] = {
+        {"no entry", QStringLiteral("lock"), None, 0, true},
+        {"entry cut short", QStringLiteral(",%1,%2,15.12.2026 14:13,%3").arg(user, host, profile), None, 0, true},
+        {"own, its LibreOffice ended", QStringLiteral(",%1,%2,15.12.2026 14:13,%3;").arg(user, host, profile), None, 0, false},
+        {"own, its LibreOffice runs", QStringLiteral(",%1,%2,15.12.2026 14:13,%3;").arg(user, host, profile), OfProfile, 0, true},
+        {"own, profile unencoded, its LibreOffice runs",
+         QStringLiteral(",%1,%2,15.12.2026 14:13,file://%3;").arg(user, host, profileDir), OfProfile, 0, true},
+        {"own, another profile's LibreOffice runs", QStringLiteral(",%1,%2,15.12.2026 14:13,%3;").arg(user, host, profile),
+         OfOther, 0, false},
+        {"own, another profile's LibreOffice has the document open",
+         QStringLiteral(",%1,%2,15.12.2026 14:13,%3;").arg(user, host, profile), OtherHoldingIt, 0, true},
+        {"own, full host name, ended", QStringLiteral(",%1,%2.example.org,15.12.2026 14:13,%3;").arg(user, host, profile),
+         None, 0, false},
+        {"own, escaped author, ended", QStringLiteral("A\\,B\\;C,%1,%2,15.12.2026 14:13,%3;").arg(user, host, profile),
+         None, 0, false},
+        {"own, older than the running LibreOffice of its profile",
+         QStringLiteral(",%1,%2,15.12.2026 14:13,%3;").arg(user, host, profile), OfProfile, 3600, false},
+        {"own, older than the LibreOffice of its profile that has the document open",
+         QStringLiteral(",%1,%2,15.12.2026 14:13,%3;").arg(user, host, profile), HoldingIt, 3600, true},
+        {"another user's", QStringLiteral(",someone-else,%1,15.12.2026 14:13,%2;").arg(host, profile), None, 0, true},
+        {"another machine's", QStringLiteral(",%1,elsewhere,15.12.2026 14:13,%2;").arg(user, profile), None, 0, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        // A process that runs with the profile, the document open or not.
+        QProcess office;
+        if (row.runs != None) {
+            const QString url = row.runs == OfOther || row.runs == OtherHoldingIt ? other : profile;
+            const QString script = row.runs == HoldingIt || row.runs == OtherHoldingIt ? QStringLiteral("exec 3<\"$1\"; echo ok; read x")
+                                                         : QStringLiteral("echo ok; read x");
+            office.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("-env:UserInstallation=") + url, doc});
+            ASSERT_TRUE(office.waitForReadyRead(10000));
+        }
+        QFile lock(lockFilePath(doc));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(row.entry.toUtf8());
+        lock.close();
+        if (row.writtenAgoS > 0) {
+            ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-row.writtenAgoS),
+                                         QFileDevice::FileModificationTime));
+            lock.close();
+        }
+        EXPECT_EQ(wordProcessor().isOpen(doc), row.held);
+        office.kill();
+        office.waitForFinished();
+    }
 }
 
 // Every row of the statistics documents and of the blank national form says

@@ -83,7 +83,7 @@ TEST(Database, TransactionRollsBackUnlessCommitted)
     const QString path = makeDb(dir, QStringLiteral("b.mdb"));
     Connection c(path);
     try {
-        Transaction t(c);
+        Transaction t(c, {QStringLiteral("main")});
         c.exec(QStringLiteral("INSERT INTO t VALUES ('a','b')"));
         c.exec(QStringLiteral("INSERT INTO nosuchtable VALUES (1)"));
         t.commit();
@@ -91,7 +91,7 @@ TEST(Database, TransactionRollsBackUnlessCommitted)
     }
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
     {
-        Transaction t(c);
+        Transaction t(c, {QStringLiteral("main")});
         c.exec(QStringLiteral("INSERT INTO t VALUES ('a','b')"));
         t.commit();
     }

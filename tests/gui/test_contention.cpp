@@ -4,8 +4,11 @@
 // naming the held file, and nothing written anywhere.
 #include "admin/codelibrary.h"
 #include "app/datafiles.h"
+#include "exchange/exchangeexport.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/messagebox.h"
 #include "support/historyfixtures.h"
 #include "support/testsupport.h"
 
@@ -228,6 +231,43 @@ private Q_SLOTS:
             for (auto it = r.before.constBegin(); it != r.before.constEnd(); ++it)
                 QVERIFY2(it.value() == after.value(it.key()) || workingCopy(it.key()), qPrintable(r.job + QLatin1Char(' ') + it.key()));
         }
+    }
+
+    // Another program takes the current year's write lock while the
+    // exchange export asks its question, after the marks were set, and keeps
+    // it beyond one wait: the export tells one failure naming the file,
+    // leaves the target as it was, and its marks go once the lock does.
+    void exportWhoseMarksCannotGoAtOnceTellsOneFailure()
+    {
+        Run &r = addRun(QStringLiteral("dataexport"));
+        bool taken = false;
+        ui::testing::setWhileShown([&](const ui::testing::Message &m) {
+            if (taken || !m.text.startsWith(QStringLiteral("确定要导出")))
+                return;
+            taken = true;
+            QVERIFY(startHolder(r, false));
+            // Longer than one wait, shorter than two.
+            endHolder(r, ".shell sleep 8\n");
+        });
+        const auto stop = qScopeGuard([] { ui::testing::setWhileShown({}); });
+        ui::testing::clearMessages();
+        ui::testing::setNextAnswer(ui::Answer::Yes);
+        ui::testing::setNextAnswer(ui::Answer::Yes);
+        ui::testing::queueFileName(r.target);
+        bool incomplete = false;
+        exchange::runExchangeExport(currentYearDbPath(), exchange::ExportCommand::Menu,
+                                    {{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
+                                    false, incomplete);
+        QVERIFY(taken);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QStringList told;
+        for (const ui::testing::Message &m : ui::testing::messages())
+            told << m.text;
+        QCOMPARE(told.filter(QStringLiteral("正被其他程序使用")).size(), 1);
+        QVERIFY(told.last().contains(QDir::toNativeSeparators(currentYearDbPath())));
+        QVERIFY2(told.filter(QStringLiteral("完成")).isEmpty(), qPrintable(told.join(QLatin1Char('\n'))));
+        QCOMPARE(test::fileBytes(r.target), QByteArray("the file the export replaces"));
+        QCOMPARE(contentOf(r.folder->root()), r.before);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "admin/codelibrary.h"
 #include "app/datafiles.h"
 #include "exchange/exchangeexport.h"
+#include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
@@ -89,13 +90,11 @@ void endHolder(Run &r, const QByteArray &first = {})
     r.holder->closeWriteChannel();
 }
 
+// What the job told: the messages it showed, and the failure it ended with.
 QStringList toldLines(Run &r)
 {
-    QStringList out;
     const QString all = QString::fromUtf8(r.process->readAllStandardOutput() + r.process->readAllStandardError());
-    for (const QString &line : all.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        out << line;
-    return out;
+    return all.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -211,7 +210,7 @@ private Q_SLOTS:
                 continue;
             }
             // One message, naming the held file; nothing reported done.
-            QVERIFY2(held.size() == 1 && held.first().contains(QDir::toNativeSeparators(r.held)), qPrintable(why));
+            QVERIFY2(held.size() == 1 && held.first().contains(db::heldText(r.held)), qPrintable(why));
             QVERIFY2(told.filter(QStringLiteral("完成")).isEmpty(), qPrintable(why));
             // Nothing written: every database holds what it held, no mark
             // left, no file changed, made or left beside another; but the
@@ -264,7 +263,7 @@ private Q_SLOTS:
         for (const ui::testing::Message &m : ui::testing::messages())
             told << m.text;
         QCOMPARE(told.filter(QStringLiteral("正被其他程序使用")).size(), 1);
-        QVERIFY(told.last().contains(QDir::toNativeSeparators(currentYearDbPath())));
+        QVERIFY(told.last().contains(db::heldText(currentYearDbPath())));
         QVERIFY2(told.filter(QStringLiteral("完成")).isEmpty(), qPrintable(told.join(QLatin1Char('\n'))));
         QCOMPARE(test::fileBytes(r.target), QByteArray("the file the export replaces"));
         QCOMPARE(contentOf(r.folder->root()), r.before);

@@ -692,6 +692,12 @@ DbError Connection::failure(const QSqlError &e, const QString &file)
 {
     if (!m_refusal.isEmpty())
         return DbError(std::exchange(m_refusal, QString()));
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    // Another program that kept its lock beyond the wait is told as at the
+    // open of a file it holds.
+    if (!file.isEmpty() && ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+        return DbError(heldText(file));
     if (!file.isEmpty())
         return DbError(QStringLiteral("数据库文件“%1”操作失败：%2").arg(QDir::toNativeSeparators(file), describe(e)),
                        isFull(e));

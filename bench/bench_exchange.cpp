@@ -123,7 +123,7 @@ static void BM_Export(benchmark::State &state)
         }
         exchange::writeExchangeFile(src, QStringLiteral("DC_BJ<>0"), {}, file(QStringLiteral("out.mdb")));
         db::Connection conn(src);
-        db::Transaction t(conn);
+        db::Transaction t(conn, {QStringLiteral("main")});
         exchange::clearAllExportMarks(conn);
         t.commit();
     }

@@ -98,7 +98,7 @@ void prepare(int n)
     bench::generateProjects(history, n, {}, n);
     {
         db::Connection c(history);
-        db::Transaction tx(c);
+        db::Transaction tx(c, {QStringLiteral("main")});
         for (const QString &t : schema::projectTables())
             c.exec(QStringLiteral("UPDATE %1 SET DJ_RQ = CAST(2010 + rowid % 10 AS TEXT)").arg(t));
         tx.commit();

@@ -53,7 +53,7 @@ void generateProjects(const QString &dbPath, int n, ProjectShape shape, int firs
 {
     db::Connection c(dbPath);
     c.tryExec(QStringLiteral("PRAGMA synchronous=OFF"));
-    db::Transaction t(c);
+    db::Transaction t(c, {QStringLiteral("main")});
     const QString mainSql = insertSql(QStringLiteral("JCSJB"),
         {QStringLiteral("XH_CGDJH"), QStringLiteral("DJ_RQ"), QStringLiteral("MC_XMZ"), QStringLiteral("MC_DW"),
          QStringLiteral("DWS"), QStringLiteral("RYS"), QStringLiteral("ZG_BM"), QStringLiteral("CG_LX"),
@@ -117,7 +117,7 @@ void generateSmallProjects(const QString &dbPath, int n)
 {
     db::Connection c(dbPath);
     c.tryExec(QStringLiteral("PRAGMA synchronous=OFF"));
-    db::Transaction t(c);
+    db::Transaction t(c, {QStringLiteral("main")});
     QList<QVariantList> rows;
     rows.reserve(n);
     for (int k = 0; k < n; ++k)

@@ -63,13 +63,17 @@ void CodeFileSet::addCodeTableFiles(const TableNeeds &needs)
         }
         m_own << f;
         m_all << f;
+        m_written << f.alias;
     }
 }
 
-void CodeFileSet::addFile(const QString &path, const QString &alias, const TableNeeds &needs, db::OpenFlags flags)
+void CodeFileSet::addFile(const QString &path, const QString &alias, const TableNeeds &needs, Use use,
+                          db::OpenFlags flags)
 {
     requireTables(path, needs, flags);
     m_all << SetFile{path, alias};
+    if (use == Use::Written)
+        m_written << alias;
 }
 
 void CodeFileSet::begin()
@@ -88,7 +92,7 @@ void CodeFileSet::begin()
             throw db::DbError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(shown(f.path), e.message()));
         }
     }
-    m_tx = std::make_unique<db::Transaction>(*m_conn);
+    m_tx = std::make_unique<db::Transaction>(*m_conn, m_written);
 }
 
 QSqlQuery CodeFileSet::exec(const SetFile &file, const QString &sql, const QVariantList &binds)

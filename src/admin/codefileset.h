@@ -40,8 +40,10 @@ public:
     // reads); the others must pass the check.
     void addCodeTableFiles(const TableNeeds &needs);
     // A further file that must pass the check (a sibling program's file, or
-    // a file from outside that is only read).
-    void addFile(const QString &path, const QString &alias, const TableNeeds &needs,
+    // a file from outside that is only read); use says whether the change
+    // writes it.
+    enum class Use { Read, Written };
+    void addFile(const QString &path, const QString &alias, const TableNeeds &needs, Use use,
                  db::OpenFlags flags = db::OpenFlags::Outside);
 
     // The code-table files taken, current year first.
@@ -59,6 +61,7 @@ public:
 private:
     QList<SetFile> m_own;
     QList<SetFile> m_all;
+    QStringList m_written; // the aliases of the files the change writes
     std::unique_ptr<db::Connection> m_conn;
     std::unique_ptr<db::Transaction> m_tx;
 };

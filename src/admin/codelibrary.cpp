@@ -82,7 +82,7 @@ void writeCodeLibrary(const QString &target)
         db::Connection lib(tmp);
         lib.attach(source, QStringLiteral("src"));
         {
-            db::Transaction tx(lib);
+            db::Transaction tx(lib, {QStringLiteral("main")});
             for (int n = 1; n <= 14; ++n) {
                 lib.exec(QStringLiteral("DELETE FROM main.%1").arg(libraryTable(n)));
                 lib.exec(copyRowsSql(n, QStringLiteral("src"), QStringLiteral("main")));
@@ -122,7 +122,7 @@ void importCodeLibrary(const QString &path)
 {
     CodeFileSet set;
     set.addCodeTableFiles(codeTableNeeds());
-    set.addFile(path, QStringLiteral("lib"), libraryNeeds());
+    set.addFile(path, QStringLiteral("lib"), libraryNeeds(), CodeFileSet::Use::Read);
     set.begin();
     for (int n = 1; n <= 14; ++n) {
         for (const SetFile &f : set.codeTableFiles()) {

@@ -55,9 +55,9 @@ void addDepartmentSiblings(CodeFileSet &set, bool projects)
     const TableNeeds codes{{kDeptCodeTable, {QStringLiteral("code_name"), QStringLiteral("code_mean"), QStringLiteral("Code_Comment")}}};
     const TableNeeds needs{{kSiblingProjects, {QStringLiteral("ZG_BM"), QStringLiteral("ZG_BMMC")}}};
     for (bool noldri : installedSiblings()) {
-        set.addFile(siblingCodeDbPath(noldri), codeAlias(noldri), codes);
+        set.addFile(siblingCodeDbPath(noldri), codeAlias(noldri), codes, CodeFileSet::Use::Written);
         if (projects)
-            set.addFile(siblingProjectDbPath(noldri), projectAlias(noldri), needs);
+            set.addFile(siblingProjectDbPath(noldri), projectAlias(noldri), needs, CodeFileSet::Use::Written);
     }
 }
 

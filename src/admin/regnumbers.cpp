@@ -115,7 +115,7 @@ int markProjects(const QString &dbPath, const QList<qint64> &rowIds)
     if (rowIds.isEmpty())
         return 0;
     db::Connection c(dbPath);
-    db::Transaction t(c);
+    db::Transaction t(c, {QStringLiteral("main")});
     // Marks left by a run that never finished are not this run's choice.
     c.exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 0 WHERE DC_BJ <> 0"));
     for (qint64 id : rowIds)
@@ -143,7 +143,7 @@ QStringList issueNumbers(const QString &dbPath, IssueScope scope, const QString 
 {
     const QString prefix = gRegNoPrefix.trimmed();
     db::Connection c(dbPath);
-    db::Transaction t(c);
+    db::Transaction t(c, {QStringLiteral("main")});
     QList<qint64> ids;
     {
         QSqlQuery q = scope == IssueScope::Marked

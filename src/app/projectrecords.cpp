@@ -46,7 +46,7 @@ int countMainRecords(const QString &dbPath, const ProjectKey &key)
 void deleteProjects(const QString &dbPath, const QList<ProjectKey> &keys)
 {
     db::Connection conn(dbPath);
-    db::Transaction tx(conn);
+    db::Transaction tx(conn, {QStringLiteral("main")});
     for (const ProjectKey &key : keys)
         deleteFromTables(conn, schema::projectTables(), key);
     tx.commit();
@@ -56,7 +56,7 @@ void deleteMainRecord(const QString &dbPath, qint64 rowId, const ProjectKey &key
 {
     const QString main = QStringLiteral("JCSJB");
     db::Connection conn(dbPath);
-    db::Transaction tx(conn);
+    db::Transaction tx(conn, {QStringLiteral("main")});
     deleteStep(conn, main, QStringLiteral("DELETE FROM JCSJB WHERE rowid = ? AND %1").arg(keyCondition(main)),
                {rowId, key.name, key.unit}, key);
     const int left = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM JCSJB WHERE %1").arg(keyCondition(main)),

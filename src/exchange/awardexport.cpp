@@ -603,7 +603,11 @@ void exportMarked(db::Connection &c, AwardExportResult &result, const ProgressTe
     };
     try {
         RowWriter w(c, year);
-        db::Transaction t(c);
+        // The projects' marks and the databases of the award programs they go to.
+        QStringList writes{QStringLiteral("main")};
+        for (const Project &p : projects)
+            writes << alias(p.target());
+        db::Transaction t(c, writes);
         writeRows(w, projects, persons, units, result, progress);
         const JobRecord record(kPlacedRecord, placedRecord(projects));
         placeDocuments(staged, placed);
@@ -673,7 +677,7 @@ AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &
         MarksCleared marksCleared(c);
         {
             // The export takes exactly the highlighted projects.
-            db::Transaction t(c);
+            db::Transaction t(c, {QStringLiteral("main")});
             c.exec(QStringLiteral("UPDATE main.JCSJB SET DC_BJ = 0 WHERE DC_BJ <> 0"));
             for (const project_form::ProjectKey &k : highlighted)
                 c.exec(QStringLiteral("UPDATE main.JCSJB SET DC_BJ = 1 WHERE MC_XMZ = ? AND MC_DW = ?"), {k.name, k.unit});

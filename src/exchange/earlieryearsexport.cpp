@@ -39,7 +39,7 @@ void clearMarks(db::Connection &conn)
 void clearExportMarks(const QString &historyDb)
 {
     db::Connection conn(historyDb);
-    db::Transaction t(conn);
+    db::Transaction t(conn, {QStringLiteral("main")});
     clearMarks(conn);
     t.commit();
 }
@@ -54,7 +54,7 @@ void exportEarlierYearProjects(const QString &historyDb, const QList<ProjectYear
         db::Connection conn(historyDb);
         conn.attach(tmp, QStringLiteral("dc"));
         {
-            db::Transaction t(conn);
+            db::Transaction t(conn, {QStringLiteral("main"), QStringLiteral("dc")});
             for (const ProjectYearKey &p : projects) {
                 const QVariantList key{p.name, p.unit, p.year};
                 conn.exec(QStringLiteral("UPDATE main.JCSJB SET DC_BJ=1 WHERE MC_XMZ=? AND MC_DW=? AND IFNULL(DJ_RQ,'')=?"), key);

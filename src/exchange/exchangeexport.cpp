@@ -37,7 +37,7 @@ QStringList exchangeColumns(const QString &table)
 }
 
 void writeExchangeFile(const QString &sourceDb, const QString &condition, const QVariantList &binds,
-                       const QString &target)
+                       const QString &target, const std::function<void()> &beforeReplace)
 {
     db::replaceWholeFile(target, [&](const QString &tmp) {
         db::copyFileBytes(blankExchangeDbPath(), tmp);
@@ -46,7 +46,7 @@ void writeExchangeFile(const QString &sourceDb, const QString &condition, const 
         if (g_writeHook)
             g_writeHook(conn);
         {
-            db::Transaction t(conn);
+            db::Transaction t(conn, {QStringLiteral("dc")});
             for (const QString &table : schema::projectTables()) {
                 const QString cols = exchangeColumns(table).join(QLatin1Char(','));
                 conn.exec(QStringLiteral("INSERT INTO dc.%1 (%2) SELECT %2 FROM main.%1 WHERE %3 ORDER BY rowid")
@@ -56,6 +56,8 @@ void writeExchangeFile(const QString &sourceDb, const QString &condition, const 
             t.commit();
         }
         conn.detach(QStringLiteral("dc"));
+        if (beforeReplace)
+            beforeReplace();
     });
 }
 
@@ -70,7 +72,7 @@ namespace {
 // while the main table is not (see clearLeftoverMarks).
 void clearAllExportMarksAtOnce(db::Connection &conn)
 {
-    db::Transaction t(conn);
+    db::Transaction t(conn, {QStringLiteral("main")});
     clearAllExportMarks(conn);
     t.commit();
 }
@@ -84,7 +86,7 @@ void clearLeftoverMarks(const QString &currentDb)
 
 int markForExport(db::Connection &conn, const QList<ProjectKey> &keys, bool all)
 {
-    db::Transaction t(conn);
+    db::Transaction t(conn, {QStringLiteral("main")});
     clearAllExportMarks(conn);
     int count = int(keys.size());
     if (all) {
@@ -114,22 +116,37 @@ void reportExportFailure(const std::exception &e, const QString &diskFullText)
 
 namespace {
 
-// Asks for the target and writes the marked rows into it.
-void Desfile(const QString &currentDb, QWidget *parent)
+// How the writing of the target ended.
+struct Written {
+    bool marksCleared = false; // the marks went with it
+    bool failureTold = false;  // its failure was shown
+};
+
+// Asks for the target and writes the marked rows into it. The marks go
+// before the new file takes the target's place: the export is done, and
+// told so, only when nothing of it is left; when they cannot go, the
+// target stays as it was.
+Written Desfile(const QString &currentDb, QWidget *parent)
 {
+    Written out;
     gFileName = chooseExportTarget(exchangeFileDialog(), parent);
     if (gFileName.isEmpty())
-        return;
+        return out;
     try {
         {
             const TargetInWriting writing(gFileName);
-            writeExchangeFile(currentDb, QStringLiteral("DC_BJ<>0"), {}, gFileName);
+            writeExchangeFile(currentDb, QStringLiteral("DC_BJ<>0"), {}, gFileName, [&] {
+                clearLeftoverMarks(currentDb);
+                out.marksCleared = true;
+            });
         }
         ui::info(QStringLiteral("导出完成！    "));
     } catch (const std::exception &e) {
         reportExportFailure(e, QStringLiteral("磁盘空间不足，请检查    "));
+        out.failureTold = true;
     }
     gFileName.clear();
+    return out;
 }
 
 } // namespace
@@ -138,10 +155,17 @@ void runExchangeExport(const QString &currentDb, ExportCommand command, const QL
                        bool selectAll, bool &incomplete, QWidget *parent)
 {
     incomplete = false;
+    // The export's one outcome is told once: a failure to clear the marks
+    // after another failure was told leaves them to the next start.
+    bool told = false;
     try {
         db::Connection conn(currentDb);
+        bool marked = false;
+        Written written;
         try {
+            // One transaction: when it fails, nothing is marked.
             const int count = markForExport(conn, highlighted, selectAll);
+            marked = count > 0;
             if (count == 0) {
                 ui::info(QStringLiteral("选中的项目数为零，请选中要导出的项目后再执行此操作"));
             } else {
@@ -158,16 +182,19 @@ void runExchangeExport(const QString &currentDb, ExportCommand command, const QL
                     if (ui::msgBox(text, QStringLiteral("导出项目"), ui::Icon::None, ui::Buttons::YesNo,
                                    popup ? ui::Answer::Yes : ui::Answer::No, parent)
                         == ui::Answer::Yes)
-                        Desfile(currentDb, parent);
+                        written = Desfile(currentDb, parent);
                 }
             }
-        } catch (const db::DbError &) {
-            clearAllExportMarksAtOnce(conn);
-            throw;
+        } catch (const db::DbError &e) {
+            ui::error(e.message());
+            told = true;
         }
-        clearAllExportMarksAtOnce(conn);
+        told = told || written.failureTold;
+        if (marked && !written.marksCleared)
+            clearAllExportMarksAtOnce(conn);
     } catch (const db::DbError &e) {
-        ui::error(e.message());
+        if (!told)
+            ui::error(e.message());
     }
 }
 

@@ -31,11 +31,12 @@ QStringList exchangeColumns(const QString &table);
 // Writes a copy of the blank exchange file to target holding, for each of
 // the seven project tables, the rows of sourceDb that satisfy condition (a
 // fixed SQL condition with '?' placeholders for binds, applied to each
-// table). One transaction; the target is replaced only when everything
-// succeeded. Throws DbError (diskFull() on a full disk); the target is then
-// unchanged.
+// table). One transaction; beforeReplace, when given, runs once it is
+// committed, before the new file takes the target's place; the target is
+// replaced only when everything succeeded. Throws DbError (diskFull() on a
+// full disk); the target is then unchanged.
 void writeExchangeFile(const QString &sourceDb, const QString &condition, const QVariantList &binds,
-                       const QString &target);
+                       const QString &target, const std::function<void()> &beforeReplace = {});
 
 // Clears every DC_BJ mark of the seven project tables.
 void clearAllExportMarks(db::Connection &conn);

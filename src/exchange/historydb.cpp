@@ -80,7 +80,7 @@ void archiveYear(const QString &currentDb, const QString &historyDb, const QStri
     db::Connection conn(currentDb);
     step(QStringLiteral("打开历年数据库“%1”").arg(history), [&] { conn.attach(historyDb, kOther); });
     {
-        db::Transaction tx(conn);
+        db::Transaction tx(conn, {QStringLiteral("main"), kOther});
         const QStringList &tables = schema::projectTables();
         if (replace) {
             for (const QString &t : tables)
@@ -142,7 +142,7 @@ void loadYear(const QString &stagingDb, const QString &historyDb, const QString 
     step(QStringLiteral("打开文件“%1”").arg(QDir::toNativeSeparators(stagingDb)),
          [&] { conn.attach(stagingDb, kOther); });
     {
-        db::Transaction tx(conn);
+        db::Transaction tx(conn, {QStringLiteral("main")});
         const QStringList &tables = schema::projectTables();
         if (replace) {
             for (const QString &t : tables)
@@ -165,7 +165,7 @@ void loadYear(const QString &stagingDb, const QString &historyDb, const QString 
 void clearYear(const QString &historyDb, const QString &year)
 {
     db::Connection conn(historyDb);
-    db::Transaction tx(conn);
+    db::Transaction tx(conn, {QStringLiteral("main")});
     for (const QString &t : schema::projectTables())
         step(QStringLiteral("删除数据表 %1 中%2年的数据").arg(t, year),
              [&] { conn.exec(QStringLiteral("DELETE FROM %1 WHERE DJ_RQ = ?").arg(t), {year}); });

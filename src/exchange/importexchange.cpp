@@ -136,7 +136,7 @@ void appendImport(const QString &currentDb, const QString &staging)
     db::Connection conn(currentDb);
     attachStaged(conn, staging);
     {
-        db::Transaction t(conn);
+        db::Transaction t(conn, {QStringLiteral("main")});
         for (const QString &table : schema::projectTables())
             copyIncoming(conn, table, QStringLiteral("1"));
         t.commit();
@@ -153,7 +153,7 @@ void replaceImport(const QString &currentDb, const QString &staging, const QList
     conn.exec(QStringLiteral("CREATE TEMP TABLE import_choice (name TEXT COLLATE NOCASE, unit TEXT COLLATE NOCASE, "
                              "overwrite INTEGER NOT NULL, PRIMARY KEY (name, unit))"));
     {
-        db::Transaction t(conn);
+        db::Transaction t(conn, {QStringLiteral("main")});
         QList<QVariantList> rows;
         for (const ReplaceChoice &c : choices)
             rows.append({c.name, c.unit, c.replace ? 1 : 0});
@@ -192,7 +192,7 @@ void importYear(const QString &currentDb, const QString &blankDb, const QString 
         db::Connection conn(tmp);
         attachStaged(conn, staging);
         {
-            db::Transaction t(conn);
+            db::Transaction t(conn, {QStringLiteral("main")});
             for (const QString &table : schema::projectTables())
                 copyIncoming(conn, table, QStringLiteral("s.DJ_RQ=?"), {year});
             t.commit();

@@ -320,7 +320,7 @@ void frm_zhu::Form_Load()
         }
         if (!left.isEmpty()) {
             db::Connection conn(GetConnString());
-            db::Transaction drop(conn);
+            db::Transaction drop(conn, {QStringLiteral("main")});
             for (const QString &t : left)
                 conn.tryExec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(t));
             drop.commit();

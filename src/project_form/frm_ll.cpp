@@ -122,7 +122,7 @@ bool updateBrowsedRecord(const QString &dbPath, const ProjectKey &storedKey, con
     binds << storedKey.name << storedKey.unit;
 
     db::Connection c(dbPath);
-    db::Transaction t(c);
+    db::Transaction t(c, {QStringLiteral("main")});
     QSqlQuery q = c.exec(QStringLiteral("UPDATE JCSJB SET %1 WHERE MC_XMZ=? AND MC_DW=?")
                              .arg(assignments.join(QLatin1Char(','))),
                          binds);

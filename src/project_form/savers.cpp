@@ -185,7 +185,7 @@ SaveReport saveFromEntry(EntrySaveState &state, const ProjectRecord &record, con
         record.summary ? *record.summary : (state.savedOnce ? QByteArray() : blankSummaryBytes(places.blankSummary));
 
     db::Connection c(places.database);
-    db::Transaction t(c);
+    db::Transaction t(c, {QStringLiteral("main")});
     if (!state.savedOnce)
         insertMainRecord(c, record, kCurrentYearTag);
     else if (!updateMainRecord(c, record, state.saved, kCurrentYearTag))
@@ -227,7 +227,7 @@ SaveReport saveFromEdit(const ProjectKey &storedKey, const QString &lastNumber, 
     const DetailKind kind = detailKindForEdit(record.type());
 
     db::Connection c(places.database);
-    db::Transaction t(c);
+    db::Transaction t(c, {QStringLiteral("main")});
     if (!updateMainRecord(c, stored, storedKey, std::nullopt))
         throw db::DbError(kProjectMissingText);
     if (keyChanged)
@@ -265,7 +265,7 @@ SaveReport saveCopy(const QString &lastNumber, const ProjectRecord &record, cons
     const QByteArray summary = record.summary ? *record.summary : blankSummaryBytes(places.blankSummary);
 
     db::Connection c(places.database);
-    db::Transaction t(c);
+    db::Transaction t(c, {QStringLiteral("main")});
     insertMainRecord(c, copy, year);
     setReRegistration(c, key, *again);
     writeDetailAndLists(c, copy, detailKindForEdit(record.type()));

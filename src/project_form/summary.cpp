@@ -232,7 +232,7 @@ bool StoreSummaryFile(const QString &name, const QString &unit, const QString &p
     const QByteArray document = readSummaryDocument(path);
     const bool byYear = historyIsCurrent();
     db::Connection c(GetConnString());
-    db::Transaction t(c);
+    db::Transaction t(c, {QStringLiteral("main")});
     c.exec(QStringLiteral("DELETE FROM XMJJ WHERE ") + keyCondition(byYear), keyValues(name, unit, byYear));
     c.exec(QStringLiteral("INSERT INTO XMJJ (MC_XMZ,MC_DW,DJ_RQ,JS_SM) VALUES (?,?,?,?)"),
            {nonNull(trimBlanks(name)), nonNull(trimBlanks(unit)), nonNull(trimBlanks(gEditYear)), document});

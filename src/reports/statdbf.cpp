@@ -75,7 +75,7 @@ std::vector<StatRow> nationalStatisticsRows(db::Connection &conn)
 {
     std::vector<StatRow> rows;
     for (auto build : {&BuildNationalTable1, &BuildNationalTable2}) {
-        db::Transaction t(conn);   // never committed: the scratch table goes with the rollback
+        db::Transaction t(conn, {QStringLiteral("main")});   // never committed: the scratch table goes with the rollback
         build(conn);
         for (StatRow &r : readFormRows(conn))
             rows.push_back(std::move(r));

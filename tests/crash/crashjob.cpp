@@ -7,7 +7,9 @@
 // statfile, award, archive, save (the edit
 // window's save of the first stored project of the current year, with a
 // changed contact and a new summary as large as the stored one) or import
-// (the exchange file TARGET appended to the current year); POINT is one of
+// (the exchange file TARGET appended to the current year), loadyear (the
+// year 2018 of the file TARGET loaded into the history database) or
+// codeimport (the code library TARGET imported); POINT is one of
 // the points of db::testing::setPointHook ("commit", "committed",
 // "rollback", "rename", "document"), or
 //   "unlink": before SQLite deletes a file, as it does at each step of a
@@ -20,10 +22,12 @@
 //   "pageone:<file name>": such a write of the file's page 1;
 //   "message": while a message box of the job is up;
 // the process is killed at the N-th time it reaches POINT, after printing
-// "CRASH". A job that never reaches it exits with 3. With
+// "CRASH". A job that never reaches it exits with 3, after printing each
+// message it showed on a line of its own after "MESSAGE:". With
 // QOLVA_CRASHJOB_UNCHECKED=1 in its environment the job leaves out the check
 // of the program's own files, as a run whose files were damaged after it
 // checked them.
+#include "admin/codelibrary.h"
 #include "admin/regnumbers.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
@@ -252,57 +256,66 @@ int main(int argc, char **argv)
         }
     });
 
-    try {
-        if (job == QLatin1String("export")) {
-            // As the earlier-years window runs it, its target recorded.
-            const exchange::TargetInWriting writing(target);
-            exportEarlierYearProjects(historyDbPath(),
-                                      {{QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("2019")}}, target);
-        } else if (job == QLatin1String("dataexport")) {
-            scriptMessages();
-            ui::testing::setDialogsScripted(true);
-            ui::testing::setNextAnswer(ui::Answer::Yes); // the export
-            ui::testing::setNextAnswer(ui::Answer::Yes); // overwriting the target
-            ui::testing::queueFileName(target);
-            bool incomplete = false;
-            exchange::runExchangeExport(currentYearDbPath(), exchange::ExportCommand::Menu,
-                                        {{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
-                                        false, incomplete);
-            if (incomplete)
-                return 5;
-        } else if (job == QLatin1String("delete")) {
-            deleteProjects(currentYearDbPath(), {{QStringLiteral("P1"), QStringLiteral("U")}});
-        } else if (job == QLatin1String("number")) {
-            admin::gRegNoPrefix = QStringLiteral("2020ABC");
-            db::Connection c(currentYearDbPath());
-            const qint64 id = c.scalar(QStringLiteral("SELECT rowid FROM JCSJB WHERE MC_XMZ='P1'")).toLongLong();
-            admin::markProjects(currentYearDbPath(), {id});
-            admin::issueNumbers(currentYearDbPath(), admin::IssueScope::Marked, QString(), 1);
-        } else if (job == QLatin1String("statfile")) {
-            std::vector<reports::StatRow> rows;
-            {
+    const int code = [&] {
+        try {
+            if (job == QLatin1String("export")) {
+                // As the earlier-years window runs it, its target recorded.
+                const exchange::TargetInWriting writing(target);
+                exportEarlierYearProjects(historyDbPath(),
+                                          {{QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("2019")}}, target);
+            } else if (job == QLatin1String("dataexport")) {
+                scriptMessages();
+                ui::testing::setDialogsScripted(true);
+                ui::testing::setNextAnswer(ui::Answer::Yes); // the export
+                ui::testing::setNextAnswer(ui::Answer::Yes); // overwriting the target
+                ui::testing::queueFileName(target);
+                bool incomplete = false;
+                exchange::runExchangeExport(currentYearDbPath(), exchange::ExportCommand::Menu,
+                                            {{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
+                                            false, incomplete);
+                if (incomplete)
+                    return 5;
+            } else if (job == QLatin1String("delete")) {
+                deleteProjects(currentYearDbPath(), {{QStringLiteral("P1"), QStringLiteral("U")}});
+            } else if (job == QLatin1String("number")) {
+                admin::gRegNoPrefix = QStringLiteral("2020ABC");
                 db::Connection c(currentYearDbPath());
-                rows = reports::nationalStatisticsRows(c);
+                const qint64 id = c.scalar(QStringLiteral("SELECT rowid FROM JCSJB WHERE MC_XMZ='P1'")).toLongLong();
+                admin::markProjects(currentYearDbPath(), {id});
+                admin::issueNumbers(currentYearDbPath(), admin::IssueScope::Marked, QString(), 1);
+            } else if (job == QLatin1String("statfile")) {
+                std::vector<reports::StatRow> rows;
+                {
+                    db::Connection c(currentYearDbPath());
+                    rows = reports::nationalStatisticsRows(c);
+                }
+                reports::writeStatisticsDbf(target, rows);
+            } else if (job == QLatin1String("archive")) {
+                exchange::archiveYear(currentYearDbPath(), historyDbPath(), QStringLiteral("2022"), false);
+            } else if (job == QLatin1String("save")) {
+                ui::testing::setScripted(true);
+                saveFirstProject();
+            } else if (job == QLatin1String("import")) {
+                ui::testing::setScripted(true);
+                importExchangeFile(target);
+            } else if (job == QLatin1String("award")) {
+                scriptMessages();
+                exchange::exportToAwardDatabases({{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
+                                                 [](const QString &) {});
+            } else if (job == QLatin1String("loadyear")) {
+                exchange::loadYear(target, historyDbPath(), QStringLiteral("2018"), false);
+            } else if (job == QLatin1String("codeimport")) {
+                admin::importCodeLibrary(target);
+            } else {
+                return 2;
             }
-            reports::writeStatisticsDbf(target, rows);
-        } else if (job == QLatin1String("archive")) {
-            exchange::archiveYear(currentYearDbPath(), historyDbPath(), QStringLiteral("2022"), false);
-        } else if (job == QLatin1String("save")) {
-            ui::testing::setScripted(true);
-            saveFirstProject();
-        } else if (job == QLatin1String("import")) {
-            ui::testing::setScripted(true);
-            importExchangeFile(target);
-        } else if (job == QLatin1String("award")) {
-            scriptMessages();
-            exchange::exportToAwardDatabases({{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
-                                             [](const QString &) {});
-        } else {
-            return 2;
+        } catch (const db::DbError &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 4;
         }
-    } catch (const db::DbError &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 4;
-    }
-    return 3;
+        return 3;
+    }();
+    for (const ui::testing::Message &m : ui::testing::messages())
+        std::printf("MESSAGE:%s\n", m.text.toUtf8().constData());
+    return code;
 }

@@ -136,7 +136,7 @@ QByteArray journalOfAWrite(const QString &dbPath)
 {
     db::Connection c(dbPath);
     c.exec(QStringLiteral("PRAGMA cache_size=2"));
-    db::Transaction t(c);
+    db::Transaction t(c, {QStringLiteral("main")});
     for (int i = 0; i < 40; ++i)
         c.exec(QStringLiteral("INSERT INTO XMJJ (MC_XMZ, MC_DW, JS_SM) VALUES ('写入', '中断', ?)"), {QByteArray(3000, 'j')});
     c.exec(QStringLiteral("DELETE FROM JCSJB"));

@@ -353,8 +353,9 @@ private Q_SLOTS:
         QTest::newRow("export: the write in its commit") << data << QByteArray("dbwrite:.o'u%t_\\.mdb.new") << 1 << false;
         QTest::newRow("export: the write committed") << data << QByteArray("committed") << 2 << false;
         QTest::newRow("export: the new file before its rename") << data << QByteArray("rename") << 1 << false;
+        // The marks go before the new file takes the target's place.
+        QTest::newRow("export: the marks' clearing") << data << QByteArray("commit") << 3 << false;
         QTest::newRow("export: the notice of the end up") << data << QByteArray("message") << 3 << true;
-        QTest::newRow("export: the marks' clearing") << data << QByteArray("commit") << 3 << true;
         const QString award = QStringLiteral("award");
         QTest::newRow("award: marks committed") << award << QByteArray("committed") << 1 << false;
         QTest::newRow("award: first summary copy before its rename") << award << QByteArray("rename") << 1 << false;

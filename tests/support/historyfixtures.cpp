@@ -23,7 +23,7 @@ void addFullProject(const QString &dbPath, const QString &name, const QString &u
                     bool basicTheory)
 {
     db::Connection c(dbPath);
-    db::Transaction tx(c);
+    db::Transaction tx(c, {QStringLiteral("main")});
     const QString type = basicTheory ? QStringLiteral("基础理论") : QStringLiteral("应用技术");
     c.exec(QStringLiteral("INSERT INTO JCSJB (MC_XMZ, MC_DW, CG_LX, DJ_RQ, XZ_DW, DZ_DW, LXR_DW, DH_DW, RYS, DWS, CG_MJ, "
                           "RW_LY, CG_SP, YY_QK, YY_FW, ZR_FW, ZG_BM, XM_ZTZ) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),

@@ -8,7 +8,9 @@
 #include <QSet>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
@@ -21,6 +23,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -386,6 +389,12 @@ void checkOwnFile(Connection &c, const QString &path, const QString &schema, boo
     g_checkedFiles.insert(key);
 }
 
+// A schema's name as an SQL identifier.
+QString quotedName(const QString &schema)
+{
+    return QLatin1Char('"') + QString(schema).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 QString describe(const QSqlError &e)
 {
     bool ok = false;
@@ -484,6 +493,24 @@ QString failureReason(int code)
     }
 }
 
+// How long a connection waits for another program's write lock.
+constexpr int kBusyTimeoutMs = 5000;
+
+// Another program that writes the file keeps its journal beside it until it
+// commits: the open waits for that, as a statement waits for a write lock,
+// before what lies beside the file is judged.
+static void waitWhileWritten(const QString &path)
+{
+    if (!QFileInfo::exists(path + QStringLiteral("-journal")))
+        return;
+    const QDeadlineTimer deadline(kBusyTimeoutMs);
+    unsigned long pause = 1;
+    while (heldByAnotherProgram(path) && !deadline.hasExpired()) {
+        QThread::msleep(pause);
+        pause = std::min(pause * 2, 50UL);
+    }
+}
+
 // What an open of a file learnt before SQLite read it.
 struct Opening {
     // What was done with a journal or write-ahead log that lay beside an own
@@ -515,8 +542,11 @@ static Opening checkOpenable(const QString &path, bool own)
     if (!own)
         return o;
     o.readOnly = isReadOnlyFile(path);
-    if (!openHere(path))
+    if (!openHere(path)) {
+        if (!o.readOnly)
+            waitWhileWritten(path);
         o.notice = settleCompanions(path);
+    }
     return o;
 }
 
@@ -528,7 +558,7 @@ Connection::Connection(const QString &path, OpenFlags flags)
     const QString &note = opening.notice;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(opening.readOnly ? readOnlyUri(path) : path);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
     // The program's own files are opened for writing, unless they may not
     // be changed: a read-only connection cannot roll back the journal that a
     // crash left behind, and every later step on the file would fail.
@@ -663,6 +693,12 @@ DbError Connection::failure(const QSqlError &e, const QString &file)
 {
     if (!m_refusal.isEmpty())
         return DbError(std::exchange(m_refusal, QString()));
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    // Another program that kept its lock beyond the wait is told as at the
+    // open of a file it holds.
+    if (!file.isEmpty() && ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+        return DbError(heldText(file));
     if (!file.isEmpty())
         return DbError(QStringLiteral("数据库文件“%1”操作失败：%2").arg(QDir::toNativeSeparators(file), describe(e)),
                        isFull(e));
@@ -723,11 +759,11 @@ void Connection::changePageOneFirst()
         if (m_touched.contains(schema))
             continue;
         // schema is an alias of this connection.
-        const QString quoted = QLatin1Char('"') + QString(schema).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        const QString quoted = quotedName(schema);
         QSqlQuery q(handle());
         const auto run = [&](const QString &sql) {
             if (!q.exec(sql))
-                throw failure(q.lastError(), fileAtFault(QString(), {}, q.lastError()));
+                throw failure(q.lastError(), fileOf(schema));
         };
         const auto value = [&](const char *field) {
             run(QStringLiteral("PRAGMA %1.%2").arg(quoted, QLatin1String(field)));
@@ -753,6 +789,40 @@ void Connection::changePageOneFirst()
         run(QStringLiteral("PRAGMA %1.application_id = %2").arg(quoted).arg(qint32(journalMark(schema, mark))));
         m_touched.insert(schema);
     }
+}
+
+void Connection::takeWriteLocks(const QStringList &schemas)
+{
+    QStringList order;
+    for (const QString &schema : schemas)
+        if (!order.contains(schema.toLower()))
+            order << schema.toLower();
+    std::sort(order.begin(), order.end(),
+              [this](const QString &a, const QString &b) { return checkKey(fileOf(a)) < checkKey(fileOf(b)); });
+    for (const QString &schema : std::as_const(order)) {
+        if (m_touched.contains(schema))
+            continue;
+        m_writes = {schema};
+        keepMarkedWrites();
+        const bool marked = !m_writes.isEmpty();
+        if (!marked || g_unmarkedWrites) {
+            // A file without marks keeps its header as it was: page 1 is
+            // changed and changed back, which keeps the write lock (and the
+            // journal's image of page 1, which the commit writes anyway).
+            const QString quoted = quotedName(schema);
+            QSqlQuery q(handle());
+            for (const QString &sql : {QStringLiteral("SAVEPOINT write_lock"),
+                                       QStringLiteral("PRAGMA %1.user_version = 0").arg(quoted),
+                                       QStringLiteral("ROLLBACK TO write_lock"), QStringLiteral("RELEASE write_lock")}) {
+                if (!q.exec(sql))
+                    throw failure(q.lastError(), fileOf(schema));
+            }
+            if (!marked)
+                continue;
+        }
+        changePageOneFirst();
+    }
+    m_writes.clear();
 }
 
 quint32 Connection::journalMark(const QString &schema, quint32 previous)
@@ -977,15 +1047,24 @@ void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables
     }
 }
 
-Transaction::Transaction(Connection &c) : m_conn(c)
+Transaction::Transaction(Connection &c, const QStringList &writes) : m_conn(c)
 {
     // Nothing is written into a file whose check has not passed.
     for (const QString &f : m_conn.files())
         takeBackgroundResult(checkKey(f));
     // Each file joins the transaction as it is first read or written: one
     // only read is not part of the commit, and a write into one file of
-    // several costs the commit of that file alone.
+    // several costs the commit of that file alone. A file the transaction
+    // writes joins it by a write before anything reads it: SQLite waits for
+    // another program's write lock only for a file this transaction has not
+    // read (a reader that waited would keep that program from committing).
     m_conn.exec(QStringLiteral("BEGIN"));
+    try {
+        m_conn.takeWriteLocks(writes);
+    } catch (...) {
+        m_conn.tryExec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
 }
 
 Transaction::~Transaction()

@@ -138,6 +138,13 @@ private:
     void keepMarkedWrites();
     // The file of a schema of this connection (main for an unknown one).
     QString fileOf(const QString &schema) const;
+    // Inside a transaction that has not yet touched them, takes the write
+    // lock of each schema's file, in the order of their paths, each by its
+    // first statement in the transaction: the marks' renewal for a marked
+    // file, else a change of page 1 undone at once. Throws DbError naming
+    // the file whose lock another program kept.
+    void takeWriteLocks(const QStringList &schemas);
+    friend class Transaction;
 
     // The transaction of its own that a statement writing into a file
     // outside a transaction runs in; rolled back unless committed.
@@ -191,9 +198,14 @@ void setBackgroundCheckFailureHandler(std::function<void(const QString &message)
 void setCheckWaitHook(std::function<void(bool waiting)> hook);
 
 // A transaction over one connection: rolled back unless committed.
+// writes names every file the transaction may write, by its schema ("main"
+// or an attached alias): each takes its write lock before the transaction
+// reads anything, waiting for another program's as long as the connection
+// waits (a file already read could not wait for it). Files not named are
+// only read and take no part in the commit.
 class Transaction {
 public:
-    explicit Transaction(Connection &c);
+    Transaction(Connection &c, const QStringList &writes);
     ~Transaction();
     void commit();
 

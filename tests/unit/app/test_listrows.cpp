@@ -79,7 +79,7 @@ TEST(ListRows, ReadBothWaysTheSameOnAwkwardValues)
     const QVariantList values = awkwardValues();
     {
         db::Connection c(file);
-        db::Transaction t(c);
+        db::Transaction t(c, {QStringLiteral("main")});
         // Enough rows that the texts fill several blocks, and one row longer
         // than the largest block.
         for (int r = 0; r < 400; ++r) {

@@ -291,7 +291,7 @@ TEST(OwnFiles, FirstListReadsBesideTheCheckAndNothingIsWrittenIntoADamagedFile)
         {"a transaction",
          [&] {
              db::Connection c(file);
-             db::Transaction t(c);
+             db::Transaction t(c, {QStringLiteral("main")});
              c.exec(QStringLiteral("UPDATE JCSJB SET BZHU2='z'"));
              t.commit();
          }},

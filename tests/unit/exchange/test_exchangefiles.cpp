@@ -575,7 +575,7 @@ TEST(ImportExchange, StagingReportsAMissingFileAndIgnoresAStaleJournal)
         // A small cache makes the change spill into the file: the journal is
         // then synced with a valid header, as when a run is killed there.
         c.exec(QStringLiteral("PRAGMA cache_size=2"));
-        db::Transaction t(c);
+        db::Transaction t(c, {QStringLiteral("main")});
         c.exec(QStringLiteral("UPDATE XMJJ SET JS_SM=randomblob(300000)"));
         c.exec(QStringLiteral("DELETE FROM JCSJB"));
         ASSERT_TRUE(QFile::copy(staging + QStringLiteral("-journal"), out.filePath(QStringLiteral("hot"))));
@@ -728,7 +728,7 @@ TEST(ImportExchange, YearImportRollsBackAKilledChangeOfTheBlankDatabase)
     {
         db::Connection c(blank);
         c.exec(QStringLiteral("PRAGMA cache_size=2"));
-        db::Transaction t(c);
+        db::Transaction t(c, {QStringLiteral("main")});
         c.exec(QStringLiteral("DELETE FROM DJCG_CODE_ZD_14"));
         c.exec(QStringLiteral("INSERT INTO XMJJ (MC_XMZ, MC_DW, JS_SM) VALUES ('crash', 'crash', randomblob(300000))"));
         ASSERT_TRUE(QFile::copy(blank, out.filePath(QStringLiteral("killed"))));

@@ -85,7 +85,7 @@ void crashAWrite(const QString &path, const QString &crash)
     {
         Connection c(work);
         c.exec(QStringLiteral("PRAGMA cache_size=2"));
-        Transaction t(c);
+        Transaction t(c, {QStringLiteral("main")});
         c.exec(QStringLiteral("UPDATE t SET body = 'changed ' || id || hex(randomblob(300))"));
         c.exec(QStringLiteral("DELETE FROM t WHERE id > 250"));
         QFile::remove(crash);
@@ -499,7 +499,7 @@ TEST(Companions, EveryWriteJournalsPageOneFirst)
     c.attach(written, QStringLiteral("w"));
     c.exec(QStringLiteral("PRAGMA cache_size=2"));
     {
-        Transaction t(c);
+        Transaction t(c, {QStringLiteral("main"), QStringLiteral("w")});
         c.exec(QStringLiteral("DELETE FROM w.t WHERE id > 280"));
         c.exec(QStringLiteral("UPDATE main.t SET body = (SELECT body FROM r.t WHERE r.t.id = main.t.id) || 'y'"));
         for (const QString &f : {path, written}) {

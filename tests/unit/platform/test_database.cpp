@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/db/companions.h"
 #include "platform/db/database.h"
+
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QDir>
@@ -77,13 +80,58 @@ TEST(Database, BoundValuesPassUnchanged)
         << "key columns compare without regard to case";
 }
 
+// A transaction holds the write lock of each file it writes from its start,
+// before it reads anything of it, so that another program that wants to
+// write waits; a file without marks (an award program's database) keeps its
+// header fields as they were, a marked file gets its marks renewed.
+TEST(Database, ATransactionHoldsTheWriteLockOfWhatItWritesFromItsStart)
+{
+    QTemporaryDir dir;
+    setMarkedFolder(dir.filePath(QStringLiteral("marked")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("marked")));
+    const QString unmarked = makeDb(dir, QStringLiteral("award.mdb"));
+    const QString marked = makeDb(dir, QStringLiteral("marked/own.mdb"));
+    markNewFile(marked);
+    Connection(unmarked).exec(QStringLiteral("PRAGMA user_version = 7"));
+    Connection(unmarked).exec(QStringLiteral("PRAGMA application_id = 9"));
+    const auto header = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.read(72).mid(60) : QByteArray();
+    };
+    // Another program that does not wait.
+    const auto otherProgramMayWrite = [](const QString &path) {
+        sqlite3 *h = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &h);
+        const int rc = sqlite3_exec(h, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+        return rc == SQLITE_OK;
+    };
+    const QByteArray unmarkedHeader = header(unmarked);
+    const QByteArray markedHeader = header(marked);
+    {
+        Connection c(unmarked);
+        c.attach(marked, QStringLiteral("own"));
+        c.attach(makeDb(dir, QStringLiteral("read.mdb")), QStringLiteral("rd"));
+        Transaction t(c, {QStringLiteral("own"), QStringLiteral("main")});
+        EXPECT_FALSE(otherProgramMayWrite(unmarked));
+        EXPECT_FALSE(otherProgramMayWrite(marked));
+        EXPECT_TRUE(otherProgramMayWrite(dir.filePath(QStringLiteral("read.mdb"))));
+        c.exec(QStringLiteral("INSERT INTO main.t SELECT * FROM rd.t"));
+        t.commit();
+    }
+    EXPECT_TRUE(otherProgramMayWrite(unmarked));
+    EXPECT_EQ(header(unmarked), unmarkedHeader);
+    EXPECT_NE(header(marked), markedHeader);
+    setMarkedFolder(QString());
+}
+
 TEST(Database, TransactionRollsBackUnlessCommitted)
 {
     QTemporaryDir dir;
     const QString path = makeDb(dir, QStringLiteral("b.mdb"));
     Connection c(path);
     try {
-        Transaction t(c);
+        Transaction t(c, {QStringLiteral("main")});
         c.exec(QStringLiteral("INSERT INTO t VALUES ('a','b')"));
         c.exec(QStringLiteral("INSERT INTO nosuchtable VALUES (1)"));
         t.commit();
@@ -91,7 +139,7 @@ TEST(Database, TransactionRollsBackUnlessCommitted)
     }
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
     {
-        Transaction t(c);
+        Transaction t(c, {QStringLiteral("main")});
         c.exec(QStringLiteral("INSERT INTO t VALUES ('a','b')"));
         t.commit();
     }

@@ -805,7 +805,7 @@ void Connection::takeWriteLocks(const QStringList &schemas)
         m_writes = {schema};
         keepMarkedWrites();
         const bool marked = !m_writes.isEmpty();
-        if (!marked || g_unmarkedWrites) {
+        if (!marked || writesWithoutMarks()) {
             // A file without marks keeps its header as it was: page 1 is
             // changed and changed back, which keeps the write lock (and the
             // journal's image of page 1, which the commit writes anyway).

@@ -12,6 +12,7 @@
 #include "platform/ui/twips.h"
 #include "reports/customreport.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -280,6 +281,14 @@ void zdybb::exit2_Click()
     if (!deleteCustomReportDocument())
         return;
     close();
+}
+
+// However it closes, the user is back in the list it was opened over, not
+// in the word processor that showed the report.
+void zdybb::closeEvent(QCloseEvent *e)
+{
+    ui::returnToOpener(this);
+    QWidget::closeEvent(e);
 }
 
 zdybb *customReportWindow() { return g_window; }

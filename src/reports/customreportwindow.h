@@ -32,6 +32,9 @@ public:
     QPushButton *wc2 = nullptr;
     QPushButton *exit2 = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
 private:
     void Form_Load();
     void applyButtonRules();

@@ -577,6 +577,41 @@ private Q_SLOTS:
         QVERIFY(currentYearResultList()->isVisible());
     }
 
+    // Leaving hands the user back to the list the window was opened over,
+    // active again, also when the user was in another program's window
+    // meanwhile (LibreOffice showing the report): by the cancel button, after
+    // a report, and by the close box.
+    void leavingHandsBackToTheList_data()
+    {
+        QTest::addColumn<bool>("report");
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("cancel, no report") << false << false;
+        QTest::newRow("cancel after a report") << true << false;
+        QTest::newRow("close box after a report") << true << true;
+    }
+    void leavingHandsBackToTheList()
+    {
+        QFETCH(bool, report);
+        QFETCH(bool, closeBox);
+        insertThree(currentYearDbPath());
+        zdybb *w = report ? reportOf({QStringLiteral("项目名称")}) : openReport(runQuery(false));
+        QVERIFY(w);
+        QWidget *list = currentYearResultList();
+        QVERIFY(list && list->isVisible());
+        m_word.setOpen(reports::customReportDocumentPath(), false);
+        test::dropActiveWindow();
+        w->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), w);
+        ui::testing::clearMessages();
+        ui::testing::setNextAnswer(ui::Answer::No);
+        if (closeBox)
+            w->close();
+        else
+            w->exit2->click();
+        QVERIFY(!w->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), list);
+    }
+
     // Leaving after a report: the question, then the copy to the home folder
     // and the deletion of the working file, each refused while the report
     // is open; a failed copy names its target and keeps the window open.

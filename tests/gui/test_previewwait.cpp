@@ -81,6 +81,18 @@ QStringList messageTexts()
     return out;
 }
 
+// Writes each file as a stand-in document that the test word processor
+// opens; false when one cannot be written.
+bool writeStubDocuments(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write("PK") != 2)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestPreviewWait : public QObject {
@@ -674,11 +686,7 @@ private Q_SLOTS:
         const auto resend = qScopeGuard([] { doc::testing::setPreviewResendTime(3000); });
         QTemporaryDir dir;
         const QString a = dir.filePath(S("甲.docx")), b = dir.filePath(S("乙.docx"));
-        for (const QString &path : {a, b}) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("PK");
-        }
+        QVERIFY(writeStubDocuments({a, b}));
         QWidget first, second;
         first.show();
         second.show();
@@ -720,11 +728,7 @@ private Q_SLOTS:
         const auto office = useOffice(test::FakeOffice::Mode::Restart);
         QTemporaryDir dir;
         const QString other = dir.filePath(S("其他.docx")), shown = dir.filePath(S("乙.docx"));
-        for (const QString &path : {other, shown}) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("PK");
-        }
+        QVERIFY(writeStubDocuments({other, shown}));
         // The word processor of the previews' profile, started for another
         // document and still starting.
         QVERIFY(QProcess::startDetached(S("soffice"), {doc::testing::previewProfileArgument(), S("--view"), other}));

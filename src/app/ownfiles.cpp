@@ -4,6 +4,7 @@
 #include "app/schema.h"
 #include "platform/db/companions.h"
 #include "platform/db/database.h"
+#include "platform/ui/lockwait.h"
 #include "platform/ui/messagebox.h"
 
 #include <QFile>
@@ -82,6 +83,8 @@ void installOwnFileCheck()
     db::setBackgroundCheckFailureHandler([](const QString &message) { ui::error(message); });
     db::setNoticeHandler([](const QString &message) { ui::warn(message); });
     // A window that waits for a check shows a busy cursor meanwhile.
+    // A wait for another program's lock likewise, its windows answering.
+    db::setLockWaitHook(ui::passLockWait);
     db::setCheckWaitHook([](bool waiting) {
         auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
         if (!app || QThread::currentThread() != app->thread())

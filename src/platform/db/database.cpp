@@ -41,8 +41,7 @@ namespace qolva::db {
 namespace {
 QAtomicInt g_counter;
 
-// How long, in all, a statement waits for another program's lock.
-constexpr int kBusyTimeoutMs = 5000;
+constexpr int kBusyTimeoutMs = kLockWaitMs;
 
 std::function<void(Connection &, const QString &, const QString &)> g_ownFileCheck;
 std::function<void(const char *)> g_pointHook;

@@ -197,8 +197,10 @@ void setBackgroundCheckFailureHandler(std::function<void(const QString &message)
 // shows a busy cursor meanwhile.
 void setCheckWaitHook(std::function<void(bool waiting)> hook);
 
-// Every connection waits for another program's lock in one way, up to the
-// same bound in all (5 s): SQLite's busy handler of the handle lets the time
+// How long, in all, a statement waits for another program's lock.
+inline constexpr int kLockWaitMs = 5000;
+// Every connection waits for another program's lock in one way, up to
+// kLockWaitMs in all: SQLite's busy handler of the handle lets the time
 // go by in short slices, each passed to the hook of setLockWaitHook() (or
 // slept through without one), until the lock is free or the bound is
 // reached. Connection installs it on its handle; a handle opened otherwise

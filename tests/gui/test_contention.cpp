@@ -12,6 +12,7 @@
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "support/checkwatch.h"
 #include "support/historyfixtures.h"
 #include "support/testsupport.h"
 
@@ -533,6 +534,41 @@ private Q_SLOTS:
         QCOMPARE(toldWhenShown, QStringList());
         QCOMPARE(listed, 2);
         QCOMPARE(test::messageTexts(), QStringList{db::heldText(currentYearDbPath())});
+    }
+
+    // The quick check beside the first list, when another program takes the
+    // file exclusively before it reads: it waits as long as any statement,
+    // then gives no verdict (the file is not damaged, and nothing is told).
+    // Once the lock has gone the next write checks the file itself and
+    // succeeds.
+    void backgroundCheckUnderALockTellsNothing()
+    {
+        test::WindowFolder windows;
+        Run r = windowRun();
+        test::CheckWatch watch(true);
+        db::forgetCheckedFiles();
+        ui::testing::clearMessages();
+        db::Connection(currentYearDbPath(), db::OpenFlags::ReadOnly | db::OpenFlags::BesideCheck);
+        r.holder = std::make_unique<QProcess>();
+        r.holder->setProcessChannelMode(QProcess::MergedChannels);
+        r.holder->start(QStringLiteral("sqlite3"), {r.held});
+        QVERIFY(r.holder->waitForStarted(kWaitMs));
+        r.holder->write("BEGIN EXCLUSIVE;\nCREATE TABLE contention_holder (x);\n.shell echo HELD\n");
+        QByteArray out;
+        while (!(out += r.holder->readAll()).contains("HELD"))
+            QVERIFY(r.holder->waitForReadyRead(kWaitMs));
+        watch.hold(false);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.settled(), kWaitMs);
+        QCoreApplication::processEvents();
+        endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QCOMPARE(test::messageTexts(), QStringList());
+        db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE JCSJB SET CG_LX = ? WHERE MC_XMZ = ?"),
+                                                 {QStringLiteral("软科学"), QStringLiteral("P1")});
+        QCOMPARE(test::countRows(currentYearDbPath(), QStringLiteral("SELECT * FROM JCSJB WHERE CG_LX = ?"),
+                                 {QStringLiteral("软科学")}),
+                 1);
+        QCOMPARE(test::messageTexts(), QStringList());
     }
 };
 

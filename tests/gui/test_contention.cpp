@@ -71,16 +71,16 @@ QMap<QString, QByteArray> contentOf(const QString &root)
 }
 
 // Starts the sqlite3 shell on the file with a transaction that holds its
-// write lock (with a write, its journal lies beside the file); false when it
-// does not get the lock.
-bool startHolder(Run &r, bool withWrite)
+// write lock, or (exclusive) keeps every reader out too (with a write, its
+// journal lies beside the file); false when it does not get the lock.
+bool startHolder(Run &r, bool withWrite, bool exclusive = false)
 {
     r.holder = std::make_unique<QProcess>();
     r.holder->setProcessChannelMode(QProcess::MergedChannels);
     r.holder->start(QStringLiteral("sqlite3"), {r.held});
     if (!r.holder->waitForStarted(kWaitMs))
         return false;
-    QByteArray begin("BEGIN IMMEDIATE;\n");
+    QByteArray begin(exclusive ? "BEGIN EXCLUSIVE;\n" : "BEGIN IMMEDIATE;\n");
     if (withWrite)
         begin += "CREATE TABLE contention_holder (x);\n";
     // A program of its own writes at once, where the shell's output waits in
@@ -506,14 +506,7 @@ private Q_SLOTS:
     {
         test::WindowFolder windows;
         Run r = windowRun();
-        r.holder = std::make_unique<QProcess>();
-        r.holder->setProcessChannelMode(QProcess::MergedChannels);
-        r.holder->start(QStringLiteral("sqlite3"), {r.held});
-        QVERIFY(r.holder->waitForStarted(kWaitMs));
-        r.holder->write("BEGIN EXCLUSIVE;\nCREATE TABLE contention_holder (x);\n.shell echo HELD\n");
-        QByteArray out;
-        while (!(out += r.holder->readAll()).contains("HELD"))
-            QVERIFY(r.holder->waitForReadyRead(kWaitMs));
+        QVERIFY(startHolder(r, true, true));
         endHolder(r, ".shell sleep 40\n");
         ui::testing::clearMessages();
         bool heldWhenShown = false;
@@ -549,14 +542,7 @@ private Q_SLOTS:
         db::forgetCheckedFiles();
         ui::testing::clearMessages();
         db::Connection(currentYearDbPath(), db::OpenFlags::ReadOnly | db::OpenFlags::BesideCheck);
-        r.holder = std::make_unique<QProcess>();
-        r.holder->setProcessChannelMode(QProcess::MergedChannels);
-        r.holder->start(QStringLiteral("sqlite3"), {r.held});
-        QVERIFY(r.holder->waitForStarted(kWaitMs));
-        r.holder->write("BEGIN EXCLUSIVE;\nCREATE TABLE contention_holder (x);\n.shell echo HELD\n");
-        QByteArray out;
-        while (!(out += r.holder->readAll()).contains("HELD"))
-            QVERIFY(r.holder->waitForReadyRead(kWaitMs));
+        QVERIFY(startHolder(r, true, true));
         watch.hold(false);
         QTRY_VERIFY_WITH_TIMEOUT(watch.settled(), kWaitMs);
         QCoreApplication::processEvents();

@@ -82,9 +82,10 @@ void installOwnFileCheck()
 {
     db::setBackgroundCheckFailureHandler([](const QString &message) { ui::error(message); });
     db::setNoticeHandler([](const QString &message) { ui::warn(message); });
-    // A window that waits for a check shows a busy cursor meanwhile.
-    // A wait for another program's lock likewise, its windows answering.
+    // A wait for another program's lock shows a busy cursor, its windows
+    // drawn and answering the desktop.
     db::setLockWaitHook(ui::passLockWait);
+    // A window that waits for a check shows a busy cursor meanwhile.
     db::setCheckWaitHook([](bool waiting) {
         auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
         if (!app || QThread::currentThread() != app->thread())

@@ -236,8 +236,7 @@ private:
             QFile::remove(dir + QStringLiteral("/.lock"));
         p.setProgram(program);
         p.setProcessEnvironment(officeEnvironment());
-        p.setArguments(QStringList{*profileArg, QStringLiteral("--norestore"), QStringLiteral("--nologo")} + extra +
-                       QStringList{file});
+        p.setArguments(officeArguments(dir) + extra + QStringList{file});
         return true;
     }
     // How long a started process counts as loading its document.
@@ -453,9 +452,9 @@ bool convertToPdf(const QStringList &documents, const QString &outDir, QString *
         if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH)
             QDir(root.filePath(left)).removeRecursively();
     }
-    QStringList args{profileArgument(profile), QStringLiteral("--headless"),
-                     QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--convert-to"),
-                     QStringLiteral("pdf"), QStringLiteral("--outdir"), absolute(outDir)};
+    QStringList args = officeArguments(profile) + QStringList{QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                                              QStringLiteral("pdf"), QStringLiteral("--outdir"),
+                                                              absolute(outDir)};
     for (const QString &d : documents)
         args << absolute(d);
     QProcess p;

@@ -456,3 +456,99 @@ TEST(WordProcessorSession, ProfileSavesOfficeOpenXmlWithoutAsking)
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/usr/lib/libreoffice/share/registry/Langpack-zh-CN.xcd")));
 }
 
+
+// A profile keeps no record of the documents LibreOffice showed with it: it
+// starts without a list of recent documents or pictures of them, and what an
+// earlier build's LibreOffice left there (the list with a picture of each
+// page one, in this version's layout and an earlier one's, the documents to
+// recover, the backup copies of the settings) goes when the profile is next
+// made ready, while no LibreOffice of it runs; the user's other settings stay
+// as they were. A LibreOffice of the profile that runs would write back what
+// it holds: while one runs the profile is left alone.
+TEST(WordProcessorSession, ProfileKeepsNoRecordOfShownDocuments)
+{
+    const QString key = QStringLiteral("records-test-%1").arg(QCoreApplication::applicationPid());
+    const QString xcu = qolva::doc::testing::prepareOfficeProfile(key);
+    ASSERT_FALSE(xcu.isEmpty());
+    const QString user = QFileInfo(xcu).absolutePath();
+    struct Cleanup {
+        QString dir;
+        ~Cleanup() { QDir(dir).removeRecursively(); }
+    } cleanup{QFileInfo(user).absolutePath()};
+    const auto read = [&xcu] {
+        QFile f(xcu);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(read().contains(
+        R"(<item oor:path="/org.openoffice.Office.Common/History"><prop oor:name="PickListSize" oor:op="fuse"><value>0</value></prop></item>)"));
+    EXPECT_TRUE(read().contains(
+        R"(<item oor:path="/org.openoffice.Office.Common/History"><prop oor:name="RecentDocsThumbnail" oor:op="fuse"><value>false</value></prop></item>)"));
+
+    const QByteArray secret = QStringLiteral("秘密项目成果登记表").toUtf8();
+    const QByteArray encoded = QUrl::toPercentEncoding(QString::fromUtf8(secret));
+    const QByteArray picture = "iVBORw0KGgoAAAANSUhEUgAAAgAAAAFqCAIAAADjnXUM";
+    const QByteArray userSetting =
+        R"(<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="UseSystemFileDialog" oor:op="fuse"><value>false</value></prop></item>)";
+    const QByteArray userSize =
+        R"(<item oor:path="/org.openoffice.Office.Common/History"><prop oor:name="Size" oor:op="fuse"><value>50</value></prop></item>)";
+    const QByteArray left = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+        "<item oor:path=\"/org.openoffice.Office.Histories/Histories/org.openoffice.Office.Histories:HistoryInfo['PickList']/ItemList\"><node oor:name=\"file:///tmp/" + encoded + ".docx\" oor:op=\"replace\"><prop oor:name=\"Title\" oor:op=\"fuse\"><value>" + secret + "</value></prop><prop oor:name=\"Thumbnail\" oor:op=\"fuse\"><value>" + picture + "</value></prop></node></item>\n"
+        + userSetting + "\n"
+        "<item oor:path=\"/org.openoffice.Office.Histories/Histories/org.openoffice.Office.Histories:HistoryInfo['PickList']/OrderList\"><node oor:name=\"0\" oor:op=\"replace\"><prop oor:name=\"HistoryItemRef\" oor:op=\"fuse\"><value>file:///tmp/" + encoded + ".docx</value></prop></node></item>\n"
+        "<item oor:path=\"/org.openoffice.Office.Common/History/PickList\"><node oor:name=\"p0\" oor:op=\"replace\"><prop oor:name=\"URL\" oor:op=\"fuse\"><value>file:///tmp/" + encoded + ".docx</value></prop><prop oor:name=\"Thumbnail\" oor:op=\"fuse\"><value>" + picture + "</value></prop></node></item>\n"
+        + userSize + "\n"
+        "<item oor:path=\"/org.openoffice.Office.Recovery/RecoveryList\"><node oor:name=\"recovery_item_1\" oor:op=\"replace\"><prop oor:name=\"Title\" oor:op=\"fuse\"><value>" + secret + "</value></prop></node></item>\n"
+        "</oor:items>\n";
+    const auto leave = [&] {
+        QFile f(xcu);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(left);
+        f.close();
+        ASSERT_TRUE(QDir().mkpath(user + QStringLiteral("/pack")));
+        QFile pack(user + QStringLiteral("/pack/registrymodifications.pack"));
+        ASSERT_TRUE(pack.open(QIODevice::WriteOnly));
+        pack.write("PACK" + secret);
+    };
+    leave();
+
+    // A LibreOffice of the profile runs: nothing is touched.
+    {
+        const QString argument =
+            QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(QFileInfo(user).absolutePath()).toString(QUrl::FullyEncoded);
+        QProcess running;
+        running.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat >/dev/null"), QStringLiteral("sh"), argument});
+        ASSERT_TRUE(running.waitForStarted());
+        qolva::doc::testing::prepareOfficeProfile(key);
+        EXPECT_EQ(read(), left);
+        EXPECT_TRUE(QFileInfo::exists(user + QStringLiteral("/pack/registrymodifications.pack")));
+        running.closeWriteChannel();
+        EXPECT_TRUE(running.waitForFinished(60000));
+    }
+
+    // None runs: the records go, the rest stays.
+    qolva::doc::testing::prepareOfficeProfile(key);
+    const QByteArray tidied = read();
+    for (const QByteArray &gone : {secret, encoded, picture, QByteArray("Histories"), QByteArray("RecoveryList")})
+        EXPECT_FALSE(tidied.contains(gone)) << gone.constData();
+    EXPECT_TRUE(tidied.contains(userSetting + '\n'));
+    EXPECT_TRUE(tidied.contains(userSize + '\n'));
+    EXPECT_TRUE(tidied.contains("PickListSize"));
+    EXPECT_TRUE(tidied.trimmed().endsWith("</oor:items>"));
+    EXPECT_FALSE(QFileInfo::exists(user + QStringLiteral("/pack")));
+    // Made ready again, the file stays as it is.
+    qolva::doc::testing::prepareOfficeProfile(key);
+    EXPECT_EQ(read(), tidied);
+
+    // The installed LibreOffice knows both settings in its history group.
+    QFile schema(QStringLiteral("/usr/lib/libreoffice/share/registry/main.xcd"));
+    if (!schema.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QByteArray s = schema.readAll();
+    for (const char *name : {R"(<prop oor:name="PickListSize")", R"(<prop oor:name="RecentDocsThumbnail")"}) {
+        const qsizetype prop = s.indexOf(name);
+        ASSERT_GE(prop, 0) << name;
+        EXPECT_GT(s.lastIndexOf(R"(<group oor:name="History">)", prop),
+                  s.lastIndexOf(R"(oor:package="org.openoffice.Office" oor:name="Common")", prop));
+    }
+}

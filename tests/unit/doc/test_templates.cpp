@@ -347,6 +347,60 @@ TEST(WordProcessorSession, LockHoldsWhileItsWriterRuns)
     }
 }
 
+// A lock of another user or another computer is told as theirs, naming the
+// user (by the name LibreOffice knows them by, and their login) and the
+// computer as the lock names them; the user's own lock, no lock and one that
+// is no whole entry leave the caller's own refusal.
+TEST(WordProcessorSession, AnotherPersonsLockNamesThem)
+{
+    QTemporaryDir dir;
+    const QString doc = dir.filePath(QStringLiteral("汇总表.docx"));
+    const QString shown = QDir::toNativeSeparators(doc);
+    char hostBuf[256] = {};
+    ASSERT_EQ(::gethostname(hostBuf, sizeof hostBuf - 1), 0);
+    const passwd *pw = ::getpwuid(::getuid());
+    ASSERT_TRUE(pw);
+    const QString me = QString::fromLocal8Bit(pw->pw_name), here = QString::fromLocal8Bit(hostBuf);
+    const QString profile = QStringLiteral("file:///home/x/.config/libreoffice/4");
+    const QString held = QStringLiteral("文件“%1”正由%2在文字处理程序中打开，请等其关闭该文档后再试。");
+    const QString longName(10000, u'名');
+    const struct {
+        const char *name;
+        QString entry; // empty: no lock
+        QString text;  // empty: the caller's own refusal
+    } rows[] = {
+        {"no lock", QString(), QString()},
+        {"no whole entry", QStringLiteral("张三,zhangsan,pc-2"), QString()},
+        {"own lock", QStringLiteral("我,%1,%2,15.12.2026 14:13,%3;").arg(me, here, profile), QString()},
+        {"another user's, author and login", QStringLiteral("张三,zhangsan,pc-2,15.12.2026 14:13,%1;").arg(profile),
+         held.arg(shown, QStringLiteral("计算机“pc-2”上的用户“张三（zhangsan）”"))},
+        {"another user's on this computer, login only", QStringLiteral(",zhangsan,%1,15.12.2026 14:13,%2;").arg(here, profile),
+         held.arg(shown, QStringLiteral("计算机“%1”上的用户“zhangsan”").arg(here))},
+        {"the user's login on another computer", QStringLiteral("%1,%1,pc-2,15.12.2026 14:13,%2;").arg(me, profile),
+         held.arg(shown, QStringLiteral("计算机“pc-2”上的用户“%1”").arg(me))},
+        {"escaped fields, no computer", QStringLiteral("A\\,B,zhang\\;san,,15.12.2026 14:13,%1;").arg(profile),
+         held.arg(shown, QStringLiteral("用户“A,B（zhang;san）”"))},
+        {"nobody named", QStringLiteral(",,pc-2,15.12.2026 14:13,%1;").arg(profile),
+         held.arg(shown, QStringLiteral("计算机“pc-2”上的其他用户"))},
+        {"control characters and a long name",
+         QStringLiteral("张\t三\n,%1,pc\r2,15.12.2026 14:13,%2;").arg(longName, profile),
+         held.arg(shown, QStringLiteral("计算机“pc 2”上的用户“张 三（%1…）”").arg(QString(64, u'名')))},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(lockFilePath(doc));
+        if (!row.entry.isEmpty()) {
+            QFile lock(lockFilePath(doc));
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            lock.write(row.entry.toUtf8());
+        }
+        EXPECT_EQ(heldByOtherText(doc), row.text);
+        EXPECT_EQ(heldOpenText(doc, QStringLiteral("自己的")), row.text.isEmpty() ? QStringLiteral("自己的") : row.text);
+    }
+    // The caller names the document.
+    EXPECT_TRUE(heldByOtherText(doc, QStringLiteral("项目简介文档")).startsWith(QStringLiteral("项目简介文档“")));
+}
+
 // Every row of the statistics documents and of the blank national form says
 // what it counts: a label that is no placeholder, a code and a unit; no table
 // starts with an empty row.

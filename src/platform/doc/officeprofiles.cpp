@@ -294,7 +294,10 @@ QString prepareProfile(const QString &key, QString *error)
     // officeArguments).
     if (officeProcesses(profileArgument(dir)).isEmpty()) {
         writeProfileSettings(QFile::decodeName(user) + QStringLiteral("/registrymodifications.xcu"));
-        QDir(QFile::decodeName(user) + QStringLiteral("/pack")).removeRecursively();
+        const QByteArray pack = user + "/pack";
+        struct stat st;
+        if (::lstat(pack.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            QDir(QFile::decodeName(pack)).removeRecursively();
     }
     return dir;
 }

@@ -593,6 +593,12 @@ TEST(WordProcessorSession, ProfileKeepsNoRecordOfShownDocuments)
     // Made ready again, the file stays as it is.
     qolva::doc::testing::prepareOfficeProfile(key);
     EXPECT_EQ(read(), tidied);
+    // A link in place of the backup folder goes nowhere it points.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile(elsewhere.filePath(QStringLiteral("keep"))).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), user + QStringLiteral("/pack")));
+    qolva::doc::testing::prepareOfficeProfile(key);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("keep"))));
 
     // The installed LibreOffice knows both settings in its history group.
     QFile schema(QStringLiteral("/usr/lib/libreoffice/share/registry/main.xcd"));

@@ -371,11 +371,18 @@ private slots:
         test::insertProject(currentYearDbPath(), S("项目"), S("单位"));
         storeDocument(S("项目"), S("单位"), "stored summary");
         ProjectWindow *w = window(false);
+        // Without a session of its own the program's real session looks at
+        // the lock, on a machine where a start would fail loudly.
+        struct RestorePath {
+            QByteArray path = qgetenv("PATH");
+            ~RestorePath() { qputenv("PATH", path); }
+        } restorePath;
         if (session) {
             w->dj_bjxmjj->click();
         } else {
             writeFile(copy(), "another person's summary");
-            fake->setOpen(copy(), true);
+            doc::testing::setWordProcessor(nullptr);
+            qputenv("PATH", "");
         }
         const qsizetype opened = fake->calls.size();
         writeFile(doc::lockFilePath(copy()), "张三,zhangsan,pc-2,15.12.2026 14:13,file:///home/zhangsan/.config/libreoffice/4;");
@@ -398,6 +405,8 @@ private slots:
         }
         QCOMPARE(texts(), expected);
         QCOMPARE(fake->calls.size(), opened);
+        if (!session)
+            QCOMPARE(readFile(copy()), QByteArray("another person's summary"));
     }
 
     // The window's save reports a summary it cannot store as a failed save,

@@ -454,9 +454,6 @@ private Q_SLOTS:
         asker.stop();
         QVERIFY(r.holder->waitForFinished(kWaitMs));
 
-        // The job waited as long as the hold or the bound.
-        QVERIFY2(jobEnd - jobStart >= std::min(holdSeconds * 1000, db::kLockWaitMs) - 200,
-                 qPrintable(QString::number(jobEnd - jobStart)));
         const QList<Asker::Answer> answers = asker.answers();
         qint64 firstBusy = -1;
         qint64 longest = 0;

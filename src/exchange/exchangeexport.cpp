@@ -2,6 +2,7 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/marks.h"
 #include "app/schema.h"
 #include "exchange/mustest.h"
 #include "exchange/targetloop.h"
@@ -70,12 +71,7 @@ void clearAllExportMarks(db::Connection &conn)
 namespace {
 // Every mark goes at once: a kill never leaves the detail tables marked
 // while the main table is not (see clearLeftoverMarks).
-void clearAllExportMarksAtOnce(db::Connection &conn)
-{
-    db::Transaction t(conn, {QStringLiteral("main")});
-    clearAllExportMarks(conn);
-    t.commit();
-}
+void clearAllExportMarksAtOnce(db::Connection &conn) { clearMarksAtOnce(conn, schema::projectTables()); }
 } // namespace
 
 void clearLeftoverMarks(const QString &currentDb)

@@ -3,8 +3,14 @@
 // work; a hold longer than the connection waits ends the job with one message
 // naming the held file, and nothing written anywhere.
 #include "admin/codelibrary.h"
+#include "admin/numberingwindows.h"
+#include "admin/regnumbers.h"
 #include "app/datafiles.h"
+#include "app/globals.h"
+#include "app/projectlist.h"
+#include "exchange/awardexport.h"
 #include "exchange/exchangeexport.h"
+#include "main/resultlists.h"
 #include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
@@ -16,8 +22,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMap>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -97,6 +105,65 @@ QStringList toldLines(Run &r)
     return all.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The jobs run here, in this process, so that another program can take a
+// lock while one of their boxes shows.
+
+// 历年数据查重 ▸ 导出 of the earlier-years list: P1 of 2019 highlighted, Q1
+// of 2018 ticked, into a new file.
+void exportFromTheEarlierYearsList(const Run &r)
+{
+    gConnString = historyDbPath();
+    gListSql = ProjectListQuery::all();
+    const auto back = qScopeGuard([] { gConnString = currentYearDbPath(); });
+    frm_lsll list;
+    FillProjectList(list.ListView1);
+    for (int row = 0; row < list.ListView1->count(); ++row)
+        if (list.ListView1->listModel()->row(row).name == QLatin1String("P1"))
+            list.ListView1->selectRow(row);
+    ui::testing::queueFileName(r.target);
+    list.Command3->click();
+}
+
+void exportToTheAwardDatabases(const exchange::ProgressText &progress = [](const QString &) {})
+{
+    exchange::exportToAwardDatabases({{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
+                                     progress);
+}
+
+// 生成选中无号项目的登记号: the numbering window over P1 and Q1, confirmed.
+void numberTheChosenProjects()
+{
+    QList<qint64> ids;
+    {
+        db::Connection c(currentYearDbPath());
+        QSqlQuery q = c.exec(QStringLiteral("SELECT rowid FROM JCSJB"));
+        while (q.next())
+            ids << q.value(0).toLongLong();
+    }
+    admin::gRegNoPrefix = QStringLiteral("2020ABC");
+    auto *w = new admin::IssueWindow(nullptr, true, ids);
+    QPointer<admin::IssueWindow> alive(w);
+    const auto gone = qScopeGuard([&] { delete alive.data(); });
+    w->Text1->setText(QStringLiteral("1"));
+    w->okButton->click();
+}
+
+int marksIn(const QString &dbPath)
+{
+    int n = 0;
+    for (const char *table : {"JCSJB", "XMJJ"})
+        n += test::countRows(dbPath, QStringLiteral("SELECT 1 FROM %1 WHERE DC_BJ <> 0").arg(QLatin1String(table)));
+    return n;
+}
+
+QStringList toldTexts()
+{
+    QStringList told;
+    for (const ui::testing::Message &m : ui::testing::messages())
+        told << m.text;
+    return told;
+}
+
 } // namespace
 
 class TestContention : public QObject {
@@ -143,6 +210,12 @@ class TestContention : public QObject {
         } else if (job == QLatin1String("codeimport")) {
             r.target = root + QStringLiteral("/代码库.mdb");
             admin::writeCodeLibrary(r.target);
+        } else if (job == QLatin1String("historyexport")) {
+            // A second project, ticked in the earlier-years list.
+            r.held = historyDbPath();
+            r.target = root + QStringLiteral("/历年导出.mdb");
+            test::addFullProject(historyDbPath(), QStringLiteral("Q1"), QStringLiteral("U"), QStringLiteral("2018"));
+            db::Connection(historyDbPath()).exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 1 WHERE MC_XMZ = 'Q1'"));
         }
         db::forgetCheckedFiles();
         r.before = contentOf(root);
@@ -267,6 +340,113 @@ private Q_SLOTS:
         QVERIFY2(told.filter(QStringLiteral("完成")).isEmpty(), qPrintable(told.join(QLatin1Char('\n'))));
         QCOMPARE(test::fileBytes(r.target), QByteArray("the file the export replaces"));
         QCOMPARE(contentOf(r.folder->root()), r.before);
+    }
+
+    // Another program takes the write lock of the file a job has written
+    // while the job's box says it is done, and keeps it until the job has
+    // returned: the job wrote all before it told, its marks went with its
+    // work, and nothing more is written or told.
+    void lockTakenWhileTheSuccessBoxShows_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("done"); // the success box's title or text
+        QTest::newRow("历年数据查重 ▸ 导出") << QStringLiteral("historyexport") << QStringLiteral("导出完成！    ");
+        QTest::newRow("award export") << QStringLiteral("award") << QStringLiteral("导出完成");
+    }
+    void lockTakenWhileTheSuccessBoxShows()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, done);
+        Run &r = addRun(job);
+        r.held = job == QLatin1String("award") ? currentYearDbPath() : historyDbPath();
+        bool taken = false;
+        ui::testing::setWhileShown([&](const ui::testing::Message &m) {
+            if (taken || (m.text != done && m.title != done))
+                return;
+            taken = true;
+            QVERIFY(startHolder(r, false));
+        });
+        const auto stop = qScopeGuard([] { ui::testing::setWhileShown({}); });
+        ui::testing::clearMessages();
+        if (job == QLatin1String("award"))
+            exportToTheAwardDatabases();
+        else
+            exportFromTheEarlierYearsList(r);
+        QVERIFY(taken);
+        endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QVERIFY2(ui::testing::messages().size() == 1, qPrintable(toldTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(marksIn(r.held), 0);
+        if (job == QLatin1String("award")) {
+            QCOMPARE(test::countRows(r.held, QStringLiteral("SELECT 1 FROM JCSJB WHERE SB_BJ <> 0")), 2);
+        } else {
+            QCOMPARE(test::countRows(r.target, QStringLiteral("SELECT 1 FROM JCSJB")), 2);
+            QCOMPARE(test::countRows(r.target, QStringLiteral("SELECT 1 FROM XMJJ")), 1);
+        }
+    }
+
+    // Another program holds the file a job writes from before the job
+    // writes until after it has given up: one message, naming the file,
+    // and nothing written anywhere (no mark left, no number, no target);
+    // the marks of the numbering live only in its own transaction.
+    void jobUnderALongLockTellsOneFailure_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::newRow("历年数据查重 ▸ 导出") << QStringLiteral("historyexport");
+        QTest::newRow("生成选中无号项目的登记号") << QStringLiteral("number");
+    }
+    void jobUnderALongLockTellsOneFailure()
+    {
+        QFETCH(QString, job);
+        Run &r = addRun(job);
+        QVERIFY(startHolder(r, false));
+        ui::testing::clearMessages();
+        if (job == QLatin1String("number"))
+            numberTheChosenProjects();
+        else
+            exportFromTheEarlierYearsList(r);
+        endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        const QStringList told = toldTexts();
+        QVERIFY2(told.size() == 1 && told.first().contains(db::heldText(r.held)), qPrintable(told.join(QLatin1Char('\n'))));
+        QCOMPARE(contentOf(r.folder->root()), r.before);
+    }
+
+    // The award export's rows cannot be written while another program holds
+    // the current year, taken after the projects were marked: the failure
+    // is told at once, without a second wait for the marks (the other
+    // program gives its lock back only once the failure is told), and the
+    // marks go afterwards; nothing else is written.
+    void awardExportTellsItsFailureBeforeItsMarksGo()
+    {
+        Run &r = addRun(QStringLiteral("award"));
+        r.held = currentYearDbPath();
+        bool taken = false;
+        const auto takeTheLock = [&](const QString &text) {
+            if (taken || !text.startsWith(QStringLiteral("正在导出项目  ")))
+                return;
+            taken = true;
+            QVERIFY(startHolder(r, false));
+        };
+        ui::testing::setWhileShown([&](const ui::testing::Message &m) {
+            if (m.icon == ui::Icon::Critical && r.holder && r.holder->state() != QProcess::NotRunning) {
+                endHolder(r);
+                QVERIFY(r.holder->waitForFinished(kWaitMs));
+            }
+        });
+        const auto stop = qScopeGuard([] { ui::testing::setWhileShown({}); });
+        ui::testing::clearMessages();
+        exportToTheAwardDatabases(takeTheLock);
+        QVERIFY(taken);
+        // Given back while the failure was told.
+        QVERIFY2(r.holder->state() == QProcess::NotRunning, qPrintable(toldTexts().join(QLatin1Char('\n'))));
+        const QStringList told = toldTexts();
+        QVERIFY2(told.size() == 1 && told.first().contains(db::heldText(r.held)), qPrintable(told.join(QLatin1Char('\n'))));
+        const QMap<QString, QByteArray> after = contentOf(r.folder->root());
+        for (const QString &file : {currentYearDbPath(), siblingProjectDbPath(false), siblingProjectDbPath(true)}) {
+            const QString key = QDir(r.folder->root()).relativeFilePath(file);
+            QVERIFY2(after.value(key) == r.before.value(key), qPrintable(key));
+        }
     }
 };
 

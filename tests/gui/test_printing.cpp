@@ -41,6 +41,7 @@
 #include "project_form/vocabularies.h"
 #include "reports/registrationform.h"
 #include "reports/summarytables.h"
+#include "support/fakewordprocessor.h"
 #include "support/testsupport.h"
 
 using namespace qolva;

@@ -12,6 +12,7 @@
 #include "project_form/projectwindows.h"
 #include "project_form/services.h"
 #include "project_form/summary.h"
+#include "support/fakewordprocessor.h"
 #include "support/testsupport.h"
 
 #include <QDir>

@@ -6,6 +6,8 @@
 #include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
 
+#include "support/fakewordprocessor.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>

@@ -165,11 +165,14 @@ void runExchangeExport(const QString &currentDb, ExportCommand command, const QL
             if (count == 0) {
                 ui::info(QStringLiteral("选中的项目数为零，请选中要导出的项目后再执行此操作"));
             } else {
-                // The marks of every table stay until they all go at once
-                // below, so the check's message clears none of them.
+                // The check clears no mark itself: every table's marks go
+                // at once.
                 const std::optional<IncompleteProject> missing = findIncompleteProject(conn, CheckScope::Marked);
                 incomplete = missing.has_value();
                 if (incomplete) {
+                    // Told once the marks are gone (or their failure is).
+                    marked = false;
+                    clearAllExportMarksAtOnce(conn);
                     ui::info(incompleteProjectText(*missing));
                 } else {
                     const bool popup = command == ExportCommand::Popup;

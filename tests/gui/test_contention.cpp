@@ -343,35 +343,44 @@ private Q_SLOTS:
     }
 
     // Another program takes the write lock of the file a job has written
-    // while the job's box says it is done, and keeps it until the job has
-    // returned: the job wrote all before it told, its marks went with its
-    // work, and nothing more is written or told.
-    void lockTakenWhileTheSuccessBoxShows_data()
+    // while the job's box tells its outcome (done, or a project that lacks a
+    // field), and keeps it until the job has returned: the job wrote all
+    // before it told, its marks went with its work, and nothing more is
+    // written or told.
+    void lockTakenWhileTheOutcomeShows_data()
     {
         QTest::addColumn<QString>("job");
-        QTest::addColumn<QString>("done"); // the success box's title or text
-        QTest::newRow("历年数据查重 ▸ 导出") << QStringLiteral("historyexport") << QStringLiteral("导出完成！    ");
-        QTest::newRow("award export") << QStringLiteral("award") << QStringLiteral("导出完成");
+        QTest::addColumn<QString>("outcome"); // the box's title or the start of its text
+        QTest::newRow("历年数据查重 ▸ 导出 done") << QStringLiteral("historyexport") << QStringLiteral("导出完成！    ");
+        QTest::newRow("award export done") << QStringLiteral("award") << QStringLiteral("导出完成");
+        QTest::newRow("数据导出 of an incomplete project") << QStringLiteral("dataexport") << QStringLiteral("项目“P1”数据不完整");
     }
-    void lockTakenWhileTheSuccessBoxShows()
+    void lockTakenWhileTheOutcomeShows()
     {
         QFETCH(QString, job);
-        QFETCH(QString, done);
+        QFETCH(QString, outcome);
         Run &r = addRun(job);
-        r.held = job == QLatin1String("award") ? currentYearDbPath() : historyDbPath();
+        r.held = job == QLatin1String("historyexport") ? historyDbPath() : currentYearDbPath();
+        if (job == QLatin1String("dataexport"))
+            db::Connection(r.held).exec(QStringLiteral("UPDATE JCSJB SET DH_DW = NULL WHERE MC_XMZ = 'P1'"));
         bool taken = false;
         ui::testing::setWhileShown([&](const ui::testing::Message &m) {
-            if (taken || (m.text != done && m.title != done))
+            if (taken || (!m.text.startsWith(outcome) && m.title != outcome))
                 return;
             taken = true;
             QVERIFY(startHolder(r, false));
         });
         const auto stop = qScopeGuard([] { ui::testing::setWhileShown({}); });
         ui::testing::clearMessages();
-        if (job == QLatin1String("award"))
+        if (job == QLatin1String("award")) {
             exportToTheAwardDatabases();
-        else
+        } else if (job == QLatin1String("dataexport")) {
+            bool incomplete = false;
+            exchange::runExchangeExport(currentYearDbPath(), exchange::ExportCommand::Menu,
+                                        {{QStringLiteral("P1"), QStringLiteral("U")}}, false, incomplete);
+        } else {
             exportFromTheEarlierYearsList(r);
+        }
         QVERIFY(taken);
         endHolder(r);
         QVERIFY(r.holder->waitForFinished(kWaitMs));
@@ -379,9 +388,11 @@ private Q_SLOTS:
         QCOMPARE(marksIn(r.held), 0);
         if (job == QLatin1String("award")) {
             QCOMPARE(test::countRows(r.held, QStringLiteral("SELECT 1 FROM JCSJB WHERE SB_BJ <> 0")), 2);
-        } else {
+        } else if (job == QLatin1String("historyexport")) {
             QCOMPARE(test::countRows(r.target, QStringLiteral("SELECT 1 FROM JCSJB")), 2);
             QCOMPARE(test::countRows(r.target, QStringLiteral("SELECT 1 FROM XMJJ")), 1);
+        } else {
+            QCOMPARE(test::fileBytes(r.target), QByteArray("the file the export replaces"));
         }
     }
 

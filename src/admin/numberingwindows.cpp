@@ -275,7 +275,11 @@ void IssueWindow::confirm()
     try {
         issueNumbers(gConnString, m_marked ? IssueScope::Marked : IssueScope::Department, gSelName, start, m_chosen);
     } catch (const db::DbError &e) {
+        // Nothing changed: the list stays as it is, and the file another
+        // program holds is not waited for a second time.
         ui::error(QStringLiteral("生成登记号失败，未写入任何登记号：") + e.message());
+        close();
+        return;
     }
     if (m_list) {
         try {

@@ -6,6 +6,7 @@
 #include "app/regnumber.h"
 #include "app/text.h"
 #include "exchange/jobrecord.h"
+#include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
 #include "platform/paths/programfolder.h"
@@ -690,6 +691,7 @@ AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &
         }
         if (!failure.isEmpty()) {
             showError(failure);
+            result.failed = true;
             try {
                 clearMarksAtOnce(c, {QStringLiteral("JCSJB")});
             } catch (const db::DbError &) {
@@ -701,6 +703,7 @@ AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &
         }
     } catch (const db::DbError &e) {
         showError(e.message());
+        result.failed = true;
     }
     progress(QString());
     return result;
@@ -712,8 +715,8 @@ bool awardExportCommand(const QList<project_form::ProjectKey> &highlighted, cons
         ui::info(S("没有选中项目，请您选择"), S("没选中项目"));
         return false;
     }
-    exportToAwardDatabases(highlighted, progress);
-    return true;
+    const AwardExportResult result = exportToAwardDatabases(highlighted, progress);
+    return !(result.failed && db::heldByAnotherProgram(GetConnString()));
 }
 
 } // namespace qolva::exchange

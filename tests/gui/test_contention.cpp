@@ -10,6 +10,7 @@
 #include "app/projectlist.h"
 #include "exchange/awardexport.h"
 #include "exchange/exchangeexport.h"
+#include "main/frm_zhu.h"
 #include "main/resultlists.h"
 #include "platform/db/companions.h"
 #include "platform/db/database.h"
@@ -20,6 +21,7 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QAction>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -106,11 +109,12 @@ QStringList toldLines(Run &r)
 }
 
 // The jobs run here, in this process, so that another program can take a
-// lock while one of their boxes shows.
+// lock while one of their boxes shows; beforeCommand runs once the window
+// is there, before its command.
 
 // 历年数据查重 ▸ 导出 of the earlier-years list: P1 of 2019 highlighted, Q1
 // of 2018 ticked, into a new file.
-void exportFromTheEarlierYearsList(const Run &r)
+void exportFromTheEarlierYearsList(const Run &r, const std::function<void()> &beforeCommand = {})
 {
     gConnString = historyDbPath();
     gListSql = ProjectListQuery::all();
@@ -121,6 +125,8 @@ void exportFromTheEarlierYearsList(const Run &r)
         if (list.ListView1->listModel()->row(row).name == QLatin1String("P1"))
             list.ListView1->selectRow(row);
     ui::testing::queueFileName(r.target);
+    if (beforeCommand)
+        beforeCommand();
     list.Command3->click();
 }
 
@@ -130,20 +136,31 @@ void exportToTheAwardDatabases(const exchange::ProgressText &progress = [](const
                                      progress);
 }
 
-// 生成选中无号项目的登记号: the numbering window over P1 and Q1, confirmed.
-void numberTheChosenProjects()
+// 导出到国防奖申报数据库 of the main window over both projects.
+void exportToTheAwardDatabasesFromTheMainWindow(const std::function<void()> &beforeCommand)
 {
-    QList<qint64> ids;
-    {
-        db::Connection c(currentYearDbPath());
-        QSqlQuery q = c.exec(QStringLiteral("SELECT rowid FROM JCSJB"));
-        while (q.next())
-            ids << q.value(0).toLongLong();
-    }
-    admin::gRegNoPrefix = QStringLiteral("2020ABC");
-    auto *w = new admin::IssueWindow(nullptr, true, ids);
-    QPointer<admin::IssueWindow> alive(w);
-    const auto gone = qScopeGuard([&] { delete alive.data(); });
+    frm_zhu *w = mainWindow();
+    const auto gone = qScopeGuard([] { delete mainWindow(); });
+    w->Form_Load();
+    w->ListView1->selectAllRows();
+    beforeCommand();
+    w->findChild<QAction *>(QStringLiteral("dj_dcdsb"))->trigger();
+}
+
+// 生成选中无号项目的登记号 of the numbering list, both projects
+// highlighted, confirmed in the numbering window.
+void numberTheChosenProjects(const std::function<void()> &beforeCommand)
+{
+    gListSql = ProjectListQuery::all();
+    admin::gIndustryCode = QStringLiteral("ABC");
+    admin::frm_djhview list(nullptr); // the year asked: this year
+
+    list.refill();
+    list.ListView1->selectAllRows();
+    beforeCommand();
+    list.Command1->click();
+    auto *w = qobject_cast<admin::IssueWindow *>(list.issueWindow());
+    QVERIFY(w);
     w->Text1->setText(QStringLiteral("1"));
     w->okButton->click();
 }
@@ -185,7 +202,10 @@ class TestContention : public QObject {
         for (const char *name : {"P1", "Q1"})
             test::addFullProject(currentYearDbPath(), QString::fromLatin1(name), QStringLiteral("U"), QStringLiteral("当年"));
         test::addFullProject(historyDbPath(), QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("2019"));
-        db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = 'R' || rowid"));
+        // Unnumbered for the numbering list, which numbers what it shows so.
+        db::Connection(currentYearDbPath())
+            .exec(job == QLatin1String("number") ? QStringLiteral("UPDATE JCSJB SET XH_CGDJH = NULL")
+                                                 : QStringLiteral("UPDATE JCSJB SET XH_CGDJH = 'R' || rowid"));
         // No summary: the award export's documents need none.
         db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE XMJJ SET JS_SM = NULL"));
         r.held = currentYearDbPath();
@@ -403,19 +423,32 @@ private Q_SLOTS:
     void jobUnderALongLockTellsOneFailure_data()
     {
         QTest::addColumn<QString>("job");
-        QTest::newRow("历年数据查重 ▸ 导出") << QStringLiteral("historyexport");
-        QTest::newRow("生成选中无号项目的登记号") << QStringLiteral("number");
+        QTest::addColumn<bool>("withWrite"); // the other program's journal lies beside the file
+        for (bool withWrite : {false, true}) {
+            const char *how = withWrite ? ", with a write" : "";
+            QTest::addRow("历年数据查重 ▸ 导出%s", how) << QStringLiteral("historyexport") << withWrite;
+            QTest::addRow("生成选中无号项目的登记号%s", how) << QStringLiteral("number") << withWrite;
+            QTest::addRow("导出到国防奖申报数据库%s", how) << QStringLiteral("award") << withWrite;
+        }
     }
     void jobUnderALongLockTellsOneFailure()
     {
         QFETCH(QString, job);
+        QFETCH(bool, withWrite);
         Run &r = addRun(job);
-        QVERIFY(startHolder(r, false));
-        ui::testing::clearMessages();
+        r.held = job == QLatin1String("historyexport") ? historyDbPath() : currentYearDbPath();
+        bool taken = false;
+        const auto takeTheLock = [&] {
+            taken = startHolder(r, withWrite);
+            ui::testing::clearMessages();
+        };
         if (job == QLatin1String("number"))
-            numberTheChosenProjects();
+            numberTheChosenProjects(takeTheLock);
+        else if (job == QLatin1String("award"))
+            exportToTheAwardDatabasesFromTheMainWindow(takeTheLock);
         else
-            exportFromTheEarlierYearsList(r);
+            exportFromTheEarlierYearsList(r, takeTheLock);
+        QVERIFY(taken);
         endHolder(r);
         QVERIFY(r.holder->waitForFinished(kWaitMs));
         const QStringList told = toldTexts();

@@ -8,6 +8,7 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/projectlist.h"
+#include "exchange/archive.h"
 #include "exchange/awardexport.h"
 #include "exchange/exchangeexport.h"
 #include "main/frm_zhu.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <QAction>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -136,15 +138,34 @@ void exportToTheAwardDatabases(const exchange::ProgressText &progress = [](const
                                      progress);
 }
 
-// 导出到国防奖申报数据库 of the main window over both projects.
-void exportToTheAwardDatabasesFromTheMainWindow(const std::function<void()> &beforeCommand)
+// A command of the main window over both projects: 导出到国防奖申报数据库,
+// 删除 (answered yes) or 本年度项目归档 (of the year 2022).
+void runFromTheMainWindow(const QString &job, const std::function<void()> &beforeCommand)
 {
     frm_zhu *w = mainWindow();
-    const auto gone = qScopeGuard([] { delete mainWindow(); });
+    const auto gone = qScopeGuard([] {
+        if (QWidget *archive = exchange::archiveWindow())
+            delete archive;
+        delete mainWindow();
+    });
     w->Form_Load();
     w->ListView1->selectAllRows();
+    if (job == QLatin1String("archive")) {
+        w->findChild<QAction *>(QStringLiteral("dj_sjgd"))->trigger();
+        exchange::frm_gdnd *archive = exchange::archiveWindow();
+        QVERIFY(archive);
+        archive->CmbDate->setCurrentText(QStringLiteral("2022"));
+        beforeCommand();
+        archive->Command1->click();
+        return;
+    }
     beforeCommand();
-    w->findChild<QAction *>(QStringLiteral("dj_dcdsb"))->trigger();
+    if (job == QLatin1String("delete")) {
+        ui::testing::setNextAnswer(ui::Answer::Yes);
+        w->dj_sccmd_Click();
+    } else {
+        w->findChild<QAction *>(QStringLiteral("dj_dcdsb"))->trigger();
+    }
 }
 
 // 生成选中无号项目的登记号 of the numbering list, both projects
@@ -429,6 +450,8 @@ private Q_SLOTS:
             QTest::addRow("历年数据查重 ▸ 导出%s", how) << QStringLiteral("historyexport") << withWrite;
             QTest::addRow("生成选中无号项目的登记号%s", how) << QStringLiteral("number") << withWrite;
             QTest::addRow("导出到国防奖申报数据库%s", how) << QStringLiteral("award") << withWrite;
+            QTest::addRow("删除%s", how) << QStringLiteral("delete") << withWrite;
+            QTest::addRow("本年度项目归档%s", how) << QStringLiteral("archive") << withWrite;
         }
     }
     void jobUnderALongLockTellsOneFailure()
@@ -444,14 +467,18 @@ private Q_SLOTS:
         };
         if (job == QLatin1String("number"))
             numberTheChosenProjects(takeTheLock);
-        else if (job == QLatin1String("award"))
-            exportToTheAwardDatabasesFromTheMainWindow(takeTheLock);
-        else
+        else if (job == QLatin1String("historyexport"))
             exportFromTheEarlierYearsList(r, takeTheLock);
+        else
+            runFromTheMainWindow(job, takeTheLock);
         QVERIFY(taken);
         endHolder(r);
         QVERIFY(r.holder->waitForFinished(kWaitMs));
-        const QStringList told = toldTexts();
+        // What the job told, its question to go on aside.
+        QStringList told;
+        for (const ui::testing::Message &m : ui::testing::messages())
+            if (m.buttons != ui::Buttons::YesNo)
+                told << m.text;
         QVERIFY2(told.size() == 1 && told.first().contains(db::heldText(r.held)), qPrintable(told.join(QLatin1Char('\n'))));
         QCOMPARE(contentOf(r.folder->root()), r.before);
     }

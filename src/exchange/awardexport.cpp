@@ -679,7 +679,7 @@ AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &
             t.commit();
         }
         Outcome outcome;
-        QString failure;
+        std::optional<QString> failure;
         try {
             outcome = exportMarked(c, result, progress);
         } catch (const Failure &f) {
@@ -689,8 +689,8 @@ AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &
         } catch (const doc::DocError &e) {
             failure = e.message();
         }
-        if (!failure.isEmpty()) {
-            showError(failure);
+        if (failure) {
+            showError(*failure);
             result.failed = true;
             try {
                 clearMarksAtOnce(c, {QStringLiteral("JCSJB")});

@@ -862,7 +862,9 @@ private Q_SLOTS:
     // the profiles go it is refused with a message naming it and nothing is
     // started. A cache folder still to be made is checked from the deepest
     // level that exists up before anything is made in it. A runtime folder
-    // passed by is not handed to the word processor either.
+    // passed by is not handed to the word processor either; one still to be
+    // made inside another account's folder is left out before the toolkit
+    // starts, and nothing is made there.
     void profileFolderIsTheUsersOwn_data()
     {
         QTest::addColumn<QString>("setup");
@@ -872,6 +874,8 @@ private Q_SLOTS:
         QTest::newRow("runtime folder others may enter") << S("open runtime") << S("cache/qolva/office") << QString();
         QTest::newRow("runtime folder of another account") << S("foreign runtime") << S("cache/qolva/office") << QString();
         QTest::newRow("no runtime folder, no cache folder yet") << S("no runtime") << S("new/cache/qolva/office") << QString();
+        QTest::newRow("missing runtime folder inside another account's folder")
+            << S("missing foreign runtime") << S("cache/qolva/office") << QString();
         QTest::newRow("another account's profile folder") << S("foreign root") << QString() << S("run/qolva-office");
         QTest::newRow("profile folder a link") << S("linked root") << QString() << S("run/qolva-office");
         QTest::newRow("cache folder others may write") << S("open cache") << QString() << S("cache");
@@ -914,6 +918,12 @@ private Q_SLOTS:
         } else if (setup == QLatin1String("no runtime")) {
             qunsetenv("XDG_RUNTIME_DIR");
             qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(S("new/cache"))));
+        } else if (setup == QLatin1String("missing foreign runtime")) {
+            foreign(home.filePath(S("foreign")));
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(S("foreign/run"))));
+            // As the program's start does before the toolkit starts.
+            doc::leaveUnusableRuntimeFolder();
+            QVERIFY(!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"));
         } else if (setup == QLatin1String("foreign root")) {
             foreign(home.filePath(refused));
         } else if (setup == QLatin1String("linked root")) {
@@ -966,6 +976,8 @@ private Q_SLOTS:
         }
         if (setup == QLatin1String("old place"))
             QVERIFY(QDir(oldPlace).isEmpty());
+        if (setup == QLatin1String("missing foreign runtime"))
+            QVERIFY(QDir(home.filePath(S("foreign"))).isEmpty());
         office->close(shown);
         QTRY_VERIFY(main->isEnabled());
     }

@@ -1,5 +1,7 @@
 #include "platform/doc/officeprofiles.h"
 
+#include "platform/doc/wordprocessor.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -247,3 +249,13 @@ QString prepareProfile(const QString &key, QString *error)
 }
 
 } // namespace qolva::doc::office
+
+namespace qolva::doc {
+
+void leaveUnusableRuntimeFolder()
+{
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && !office::runtimeFolderUsable(qgetenv("XDG_RUNTIME_DIR")))
+        qunsetenv("XDG_RUNTIME_DIR");
+}
+
+} // namespace qolva::doc

@@ -137,6 +137,13 @@ bool convertToPdf(const QStringList &documents, const QString &outDir, QString *
 // The LibreOffice program found on PATH, or an empty text.
 QString officeProgram();
 
+// Runs before the toolkit starts, which makes the runtime folder
+// (XDG_RUNTIME_DIR) when it is missing: a runtime folder that the program
+// would not use (not there, not the user's own and private, or on a path
+// others can change) is taken out of the program's environment, so that
+// nothing is made in it and the program, as LibreOffice, starts without it.
+void leaveUnusableRuntimeFolder();
+
 namespace testing {
 
 // Prepares the private LibreOffice profile for a key as a session does and

@@ -128,6 +128,9 @@ void endPreview(quint64 id, const QString &why = {})
         ui::returnFromOutside(back);
 }
 
+// How many documents opened for editing were seen closed.
+int g_closedEdits = 0;
+
 QString startFailedText(const QString &why)
 {
     return QStringLiteral("无法启动文字处理程序LibreOffice：%1").arg(why);
@@ -365,6 +368,7 @@ private:
             return;
         }
         awaitingClose().removeAll(e);
+        ++g_closedEdits;
         const QStringList watched = e->watch.files() + e->watch.directories();
         if (!watched.isEmpty())
             e->watch.removePaths(watched);
@@ -607,6 +611,8 @@ int previewChecks() { return g_checks; }
 int runningPreviews() { return int(runningPreviewRuns().size()); }
 
 int loadingEdits() { return libreOffice().loadingEdits(); }
+
+int closedEdits() { return g_closedEdits; }
 
 int startingPreviews()
 {

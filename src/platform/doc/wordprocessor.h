@@ -180,6 +180,9 @@ int startingPreviews();
 // How many documents LibreOffice was started to edit whose lock has not yet
 // been seen.
 int loadingEdits();
+// How many documents opened for editing, with a window to go back to, were
+// seen closed.
+int closedEdits();
 
 } // namespace testing
 

@@ -305,6 +305,9 @@ QList<QPointer<QWidget>> wayBack(QWidget *w)
 
 void returnFromOutside(const QList<QPointer<QWidget>> &wayBack)
 {
+    // A user already back in a window of the program stays where they are.
+    if (QApplication::activeWindow())
+        return;
     const auto there = std::find_if(wayBack.begin(), wayBack.end(), [](const QPointer<QWidget> &w) { return !w.isNull(); });
     QWidget *w = there == wayBack.end() ? nullptr : there->data();
     // A box or dialog of the program that waits for the user (one that asked

@@ -180,6 +180,9 @@ qint64 processAgeMs(pid_t pid)
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 - ticks * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
+// Whether a lock's entry is the user's own on this machine.
+bool ownLock(const QStringList &entry) { return entry[1] == systemUserName() && thisHost(entry[2]); }
+
 // The folder a profile URL names.
 QString profileFolder(const QString &url) { return QDir::cleanPath(QUrl(url).toLocalFile()); }
 
@@ -219,7 +222,7 @@ bool lockHeld(const QString &document)
     if (!f.open(QIODevice::ReadOnly))
         return true;
     const QStringList entry = lockEntry(f.read(64 * 1024));
-    if (entry.isEmpty() || entry[1] != systemUserName() || !thisHost(entry[2]))
+    if (entry.isEmpty() || !ownLock(entry))
         return true;
     const QString profile = profileFolder(entry[4]);
     // The lock's age on the wall clock; a process counts as its writer
@@ -242,6 +245,15 @@ bool lockHeld(const QString &document)
         held = held || (docKnown && holdsFile(pid, doc.st_dev, doc.st_ino));
     });
     return held;
+}
+
+QStringList othersLock(const QString &document)
+{
+    QFile f(lockFilePath(document));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList entry = lockEntry(f.read(64 * 1024));
+    return entry.isEmpty() || ownLock(entry) ? QStringList() : entry;
 }
 
 } // namespace qolva::doc::office

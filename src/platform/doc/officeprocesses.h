@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -15,5 +16,9 @@ QList<pid_t> officeProcesses(const QString &profileArg);
 bool holdsFile(pid_t pid, dev_t dev, ino_t ino);
 bool processRuns(pid_t pid);
 bool lockHeld(const QString &document);
+// The fields of the document's lock ("<author>,<user>,<host>,<date>,<profile
+// URL>") when it is another user's or another computer's; empty when there
+// is none, it is the user's own, or it cannot be read whole.
+QStringList othersLock(const QString &document);
 
 } // namespace qolva::doc::office

@@ -1,5 +1,6 @@
 #include "platform/doc/officeprofiles.h"
 
+#include "platform/doc/officeprocesses.h"
 #include "platform/doc/wordprocessor.h"
 
 #include <QByteArray>
@@ -114,19 +115,62 @@ const char *const kProfileItems[] = {
     // reads at every start (the setup locale it writes itself from that).
     R"(<item oor:path="/org.openoffice.Office.Linguistic/General"><prop oor:name="UILocale" oor:op="fuse"><value>zh-CN</value></prop></item>)",
     R"(<item oor:path="/org.openoffice.Setup/Office/Factories/org.openoffice.Setup:Factory['com.sun.star.text.TextDocument']"><prop oor:name="ooSetupFactoryDefaultFilter" oor:op="fuse"><value>MS Word 2007 XML</value></prop></item>)",
+    // What was shown stays nowhere once closed: no list of recent documents
+    // (the start screen's), and no picture of their first pages.
+    R"(<item oor:path="/org.openoffice.Office.Common/History"><prop oor:name="PickListSize" oor:op="fuse"><value>0</value></prop></item>)",
+    R"(<item oor:path="/org.openoffice.Office.Common/History"><prop oor:name="RecentDocsThumbnail" oor:op="fuse"><value>false</value></prop></item>)",
 };
+
+// Where the settings record documents by name: the lists of recent documents
+// (with a picture of each) of this and of earlier LibreOffice versions, and
+// the documents to recover after a crash.
+const char *const kDocumentRecords[] = {
+    "/org.openoffice.Office.Histories/Histories",
+    "/org.openoffice.Office.Common/History/",
+    "/org.openoffice.Office.Recovery/RecoveryList",
+};
+
+// The settings without the items that record documents; every other byte
+// stays as it was.
+QByteArray withoutDocumentRecords(QByteArray text)
+{
+    const QByteArray pathAttr = "oor:path=\"";
+    for (qsizetype at = text.indexOf("<item "); at >= 0; at = text.indexOf("<item ", at)) {
+        const qsizetype close = text.indexOf("</item>", at);
+        const qsizetype head = text.indexOf('>', at);
+        if (close < 0 || head < 0)
+            break;
+        qsizetype stop = close + qsizetype(sizeof "</item>" - 1);
+        const qsizetype path = text.indexOf(pathAttr, at);
+        bool records = false;
+        if (path >= 0 && path < head) {
+            const QByteArray value = text.mid(path + pathAttr.size(), head - path - pathAttr.size());
+            for (const char *record : kDocumentRecords)
+                records = records || value.startsWith(record);
+        }
+        if (!records) {
+            at = stop;
+            continue;
+        }
+        if (stop < text.size() && text[stop] == '\n')
+            ++stop;
+        text.remove(at, stop - at);
+    }
+    return text;
+}
 
 // Writes the profile's settings file, or adds to an existing one (a profile
 // left by an earlier version, or one LibreOffice has written to) the settings
-// it lacks.
+// it lacks and takes from it what records documents.
 void writeProfileSettings(const QString &xcu)
 {
-    QByteArray text;
+    QByteArray read;
     {
         QFile f(xcu);
         if (f.open(QIODevice::ReadOnly))
-            text = f.readAll();
+            read = f.readAll();
     }
+    QByteArray text = withoutDocumentRecords(read);
     const QByteArray end = "</oor:items>";
     if (!text.contains(end))
         text = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -137,9 +181,9 @@ void writeProfileSettings(const QString &xcu)
     for (const char *item : kProfileItems)
         if (!text.contains(item))
             missing += QByteArray(item) + '\n';
-    if (missing.isEmpty())
-        return;
     text.insert(text.lastIndexOf(end), missing);
+    if (text == read)
+        return;
     QSaveFile f(xcu);
     if (f.open(QIODevice::WriteOnly)) {
         f.write(text);
@@ -244,8 +288,25 @@ QString prepareProfile(const QString &key, QString *error)
         fail(error, notOwnFolderText(fault));
         return {};
     }
-    writeProfileSettings(QFile::decodeName(user) + QStringLiteral("/registrymodifications.xcu"));
+    // A LibreOffice that runs keeps its settings in memory and writes them
+    // back when it ends: the profile is put in order only while none of the
+    // profile runs. Its backup copies of the settings (for its safe mode)
+    // would keep what the settings no longer hold; it makes none (see
+    // officeArguments).
+    if (officeProcesses(profileArgument(dir)).isEmpty()) {
+        writeProfileSettings(QFile::decodeName(user) + QStringLiteral("/registrymodifications.xcu"));
+        const QByteArray pack = user + "/pack";
+        struct stat st;
+        if (::lstat(pack.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            QDir(QFile::decodeName(pack)).removeRecursively();
+    }
     return dir;
+}
+
+QStringList officeArguments(const QString &dir)
+{
+    return {profileArgument(dir), QStringLiteral("-env:SecureUserConfig=false"), QStringLiteral("--norestore"),
+            QStringLiteral("--nologo")};
 }
 
 } // namespace qolva::doc::office

@@ -6,6 +6,7 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 namespace qolva::doc::office {
 
@@ -24,6 +25,12 @@ inline const QString kConvertPrefix = QStringLiteral("convert-");
 
 QString profileDir(const QString &key, QString *error);
 QString profileArgument(const QString &dir);
+// Makes the profile ready to start: without questions, and with nothing
+// left of the documents LibreOffice showed with it before.
 QString prepareProfile(const QString &key, QString *error);
+// The arguments every start of LibreOffice with the profile (its folder)
+// begins with: the profile, no backup copies of its settings, no recovery
+// of documents, no splash screen.
+QStringList officeArguments(const QString &dir);
 
 } // namespace qolva::doc::office

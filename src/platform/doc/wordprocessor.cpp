@@ -254,8 +254,7 @@ private:
             QFile::remove(dir + QStringLiteral("/.lock"));
         p.setProgram(program);
         p.setProcessEnvironment(officeEnvironment());
-        p.setArguments(QStringList{*profileArg, QStringLiteral("--norestore"), QStringLiteral("--nologo")} + extra +
-                       QStringList{file});
+        p.setArguments(officeArguments(dir) + extra + QStringList{file});
         return true;
     }
     // How long a started process counts as loading its document.
@@ -422,6 +421,46 @@ bool WordProcessor::isOpen(const QString &path) const { return isShown(path) || 
 
 bool isShown(const QString &path) { return shownDocuments().contains(shownKey(path)); }
 
+namespace {
+
+// A field of a lock as it can be shown: a line of printable text, not too
+// long (the lock file is anybody's).
+QString shownField(const QString &field)
+{
+    constexpr qsizetype kMaxChars = 64;
+    QString out;
+    for (const QChar c : field)
+        out += c.isPrint() ? c : QChar(u' ');
+    out = out.simplified();
+    return out.size() > kMaxChars ? out.left(kMaxChars) + QStringLiteral("…") : out;
+}
+
+} // namespace
+
+QString heldByOtherText(const QString &path, const QString &what)
+{
+    const QStringList lock = othersLock(absolute(path));
+    if (lock.isEmpty())
+        return {};
+    // LibreOffice names the user by the name given in its options (author)
+    // and by the login; either may be empty.
+    const QString author = shownField(lock[0]), login = shownField(lock[1]), host = shownField(lock[2]);
+    QString user = author.isEmpty() ? login : author;
+    if (!author.isEmpty() && !login.isEmpty() && author != login)
+        user += QStringLiteral("（%1）").arg(login);
+    QString who = user.isEmpty() ? QStringLiteral("其他用户") : QStringLiteral("用户“%1”").arg(user);
+    if (!host.isEmpty())
+        who = QStringLiteral("计算机“%1”上的").arg(host) + who;
+    return QStringLiteral("%1“%2”正由%3在文字处理程序中打开，请等其关闭该文档后再试。")
+        .arg(what.isEmpty() ? QStringLiteral("文件") : what, QDir::toNativeSeparators(absolute(path)), who);
+}
+
+QString heldOpenText(const QString &path, const QString &ownText, const QString &what)
+{
+    const QString other = heldByOtherText(path, what);
+    return other.isEmpty() ? ownText : other;
+}
+
 QString stillShownText(const QString &path)
 {
     return QStringLiteral("请先关闭正在显示的文档“%1”，然后再试。").arg(QDir::toNativeSeparators(absolute(path)));
@@ -557,9 +596,9 @@ bool convertToPdf(const QStringList &documents, const QString &outDir, QString *
         if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH)
             QDir(root.filePath(left)).removeRecursively();
     }
-    QStringList args{profileArgument(profile), QStringLiteral("--headless"),
-                     QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--convert-to"),
-                     QStringLiteral("pdf"), QStringLiteral("--outdir"), absolute(outDir)};
+    QStringList args = officeArguments(profile) + QStringList{QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                                              QStringLiteral("pdf"), QStringLiteral("--outdir"),
+                                                              absolute(outDir)};
     for (const QString &d : documents)
         args << absolute(d);
     QProcess p;

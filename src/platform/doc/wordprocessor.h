@@ -73,6 +73,15 @@ protected:
 bool isShown(const QString &path);
 // The refusal of a document that is still shown.
 QString stillShownText(const QString &path);
+// The refusal of a document that another person holds open: a lock of
+// another user or another computer (a shared folder) lies beside it. It
+// names the document as `what` (a file, unless told) and the user and the
+// computer as the lock names them. Empty when no such lock lies there (none,
+// or the user's own on this computer): the caller's own refusal holds then.
+QString heldByOtherText(const QString &path, const QString &what = {});
+// The refusal of a document held open: whose it is when another person holds
+// it, else the caller's own text.
+QString heldOpenText(const QString &path, const QString &ownText, const QString &what = {});
 
 // A step of a command that may end in a preview, run once when the command
 // is over: handed to the preview (release()), it runs at the preview's end;

@@ -9,7 +9,13 @@
 // changed contact and a new summary as large as the stored one) or import
 // (the exchange file TARGET appended to the current year), loadyear (the
 // year 2018 of the file TARGET loaded into the history database) or
-// codeimport (the code library TARGET imported); POINT is one of
+// codeimport (the code library TARGET imported), importyear (the year 2018
+// of the exchange file TARGET made the current year, as the import of a
+// file of several years does), initialise (the current year initialised),
+// restore (the history database restored from TARGET), backup (the history
+// database backed up into TARGET) or codeexport (the code library exported
+// into TARGET), the last four as their commands run, answering Yes to each
+// question; POINT is one of
 // the points of db::testing::setPointHook ("commit", "committed",
 // "rollback", "rename", "document"), or
 //   "unlink": before SQLite deletes a file, as it does at each step of a
@@ -35,6 +41,7 @@
 #include "app/projectrecords.h"
 #include "app/text.h"
 #include "exchange/awardexport.h"
+#include "exchange/backuprestore.h"
 #include "exchange/earlieryearsexport.h"
 #include "exchange/exchangeexport.h"
 #include "exchange/historydb.h"
@@ -198,13 +205,15 @@ void saveFirstProject()
 }
 
 // The exchange file appended to the current year, as the import command
-// appends one that holds only new projects of the current year.
-void importExchangeFile(const QString &source)
+// appends one that holds only new projects of the current year; false when
+// the file could not be staged (the command told why).
+bool importExchangeFile(const QString &source)
 {
     if (!exchange::stageImportFile(source))
-        std::exit(5);
+        return false;
     exchange::validateStagedFile(stagingDbPath(), source);
     exchange::appendImport(currentYearDbPath(), stagingDbPath());
+    return true;
 }
 
 // Messages recorded, not shown, each passing the point "message" while it
@@ -220,7 +229,10 @@ void scriptMessages()
 int main(int argc, char **argv)
 {
     // The exports make their message boxes as the program does, off screen.
-    const bool boxes = argc > 2 && (std::strcmp(argv[2], "dataexport") == 0 || std::strcmp(argv[2], "award") == 0);
+    const bool boxes = argc > 2
+                       && (std::strcmp(argv[2], "dataexport") == 0 || std::strcmp(argv[2], "award") == 0
+                           || std::strcmp(argv[2], "initialise") == 0 || std::strcmp(argv[2], "restore") == 0
+                           || std::strcmp(argv[2], "backup") == 0 || std::strcmp(argv[2], "codeexport") == 0);
     if (boxes)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> app(boxes ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
@@ -297,7 +309,8 @@ int main(int argc, char **argv)
                 saveFirstProject();
             } else if (job == QLatin1String("import")) {
                 ui::testing::setScripted(true);
-                importExchangeFile(target);
+                if (!importExchangeFile(target))
+                    return 4;
             } else if (job == QLatin1String("award")) {
                 scriptMessages();
                 exchange::exportToAwardDatabases({{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
@@ -306,6 +319,34 @@ int main(int argc, char **argv)
                 exchange::loadYear(target, historyDbPath(), QStringLiteral("2018"), false);
             } else if (job == QLatin1String("codeimport")) {
                 admin::importCodeLibrary(target);
+            } else if (job == QLatin1String("importyear")) {
+                // A file of several earlier years: its year 2018 becomes
+                // the current year.
+                ui::testing::setScripted(true);
+                if (!exchange::stageImportFile(target))
+                    return 4;
+                exchange::importYear(currentYearDbPath(), blankCurrentDbPath(), stagingDbPath(), QStringLiteral("2018"));
+            } else if (job == QLatin1String("initialise")) {
+                scriptMessages();
+                ui::testing::setNextAnswer(ui::Answer::Yes);
+                exchange::initialiseCommand(nullptr);
+            } else if (job == QLatin1String("restore")) {
+                scriptMessages();
+                ui::testing::setDialogsScripted(true);
+                ui::testing::queueFileName(target);
+                ui::testing::setNextAnswer(ui::Answer::Yes);
+                exchange::restoreCommand(nullptr);
+            } else if (job == QLatin1String("backup")) {
+                scriptMessages();
+                ui::testing::setDialogsScripted(true);
+                ui::testing::queueFileName(target);
+                ui::testing::setNextAnswer(ui::Answer::Yes); // overwriting the target
+                exchange::backupCommand(nullptr);
+            } else if (job == QLatin1String("codeexport")) {
+                scriptMessages();
+                ui::testing::setDialogsScripted(true);
+                ui::testing::queueFileName(target);
+                admin::exportCodeLibraryCommand(nullptr);
             } else {
                 return 2;
             }

@@ -1183,6 +1183,70 @@ bool renameFile(const QString &from, const QString &to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+// SQLite's lock bytes in a database file: the pending byte, the reserved
+// byte and the shared bytes after them. A write lock on all of them is
+// SQLite's exclusive lock, which no other writer or reader shares.
+constexpr off_t kLockBytesAt = 0x40000000;
+constexpr off_t kLockBytes = 2 + 510;
+
+// The exclusive lock of a file that is about to be replaced as a whole,
+// taken as a statement takes a write lock: waiting for another program's
+// writer and reader as long as a connection waits, and kept until the new
+// file stands in the old one's place, so that no other program's work goes
+// into a file that is no longer there. The lock belongs to an open of its
+// own, not to this process: no other open or close of the file here drops
+// it, and a connection of this process to the file is waited for too. A
+// file that may not be written is waited for without a lock (a reader of it
+// takes none that would conflict).
+class WholeFileHold {
+public:
+    explicit WholeFileHold(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        m_fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        const bool writable = m_fd >= 0;
+        if (!writable)
+            m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        // Not there, or not readable: nobody's work can go into it here.
+        if (m_fd < 0)
+            return;
+        const QDeadlineTimer deadline(kBusyTimeoutMs);
+        unsigned long pause = 1;
+        for (;;) {
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = kLockBytesAt;
+            lock.l_len = kLockBytes;
+            bool held = false;
+            if (writable) {
+                held = ::fcntl(m_fd, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES);
+            } else {
+                held = ::fcntl(m_fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+            }
+            // A file system without such locks has nobody to wait for.
+            if (!held)
+                return;
+            if (deadline.hasExpired()) {
+                ::close(std::exchange(m_fd, -1));
+                throw DbError(heldText(path));
+            }
+            QThread::msleep(pause);
+            pause = std::min(pause * 2, 50UL);
+        }
+    }
+    ~WholeFileHold()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    WholeFileHold(const WholeFileHold &) = delete;
+    WholeFileHold &operator=(const WholeFileHold &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace
 
 void settleReplacement(const QString &target)
@@ -1304,6 +1368,12 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
     // One fixed name per target, so a copy left by a killed run is simply
     // written over by the next one.
     settleReplacement(target);
+    // Replacing the file is a write of it: another program's work on the
+    // old file is waited for, and none begins until the new file is in
+    // place. Taken before anything is written, so that a refusal leaves
+    // nothing done; a check of the old file still running here ends first.
+    forgetCheckedFile(target);
+    const WholeFileHold hold(target);
     const QString tmp = folder + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
     const auto removeCompanions = [&tmp] {
         for (const char *suffix : kCompanions)

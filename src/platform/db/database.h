@@ -228,6 +228,10 @@ void copyFileOver(const QString &source, const QString &target);
 // lies beside it (a journal, a write-ahead log and its index, whichever
 // database they came from) are set aside, so nothing is ever replayed into
 // the new file; the caller has closed every connection to the target.
+// The replacement is a write of the target: before the writer runs it takes
+// the target's exclusive lock, waiting for another program's writer or
+// reader as a statement waits, and keeps it until the new file is in place;
+// held beyond the wait, DbError names the target (heldText).
 // Throws DbError (diskFull() when the disk is full); the target is then
 // untouched.
 void replaceWholeFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer);

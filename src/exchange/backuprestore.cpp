@@ -42,6 +42,7 @@ void backupCommand(QWidget *parent)
     if (gFileName.isEmpty())
         return;
     try {
+        const TargetInWriting writing(gFileName);
         backupHistory(historyDbPath(), gFileName);
     } catch (const db::DbError &e) {
         gFileName.clear();

@@ -2,7 +2,8 @@
 // SIGKILL at a chosen point of it, as a crash would:
 //   qolva_crashjob HOME JOB POINT N [TARGET]
 // JOB is export (the earlier-years window's export of P1 of 2019 into
-// TARGET), dataexport (the main window's exchange export of P1 and
+// TARGET), unrecordedexport (the same without the record of its target,
+// as the builds before those records wrote it), dataexport (the main window's exchange export of P1 and
 // Q1 into TARGET, answering Yes to each question), delete, number,
 // statfile, award, archive, save (the edit
 // window's save of the first stored project of the current year, with a
@@ -67,6 +68,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -270,9 +272,12 @@ int main(int argc, char **argv)
 
     const int code = [&] {
         try {
-            if (job == QLatin1String("export")) {
-                // As the earlier-years window runs it, its target recorded.
-                const exchange::TargetInWriting writing(target);
+            if (job == QLatin1String("export") || job == QLatin1String("unrecordedexport")) {
+                // As the earlier-years window runs it, its target recorded;
+                // unrecorded, as the builds before the records ran it.
+                std::optional<exchange::TargetInWriting> writing;
+                if (job == QLatin1String("export"))
+                    writing.emplace(target);
                 exportEarlierYearProjects(historyDbPath(),
                                           {{QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("2019")}}, target);
             } else if (job == QLatin1String("dataexport")) {

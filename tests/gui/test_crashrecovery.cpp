@@ -374,6 +374,20 @@ private Q_SLOTS:
         // marks) with the new file: killed before the super-journal goes.
         QTest::newRow("earlier-years export: in its commit")
             << QStringLiteral("export") << QByteArray("unlink") << 1 << false;
+        // The builds before the target records left no record: the
+        // super-journal beside the history file names the new file's journal.
+        QTest::newRow("earlier-years export of a build without target records: in its commit")
+            << QStringLiteral("unrecordedexport") << QByteArray("unlink") << 1 << false;
+        const QString backup = QStringLiteral("backup");
+        QTest::newRow("backup: the overwrite question up") << backup << QByteArray("message") << 1 << false;
+        QTest::newRow("backup: the new file before its rename") << backup << QByteArray("rename") << 1 << false;
+        QTest::newRow("backup: the notice of the end up") << backup << QByteArray("message") << 2 << true;
+        const QString codes = QStringLiteral("codeexport");
+        QTest::newRow("code export: before its commit") << codes << QByteArray("commit") << 1 << false;
+        QTest::newRow("code export: in its commit") << codes << QByteArray("dbwrite:.o'u%t_\\.mdb.new") << 1 << false;
+        QTest::newRow("code export: committed") << codes << QByteArray("committed") << 1 << false;
+        QTest::newRow("code export: the new file before its rename") << codes << QByteArray("rename") << 1 << false;
+        QTest::newRow("code export: the notice of the end up") << codes << QByteArray("message") << 1 << true;
     }
     void killedExportsLeaveNothingAfterTheStart()
     {
@@ -407,10 +421,12 @@ private Q_SLOTS:
         QCOMPARE(marksLeft(current), 0);
         // The earlier-years list's ticks are the user's.
         QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ=2")), 1);
-        if (written)
-            QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM JCSJB")), 2);
-        else
+        if (!written)
             QCOMPARE(contents(target), kOldTarget);
+        else if (job == QLatin1String("codeexport"))
+            QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM SysOpn")), 1);
+        else // the exchange export's two projects, the backup's one
+            QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM JCSJB")), job == QLatin1String("backup") ? 1 : 2);
         // Rows and documents of the award export are all there or none.
         everyAwardRowHasItsDocument(false);
         everyAwardRowHasItsDocument(true);

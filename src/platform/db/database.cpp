@@ -1284,6 +1284,24 @@ void settleLeftovers(const QString &target, bool replacedWhole)
     QStringList leftovers{QStringLiteral(".check")};
     for (const char *suffix : kCompanions)
         leftovers << QStringLiteral(".check") + QLatin1String(suffix);
+    // A commit across this file and the new file of a replacement (an
+    // export writing its target) that a kill cut short leaves the new file
+    // and its journal, which the super-journal beside this file names: the
+    // new file never took its target's place, and both go. This file's own
+    // journal is rolled back afterwards, and the super-journal goes with it.
+    for (const SuperJournal &super : superJournalsBeside(target)) {
+        for (const QString &journal : super.journals) {
+            const QString name = QFileInfo(journal).fileName();
+            const QString suffix = QStringLiteral(".new-journal");
+            if (name.size() <= 1 + suffix.size() || !name.startsWith(QLatin1Char('.')) || !name.endsWith(suffix))
+                continue;
+            const QString fresh = journal.chopped(int(std::strlen("-journal")));
+            if (heldByAnotherProgram(fresh))
+                continue;
+            QFile::remove(journal);
+            QFile::remove(fresh);
+        }
+    }
     if (!replacedWhole) {
         removeBeside(target, leftovers);
         return;

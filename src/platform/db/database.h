@@ -248,6 +248,9 @@ void settleReplacement(const QString &target);
 // checking goes, and for a file replaced as a whole by replaceWholeFile(),
 // settleReplacement() runs, also for the name set aside in another letter
 // case, and the new file it was writing goes, each with its companions.
+// The new file of a replacement elsewhere (an export's target) that a
+// super-journal beside the file names, with its journal, goes too: a
+// commit across both files was cut short, so it never took its place.
 // Only the process that holds the program folder may call it: another
 // one's replacement would lose its copy.
 void settleLeftovers(const QString &target, bool replacedWhole);

@@ -57,6 +57,7 @@
 #include "reports/statdbf.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -213,8 +214,10 @@ bool importExchangeFile(const QString &source)
 {
     if (!exchange::stageImportFile(source))
         return false;
-    exchange::validateStagedFile(stagingDbPath(), source);
-    exchange::appendImport(currentYearDbPath(), stagingDbPath());
+    // The copy goes with the import window.
+    const auto dropCopy = qScopeGuard([] { db::dropStagedCopy(stagingDbPath()); });
+    exchange::validateStagedFile(db::stagedCopyOf(stagingDbPath()), source);
+    db::putStagedCopy(stagingDbPath(), [](const QString &copy) { exchange::appendImport(currentYearDbPath(), copy); });
     return true;
 }
 
@@ -330,7 +333,10 @@ int main(int argc, char **argv)
                 ui::testing::setScripted(true);
                 if (!exchange::stageImportFile(target))
                     return 4;
-                exchange::importYear(currentYearDbPath(), blankCurrentDbPath(), stagingDbPath(), QStringLiteral("2018"));
+                const auto dropCopy = qScopeGuard([] { db::dropStagedCopy(stagingDbPath()); });
+                db::putStagedCopy(stagingDbPath(), [](const QString &copy) {
+                    exchange::importYear(currentYearDbPath(), blankCurrentDbPath(), copy, QStringLiteral("2018"));
+                });
             } else if (job == QLatin1String("initialise")) {
                 scriptMessages();
                 ui::testing::setNextAnswer(ui::Answer::Yes);

@@ -37,7 +37,6 @@ struct Run {
     std::unique_ptr<test::ProgramFolder> folder;
     QString held;   // the file the other program holds
     QString target; // the job's file argument, when it has one
-    QString stagingCopy;
     QMap<QString, QByteArray> before;
     std::unique_ptr<QProcess> holder;
     std::unique_ptr<QProcess> process;
@@ -143,7 +142,6 @@ class TestContention : public QObject {
         // No summary: the award export's documents need none.
         db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE XMJJ SET JS_SM = NULL"));
         r.held = currentYearDbPath();
-        r.stagingCopy = stagingDbPath();
         const QString root = r.folder->root();
         if (job == QLatin1String("archive")) {
             r.held = historyDbPath();
@@ -262,15 +260,14 @@ private Q_SLOTS:
             // One message, naming the held file; nothing reported done.
             QVERIFY2(held.size() == 1 && held.first().contains(db::heldText(r.held)), qPrintable(why));
             QVERIFY2(told.filter(QStringLiteral("完成")).isEmpty(), qPrintable(why));
-            // Nothing written: every database holds what it held, no mark
-            // left, no file changed, made or left beside another; but the
-            // working copies that every run of the job makes anew before it
-            // writes (the import's copy of the incoming file, the award
-            // export's copies of the summary template).
-            const QString staging = QDir(r.folder->root()).relativeFilePath(r.stagingCopy);
+            // Nothing written: every database holds what it held (the
+            // staging file too: the import works from the incoming file's
+            // copy beside it), no mark left, no file changed, made or left
+            // beside another; but the working copies that every run of the
+            // award export makes anew before it writes (its copies of the
+            // summary template).
             const auto workingCopy = [&](const QString &file) {
-                return (r.job == QLatin1String("import") && file == staging)
-                       || (r.job == QLatin1String("award") && file.startsWith(QStringLiteral("templete/tempqolva/sample_prn")));
+                return r.job == QLatin1String("award") && file.startsWith(QStringLiteral("templete/tempqolva/sample_prn"));
             };
             QStringList made;
             for (const QString &file : after.keys())
@@ -359,12 +356,9 @@ private Q_SLOTS:
             QStringList lines = QString::fromUtf8(after.value(heldFile)).split(QLatin1Char('\n'));
             lines.removeIf([](const QString &l) { return l.contains(QStringLiteral("contention_holder")); });
             QVERIFY2(lines.join(QLatin1Char('\n')).toUtf8() == r.before.value(heldFile), qPrintable(why));
-            // The staging copy that the year's import and the restore make
-            // of the chosen file before they replace the held one.
-            const QString staging = QDir(r.folder->root()).relativeFilePath(r.stagingCopy);
             QStringList changed;
             for (auto it = after.constBegin(); it != after.constEnd(); ++it)
-                if (it.key() != heldFile && r.before.value(it.key()) != it.value() && it.key() != staging)
+                if (it.key() != heldFile && r.before.value(it.key()) != it.value())
                     changed << it.key();
             for (const QString &file : r.before.keys())
                 if (!after.contains(file))

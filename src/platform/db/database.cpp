@@ -1183,6 +1183,9 @@ bool renameFile(const QString &from, const QString &to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+
+} // namespace
+
 // SQLite's lock bytes in a database file: the pending byte, the reserved
 // byte and the shared bytes after them. A write lock on all of them is
 // SQLite's exclusive lock, which no other writer or reader shares.
@@ -1246,8 +1249,6 @@ public:
 private:
     int m_fd = -1;
 };
-
-} // namespace
 
 void settleReplacement(const QString &target)
 {
@@ -1379,29 +1380,34 @@ void copyFileBytes(const QString &source, const QString &target)
     }
 }
 
-void replaceWholeFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
+namespace {
+
+// The new file of a replacement of the target: one fixed name per target,
+// so a copy left by a killed run is simply written over by the next one.
+QString newFileOf(const QString &target)
 {
     const QFileInfo ti(target);
-    const QString folder = ti.absolutePath();
-    // One fixed name per target, so a copy left by a killed run is simply
-    // written over by the next one.
-    settleReplacement(target);
-    // Replacing the file is a write of it: another program's work on the
-    // old file is waited for, and none begins until the new file is in
-    // place. Taken before anything is written, so that a refusal leaves
-    // nothing done; a check of the old file still running here ends first.
-    forgetCheckedFile(target);
-    const WholeFileHold hold(target);
-    const QString tmp = folder + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
-    const auto removeCompanions = [&tmp] {
-        for (const char *suffix : kCompanions)
-            QFile::remove(tmp + QLatin1String(suffix));
-    };
-    QFile::remove(tmp);
-    removeCompanions();
+    return ti.absolutePath() + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
+}
+
+void removeWithCompanions(const QString &file)
+{
+    QFile::remove(file);
+    for (const char *suffix : kCompanions)
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// Writes the target's new file by the writer, alone on disk: nothing lies
+// beside it, and it carries the marks a new file of its folder carries.
+// On failure nothing of it is left.
+QString writeNewFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
+{
+    const QString tmp = newFileOf(target);
+    removeWithCompanions(tmp);
     try {
         writer(tmp);
-        removeCompanions();
+        for (const char *suffix : kCompanions)
+            QFile::remove(tmp + QLatin1String(suffix));
         // A copy of another file keeps none of its marks: one of the
         // program's own gets marks of its own, a file for elsewhere none
         // (either way the file is flushed to disk).
@@ -1412,14 +1418,20 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
         else
             clearMarks(tmp);
     } catch (const DbError &e) {
-        QFile::remove(tmp);
-        removeCompanions();
+        removeWithCompanions(tmp);
         throw namingTarget(e, tmp, target);
     } catch (...) {
-        QFile::remove(tmp);
-        removeCompanions();
+        removeWithCompanions(tmp);
         throw;
     }
+    return tmp;
+}
+
+// Puts the target's new file in its place, the caller holding the
+// target's lock.
+void putNewFile(const QString &target)
+{
+    const QString tmp = newFileOf(target);
     atPoint("rename");
     // The old file goes aside with whatever lies beside it (a journal or
     // write-ahead log, maybe of another database copied there by hand), so
@@ -1444,9 +1456,57 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
         throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), paths::systemErrorText(err)),
                       err == ENOSPC);
     }
-    syncFolder(folder);
+    syncFolder(QFileInfo(target).absolutePath());
     settleReplacement(target);
     forgetCheckedFile(target);
+}
+
+// The target's lock, for a replacement: a check of the old file still
+// running here ends first.
+std::unique_ptr<WholeFileHold> holdForReplacement(const QString &target)
+{
+    settleReplacement(target);
+    forgetCheckedFile(target);
+    return std::make_unique<WholeFileHold>(target);
+}
+
+} // namespace
+
+void replaceWholeFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
+{
+    // Replacing the file is a write of it: another program's work on the
+    // old file is waited for, and none begins until the new file is in
+    // place. Taken before anything is written, so that a refusal leaves
+    // nothing done.
+    const std::unique_ptr<WholeFileHold> hold = holdForReplacement(target);
+    writeNewFile(target, writer);
+    putNewFile(target);
+}
+
+QString stagedCopyOf(const QString &target) { return newFileOf(target); }
+
+QString stageCopy(const QString &source, const QString &target)
+{
+    if (!QFileInfo::exists(source))
+        throw DbError(QStringLiteral("找不到文件“%1”。").arg(native(source)));
+    settleReplacement(target);
+    return writeNewFile(target, [&](const QString &tmp) { copyFileBytes(source, tmp); });
+}
+
+void dropStagedCopy(const QString &target) { removeWithCompanions(newFileOf(target)); }
+
+void putStagedCopy(const QString &target, const std::function<void(const QString &staged)> &job)
+{
+    if (!QFileInfo::exists(newFileOf(target)))
+        throw DbError(QStringLiteral("找不到文件“%1”。").arg(native(target)));
+    const std::unique_ptr<WholeFileHold> hold = holdForReplacement(target);
+    try {
+        job(newFileOf(target));
+    } catch (const DbError &e) {
+        // The file the user knows is the one the copy is for.
+        throw namingTarget(e, newFileOf(target), target);
+    }
+    putNewFile(target);
 }
 
 void copyWholeFileOver(const QString &source, const QString &target)

@@ -236,6 +236,23 @@ void copyFileOver(const QString &source, const QString &target);
 // untouched.
 void replaceWholeFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer);
 
+// A copy of a file from outside that a job stages for one of the
+// program's files (the staging file) and works from: it lies under the name
+// replaceWholeFile() gives its new file, and takes the file's place only
+// when the job that works from it is done (putStagedCopy), so that a job
+// refused on the way has replaced nothing; a kill leaves what the start
+// removes. stageCopy() reports what copyWholeFileOver() does and answers
+// where the copy lies (stagedCopyOf()).
+QString stageCopy(const QString &source, const QString &target);
+QString stagedCopyOf(const QString &target);
+// Removes the staged copy of target, when a job ends without it.
+void dropStagedCopy(const QString &target);
+// Runs the job on the staged copy of target, holding the target's lock,
+// taken first as replaceWholeFile() takes it (held beyond the wait, DbError
+// names the target and nothing runs); once the job is done, the copy takes
+// the target's place. A job that throws leaves the target as it was.
+void putStagedCopy(const QString &target, const std::function<void(const QString &staged)> &job);
+
 // Settles a replacement by replaceWholeFile() that a kill interrupted: when
 // the new file is in place, what was set aside goes; when it is not, the old
 // file returns with its companions. Every open and replacement of a database

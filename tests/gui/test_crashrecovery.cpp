@@ -444,6 +444,52 @@ private Q_SLOTS:
         restartWorks();
     }
 
+    // The jobs that replace one of the program's files as a whole, killed
+    // with the chosen file's copy staged, with their new file whole before
+    // it takes its place, and as the copy takes the staging file's place:
+    // one start leaves nothing beside any file, every file whole, and the
+    // work goes on.
+    void killedReplacementsLeaveNothingAfterTheStart_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<int>("n");
+        const QString year = QStringLiteral("importyear");
+        QTest::newRow("year import: its rows before their commit") << year << QByteArray("commit") << 1;
+        QTest::newRow("year import: the new current year before its rename") << year << QByteArray("rename") << 1;
+        QTest::newRow("year import: the copy before it takes the staging file's place") << year << QByteArray("rename") << 2;
+        const QString import = QStringLiteral("import");
+        QTest::newRow("import: its rows before their commit") << import << QByteArray("commit") << 1;
+        QTest::newRow("import: the copy before it takes the staging file's place") << import << QByteArray("rename") << 1;
+        const QString restore = QStringLiteral("restore");
+        QTest::newRow("restore: its question up") << restore << QByteArray("message") << 1;
+        QTest::newRow("restore: the new history file before its rename") << restore << QByteArray("rename") << 1;
+        QTest::newRow("restore: the copy before it takes the staging file's place") << restore << QByteArray("rename") << 2;
+        QTest::newRow("initialisation: the new current year before its rename")
+            << QStringLiteral("initialise") << QByteArray("rename") << 1;
+    }
+    void killedReplacementsLeaveNothingAfterTheStart()
+    {
+        QFETCH(QString, job);
+        QFETCH(QByteArray, point);
+        QFETCH(int, n);
+        // The chosen file: an exchange file of two earlier years, or a
+        // backup of the history database.
+        const QString chosen = m_folder->root() + QStringLiteral("/选中.mdb");
+        writeFile(chosen, contents(job == QLatin1String("restore") ? blankCurrentDbPath() : blankExchangeDbPath()));
+        for (const char *year : {"2017", "2018"})
+            insertWholeProject(chosen, QStringLiteral("选中项目%1").arg(QLatin1String(year)), QString::fromLatin1(year));
+        const QByteArray chosenBytes = contents(chosen);
+
+        QVERIFY(killJobAt(job, point.constData(), n, chosen));
+        QCOMPARE(test::startAndExit(), 0);
+        QCOMPARE(companionsUnder(m_folder->root()), QStringList());
+        QCOMPARE(contents(chosen), chosenBytes);
+        for (const QString &f : {currentYearDbPath(), historyDbPath(), stagingDbPath()})
+            QCOMPARE(test::integrityAlone(f), QStringLiteral("ok"));
+        restartWorks();
+    }
+
     // An award export killed while it renames its first summary copy, then
     // the earlier-years window's export killed in its commit: what each left
     // goes at one start, and the work goes on.

@@ -309,6 +309,8 @@ int main(int argc, char **argv)
                     db::Connection c(currentYearDbPath());
                     rows = reports::nationalStatisticsRows(c);
                 }
+                // As the command runs it, its target recorded.
+                const exchange::TargetInWriting writing(target);
                 reports::writeStatisticsDbf(target, rows);
             } else if (job == QLatin1String("archive")) {
                 exchange::archiveYear(currentYearDbPath(), historyDbPath(), QStringLiteral("2022"), false);

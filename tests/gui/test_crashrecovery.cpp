@@ -388,6 +388,8 @@ private Q_SLOTS:
         QTest::newRow("code export: committed") << codes << QByteArray("committed") << 1 << false;
         QTest::newRow("code export: the new file before its rename") << codes << QByteArray("rename") << 1 << false;
         QTest::newRow("code export: the notice of the end up") << codes << QByteArray("message") << 1 << true;
+        QTest::newRow("statistics data file: before its rename")
+            << QStringLiteral("statfile") << QByteArray("rename") << 1 << false;
     }
     void killedExportsLeaveNothingAfterTheStart()
     {

@@ -326,7 +326,13 @@ int main(int argc, char **argv)
                 exchange::exportToAwardDatabases({{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
                                                  [](const QString &) {});
             } else if (job == QLatin1String("loadyear")) {
-                exchange::loadYear(target, historyDbPath(), QStringLiteral("2018"), false);
+                // As the command runs it: from the file's copy, which then
+                // takes the staging file's place.
+                db::stageCopy(target, stagingDbPath());
+                const auto dropCopy = qScopeGuard([] { db::dropStagedCopy(stagingDbPath()); });
+                db::putStagedCopy(stagingDbPath(), [](const QString &copy) {
+                    exchange::loadYear(copy, historyDbPath(), QStringLiteral("2018"), false);
+                });
             } else if (job == QLatin1String("codeimport")) {
                 admin::importCodeLibrary(target);
             } else if (job == QLatin1String("importyear")) {

@@ -303,7 +303,7 @@ private Q_SLOTS:
         // history database (restored), the staging copy, the chosen target.
         const QList<QPair<const char *, const char *>> jobs = {
             {"initialise", "current"}, {"importyear", "current"}, {"importyear", "staging"},
-            {"restore", "history"},    {"restore", "staging"},    {"import", "staging"},
+            {"restore", "history"},    {"restore", "staging"},    {"import", "staging"},    {"loadyear", "staging"},
             {"dataexport", "target"},  {"export", "target"},      {"backup", "target"},
             {"codeexport", "target"}};
         for (const auto &[job, held] : jobs) {

@@ -1183,7 +1183,6 @@ bool renameFile(const QString &from, const QString &to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-
 } // namespace
 
 // SQLite's lock bytes in a database file: the pending byte, the reserved

@@ -9,6 +9,8 @@
 #include "admin/codefileset.h"
 #include "app/datafiles.h"
 #include "app/text.h"
+#include "exchange/targetloop.h"
+#include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
@@ -154,9 +156,15 @@ void exportCodeLibraryCommand(QWidget *parent)
         }
     }
     try {
+        const exchange::TargetInWriting writing(target);
         writeCodeLibrary(target);
-    } catch (const db::DbError &) {
-        ui::info(failed);
+    } catch (const db::DbError &e) {
+        // A file another program holds is named, so that the user knows
+        // what to close.
+        if (e.message() == db::heldText(target) || e.message() == db::heldText(currentYearDbPath()))
+            ui::error(e.message());
+        else
+            ui::info(failed);
         return;
     }
     ui::info(QStringLiteral("代码库导出成功！"));

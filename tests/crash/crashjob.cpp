@@ -8,8 +8,10 @@
 // window's save of the first stored project of the current year, with a
 // changed contact and a new summary as large as the stored one) or import
 // (the exchange file TARGET appended to the current year), loadyear (the
-// year 2018 of the file TARGET loaded into the history database) or
-// codeimport (the code library TARGET imported); POINT is one of
+// year 2018 of the file TARGET loaded into the history database),
+// codeimport (the code library TARGET imported) or codechange (the
+// competent department A01 renamed, as the code maintenance window changes
+// it, in every file that carries it); POINT is one of
 // the points of db::testing::setPointHook ("commit", "committed",
 // "rollback", "rename", "document"), or
 //   "unlink": before SQLite deletes a file, as it does at each step of a
@@ -28,6 +30,7 @@
 // of the program's own files, as a run whose files were damaged after it
 // checked them.
 #include "admin/codelibrary.h"
+#include "admin/codetables.h"
 #include "admin/regnumbers.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
@@ -306,6 +309,12 @@ int main(int argc, char **argv)
                 exchange::loadYear(target, historyDbPath(), QStringLiteral("2018"), false);
             } else if (job == QLatin1String("codeimport")) {
                 admin::importCodeLibrary(target);
+            } else if (job == QLatin1String("codechange")) {
+                const QString old = db::Connection(currentYearDbPath())
+                                        .scalar(QStringLiteral("SELECT exp FROM DJCG_CODE_ZD_14 WHERE code = 'A01'"))
+                                        .toString();
+                admin::modifyCode(admin::kDepartmentIndex, QStringLiteral("A01"), QStringLiteral("改名的主管部门"),
+                                  QString(), old);
             } else {
                 return 2;
             }

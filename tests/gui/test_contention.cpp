@@ -5,6 +5,7 @@
 #include "admin/codelibrary.h"
 #include "app/datafiles.h"
 #include "exchange/exchangeexport.h"
+#include "exchange/importwindows.h"
 #include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
@@ -18,7 +19,9 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -79,6 +82,24 @@ bool startHolder(Run &r, bool withWrite)
             return false;
     }
     return withWrite == QFileInfo::exists(r.held + QStringLiteral("-journal"));
+}
+
+// Starts the sqlite3 shell reading the file in a transaction of its own, as
+// another program with the file open for reading; false when it cannot.
+bool startReader(Run &r)
+{
+    r.holder = std::make_unique<QProcess>();
+    r.holder->setProcessChannelMode(QProcess::MergedChannels);
+    r.holder->start(QStringLiteral("sqlite3"), {r.held});
+    if (!r.holder->waitForStarted(kWaitMs))
+        return false;
+    r.holder->write("BEGIN;\nSELECT count(*) FROM sqlite_master;\n.shell echo READING\n");
+    QByteArray out;
+    while (!(out += r.holder->readAll()).contains("READING")) {
+        if (!r.holder->waitForReadyRead(kWaitMs))
+            return false;
+    }
+    return true;
 }
 
 // The holder gives its lock back (its change rolled back) and ends.
@@ -230,6 +251,126 @@ private Q_SLOTS:
             for (auto it = r.before.constBegin(); it != r.before.constEnd(); ++it)
                 QVERIFY2(it.value() == after.value(it.key()) || workingCopy(it.key()), qPrintable(r.job + QLatin1Char(' ') + it.key()));
         }
+    }
+
+    // Another program reads a second file that the job writes, in a
+    // transaction of its own: the job's commit waits for the reader. A read
+    // of 1 s ends and the job does its work; a read beyond the wait ends the
+    // job with one message naming the file read, and nothing written.
+    void anOpenReadOfASecondFileIsNamed_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("read"); // the file read, in the program folder
+        QTest::addColumn<bool>("beyondTheWait");
+        const struct {
+            const char *job;
+            const char *read;
+        } cases[] = {
+            {"archive", "qolvadata/lssj.mdb"},
+            {"award", "NonceData/plomvexdb.mdb"},
+            {"codechange", "PEXU/NonceData/CODEdata.mdb"},
+            {"codechange", "qolvadata/lssj.mdb"},
+            {"codeimport", "qolvadata/lssj.mdb"},
+        };
+        for (const auto &c : cases)
+            for (bool beyond : {false, true})
+                QTest::addRow("%s reading %s %s", c.job, c.read, beyond ? "beyond the wait" : "1 s")
+                    << QString::fromLatin1(c.job) << QString::fromLatin1(c.read) << beyond;
+    }
+    void anOpenReadOfASecondFileIsNamed()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, read);
+        QFETCH(bool, beyondTheWait);
+        Run &r = addRun(job);
+        r.held = paths::resolve(read);
+        QVERIFY(QFileInfo::exists(r.held));
+        QVERIFY(startReader(r));
+        if (!beyondTheWait)
+            endHolder(r, ".shell sleep 1\n");
+        r.process = std::make_unique<QProcess>();
+        QStringList args{r.folder->root(), r.job, QStringLiteral("none"), QStringLiteral("1")};
+        if (!r.target.isEmpty())
+            args << r.target;
+        r.process->start(QStringLiteral(QOLVA_CRASHJOB), args);
+        QVERIFY(r.process->waitForFinished(kWaitMs));
+        if (beyondTheWait)
+            endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        const QStringList told = toldLines(r);
+        const QString why = r.job + QLatin1Char('\n') + told.join(QLatin1Char('\n'));
+        const QStringList held = told.filter(QStringLiteral("正被其他程序使用"));
+        const QMap<QString, QByteArray> after = contentOf(r.folder->root());
+        if (!beyondTheWait) {
+            QVERIFY2(r.process->exitCode() == 3 && held.isEmpty(), qPrintable(why));
+            // The file read holds the work (the code library brings what the
+            // files held).
+            if (job != QLatin1String("codeimport"))
+                QVERIFY2(after.value(read) != r.before.value(read), qPrintable(why));
+            return;
+        }
+        QVERIFY2(held.size() == 1 && held.first().contains(db::heldText(r.held)), qPrintable(why));
+        QVERIFY2(told.filter(QStringLiteral("完成")).isEmpty(), qPrintable(why));
+        for (auto it = r.before.constBegin(); it != r.before.constEnd(); ++it)
+            QVERIFY2(it.value() == after.value(it.key())
+                         || (job == QLatin1String("award") && it.key().startsWith(QStringLiteral("templete/tempqolva/sample_prn"))),
+                     qPrintable(why + QLatin1Char(' ') + it.key()));
+    }
+
+    // Duplicates imported while another program holds the current year's
+    // write lock: held 1 s, the import waits and is done; beyond the wait,
+    // one message naming the held file (not the chosen exchange file), and
+    // nothing written.
+    void duplicatesImportedUnderALock_data()
+    {
+        QTest::addColumn<bool>("beyondTheWait");
+        QTest::newRow("held 1 s") << false;
+        QTest::newRow("held beyond the wait") << true;
+    }
+    void duplicatesImportedUnderALock()
+    {
+        QFETCH(bool, beyondTheWait);
+        Run &r = addRun(QStringLiteral("import"));
+        test::addFullProject(r.target, QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("当年"));
+        r.before = contentOf(r.folder->root());
+        const auto closeWindows = qScopeGuard([] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frm_drxm"))
+                    w->close();
+        });
+        ui::testing::clearMessages();
+        ui::testing::queueFileName(r.target);
+        exchange::runImportCommand(nullptr);
+        auto *window = test::topLevel<exchange::frm_drxm>(QStringLiteral("frm_drxm"));
+        QVERIFY(window);
+        QCOMPARE(window->ListView1->topLevelItemCount(), 1);
+        QVERIFY(ui::testing::messages().isEmpty());
+        const QString staging = QDir(r.folder->root()).relativeFilePath(r.stagingCopy);
+        const QByteArray staged = contentOf(r.folder->root()).value(staging);
+        QVERIFY(startHolder(r, false));
+        if (!beyondTheWait)
+            endHolder(r, ".shell sleep 1\n");
+        window->dj_quanx->click();
+        window->dr_qd->click();
+        if (beyondTheWait)
+            endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QStringList told;
+        for (const ui::testing::Message &m : ui::testing::messages())
+            told << m.text;
+        QCOMPARE(told.size(), 1);
+        const QMap<QString, QByteArray> after = contentOf(r.folder->root());
+        const QString current = QDir(r.folder->root()).relativeFilePath(currentYearDbPath());
+        if (!beyondTheWait) {
+            QCOMPARE(told.first(), QStringLiteral("项目导入完成！  "));
+            QVERIFY(after.value(current) != r.before.value(current));
+            return;
+        }
+        QVERIFY2(told.first().contains(db::heldText(currentYearDbPath())), qPrintable(told.first()));
+        QVERIFY(!told.first().contains(QFileInfo(r.target).fileName()));
+        for (auto it = r.before.constBegin(); it != r.before.constEnd(); ++it)
+            QVERIFY2(it.value() == after.value(it.key()) || (it.key() == staging && after.value(it.key()) == staged),
+                     qPrintable(it.key()));
     }
 
     // Another program takes the current year's write lock while the

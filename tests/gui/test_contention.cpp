@@ -111,6 +111,16 @@ void endHolder(Run &r, const QByteArray &first = {})
     r.holder->closeWriteChannel();
 }
 
+// Starts the job in a process of its own, on the run's folder and target.
+void startJob(Run &r)
+{
+    r.process = std::make_unique<QProcess>();
+    QStringList args{r.folder->root(), r.job, QStringLiteral("none"), QStringLiteral("1")};
+    if (!r.target.isEmpty())
+        args << r.target;
+    r.process->start(QStringLiteral(QOLVA_CRASHJOB), args);
+}
+
 // What the job told: the messages it showed, and the failure it ended with.
 QStringList toldLines(Run &r)
 {
@@ -205,11 +215,7 @@ private Q_SLOTS:
             // A short hold ends by itself, while the job waits.
             if (!beyondTheWait)
                 endHolder(r, ".shell sleep 1\n");
-            r.process = std::make_unique<QProcess>();
-            QStringList args{r.folder->root(), r.job, QStringLiteral("none"), QStringLiteral("1")};
-            if (!r.target.isEmpty())
-                args << r.target;
-            r.process->start(QStringLiteral(QOLVA_CRASHJOB), args);
+            startJob(r);
         }
         for (Run &r : m_runs) {
             QVERIFY2(r.process->waitForFinished(kWaitMs), qPrintable(r.job));
@@ -288,11 +294,7 @@ private Q_SLOTS:
         QVERIFY(startReader(r));
         if (!beyondTheWait)
             endHolder(r, ".shell sleep 1\n");
-        r.process = std::make_unique<QProcess>();
-        QStringList args{r.folder->root(), r.job, QStringLiteral("none"), QStringLiteral("1")};
-        if (!r.target.isEmpty())
-            args << r.target;
-        r.process->start(QStringLiteral(QOLVA_CRASHJOB), args);
+        startJob(r);
         QVERIFY(r.process->waitForFinished(kWaitMs));
         if (beyondTheWait)
             endHolder(r);

@@ -19,7 +19,10 @@ void checkNeeds(db::Connection &c, const QString &path, const TableNeeds &needs)
             has = c.tableExists(table);
             if (has)
                 have = c.columns(table);
-        } catch (const db::DbError &) {
+        } catch (const db::DbError &e) {
+            // A file another program holds is not told as a wrong one.
+            if (e.held())
+                throw;
             throw db::DbError(QStringLiteral("文件“%1”不是本程序的数据库文件或已损坏。").arg(shown(path)));
         }
         if (!has)

@@ -112,7 +112,10 @@ LibraryVerdict inspectCodeLibrary(const QString &path)
         for (int n = 1; n <= 14; ++n)
             if (!c.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(libraryTable(n))).isValid())
                 return LibraryVerdict::Invalid;
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        // A file another program holds is not told as a wrong one.
+        if (e.held())
+            throw;
         return LibraryVerdict::Invalid;
     }
     return LibraryVerdict::Library;

@@ -1083,6 +1083,8 @@ void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables
         if (!q.exec(QStringLiteral("PRAGMA %1.quick_check").arg(schema)) || !q.next()) {
             bool ok = false;
             const int code = q.lastError().nativeErrorCode().toInt(&ok);
+            if (ok && ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED))
+                throw DbError::fileHeld(file);
             throw DbError(checkFailureText(file, ok ? code : SQLITE_CORRUPT), ok && (code & 0xff) == SQLITE_FULL);
         }
         if (q.value(0).toString() != QLatin1String("ok"))

@@ -35,6 +35,19 @@ QString makeDb(const QTemporaryDir &dir, const QString &name)
     QSqlDatabase::removeDatabase(QStringLiteral("mk"));
     return path;
 }
+
+// The folder "marked" of dir is the one whose files carry marks, for the
+// test's time: the files beside it are files without marks.
+struct MarkedFolder {
+    explicit MarkedFolder(const QTemporaryDir &dir)
+    {
+        QDir(dir.path()).mkdir(QStringLiteral("marked"));
+        setMarkedFolder(dir.filePath(QStringLiteral("marked")));
+    }
+    ~MarkedFolder() { setMarkedFolder(QString()); }
+    MarkedFolder(const MarkedFolder &) = delete;
+    MarkedFolder &operator=(const MarkedFolder &) = delete;
+};
 } // namespace
 
 TEST(Database, RefusesMissingJetAndForeignFiles)
@@ -91,8 +104,7 @@ TEST(Database, BoundValuesPassUnchanged)
 TEST(Database, ATransactionHoldsTheWriteLockOfWhatItWritesFromItsStart)
 {
     QTemporaryDir dir;
-    setMarkedFolder(dir.filePath(QStringLiteral("marked")));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("marked")));
+    const MarkedFolder marks(dir);
     const QString unmarked = makeDb(dir, QStringLiteral("award.mdb"));
     const QString marked = makeDb(dir, QStringLiteral("marked/own.mdb"));
     markNewFile(marked);
@@ -126,7 +138,6 @@ TEST(Database, ATransactionHoldsTheWriteLockOfWhatItWritesFromItsStart)
     EXPECT_TRUE(otherProgramMayWrite(unmarked));
     EXPECT_EQ(header(unmarked), unmarkedHeader);
     EXPECT_NE(header(marked), markedHeader);
-    setMarkedFolder(QString());
 }
 
 namespace {
@@ -205,8 +216,7 @@ private:
 TEST(Database, AFileHeldButNotChangedStaysByteForByteAndCostsNoSync)
 {
     QTemporaryDir dir;
-    setMarkedFolder(dir.filePath(QStringLiteral("marked")));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("marked")));
+    const MarkedFolder marks(dir);
     const QString changed = makeDb(dir, QStringLiteral("changed.mdb"));
     const QString unchanged = makeDb(dir, QStringLiteral("unchanged.mdb"));
     Connection(unchanged).exec(QStringLiteral("INSERT INTO t VALUES ('a', 'b')"));
@@ -227,7 +237,6 @@ TEST(Database, AFileHeldButNotChangedStaysByteForByteAndCostsNoSync)
     EXPECT_TRUE(bytes(unchanged) == before);
     EXPECT_EQ(syncs.of(unchanged), 0);
     EXPECT_GT(syncs.of(changed), 0);
-    setMarkedFolder(QString());
 }
 
 TEST(Database, TransactionRollsBackUnlessCommitted)

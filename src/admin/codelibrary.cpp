@@ -158,8 +158,12 @@ void exportCodeLibraryCommand(QWidget *parent)
     }
     try {
         writeCodeLibrary(target);
-    } catch (const db::DbError &) {
-        ui::info(failed);
+    } catch (const db::DbError &e) {
+        // A file another program holds is named.
+        if (e.held())
+            ui::error(e.message());
+        else
+            ui::info(failed);
         return;
     }
     ui::info(QStringLiteral("代码库导出成功！"));

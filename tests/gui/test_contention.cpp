@@ -84,16 +84,17 @@ bool startHolder(Run &r, bool withWrite)
     return withWrite == QFileInfo::exists(r.held + QStringLiteral("-journal"));
 }
 
-// Starts the sqlite3 shell reading the file in a transaction of its own, as
-// another program with the file open for reading; false when it cannot.
-bool startReader(Run &r)
+// Starts the sqlite3 shell on the file with the statements, which open a
+// transaction that holds it: a read (another program with the file open for
+// reading) or an exclusive lock (its commit under way); false when it cannot.
+bool startShell(Run &r, const QByteArray &statements)
 {
     r.holder = std::make_unique<QProcess>();
     r.holder->setProcessChannelMode(QProcess::MergedChannels);
     r.holder->start(QStringLiteral("sqlite3"), {r.held});
     if (!r.holder->waitForStarted(kWaitMs))
         return false;
-    r.holder->write("BEGIN;\nSELECT count(*) FROM sqlite_master;\n.shell echo READING\n");
+    r.holder->write(statements + "\n.shell echo READING\n");
     QByteArray out;
     while (!(out += r.holder->readAll()).contains("READING")) {
         if (!r.holder->waitForReadyRead(kWaitMs))
@@ -291,7 +292,7 @@ private Q_SLOTS:
         Run &r = addRun(job);
         r.held = paths::resolve(read);
         QVERIFY(QFileInfo::exists(r.held));
-        QVERIFY(startReader(r));
+        QVERIFY(startShell(r, "BEGIN;\nSELECT count(*) FROM sqlite_master;"));
         if (!beyondTheWait)
             endHolder(r, ".shell sleep 1\n");
         startJob(r);
@@ -373,6 +374,46 @@ private Q_SLOTS:
         for (auto it = r.before.constBegin(); it != r.before.constEnd(); ++it)
             QVERIFY2(it.value() == after.value(it.key()) || (it.key() == staging && after.value(it.key()) == staged),
                      qPrintable(it.key()));
+    }
+
+    // Another program holds a file exclusively beyond the wait while the code
+    // library is exported from the current year, or while a chosen library
+    // is judged: one message naming the held file, none that calls a file
+    // wrong, and nothing written.
+    void codeLibraryJobsNameAFileHeldExclusively_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("export") << false;
+        QTest::newRow("import") << true;
+    }
+    void codeLibraryJobsNameAFileHeldExclusively()
+    {
+        QFETCH(bool, import);
+        Run &r = addRun(QStringLiteral("codeimport"));
+        if (!import) {
+            r.held = currentYearDbPath();
+            QFile::remove(r.target);
+            r.before = contentOf(r.folder->root());
+        } else {
+            r.held = r.target;
+        }
+        QVERIFY(startShell(r, "BEGIN EXCLUSIVE;"));
+        ui::testing::clearMessages();
+        ui::testing::queueFileName(r.target);
+        if (import) {
+            ui::testing::setNextAnswer(ui::Answer::Yes);
+            admin::importCodeLibraryCommand(nullptr);
+        } else {
+            admin::exportCodeLibraryCommand(nullptr);
+        }
+        endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QStringList told;
+        for (const ui::testing::Message &m : ui::testing::messages())
+            told << m.text;
+        QCOMPARE(told.size(), import ? 2 : 1); // the import's question first
+        QVERIFY2(told.last().contains(db::heldText(r.held)), qPrintable(told.last()));
+        QCOMPARE(contentOf(r.folder->root()), r.before);
     }
 
     // Another program takes the current year's write lock while the

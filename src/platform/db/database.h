@@ -221,8 +221,12 @@ void setCheckWaitHook(std::function<void(bool waiting)> hook);
 // writes names every file the transaction may write, by its schema ("main"
 // or an attached alias): each takes its write lock before the transaction
 // reads anything, waiting for another program's as long as the connection
-// waits (a file already read could not wait for it). Files not named are
-// only read and take no part in the commit.
+// waits (a file already read could not wait for it). A named file without
+// marks that the transaction does not change stays byte for byte and costs
+// no sync; its lock still needs the commit to wait for another program's
+// readers of it. Files not named are only read and take no part in the
+// commit. A commit that another program's reader kept waiting beyond the
+// wait throws DbError naming the file read.
 class Transaction {
 public:
     Transaction(Connection &c, const QStringList &writes);

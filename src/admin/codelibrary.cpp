@@ -9,6 +9,8 @@
 #include "admin/codefileset.h"
 #include "app/datafiles.h"
 #include "app/text.h"
+#include "exchange/targetloop.h"
+#include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
@@ -157,6 +159,7 @@ void exportCodeLibraryCommand(QWidget *parent)
         }
     }
     try {
+        const exchange::TargetInWriting writing(target);
         writeCodeLibrary(target);
     } catch (const db::DbError &e) {
         // A file another program holds is named.

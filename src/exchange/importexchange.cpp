@@ -57,7 +57,7 @@ bool stageImportFile(const QString &source)
 {
     const QString staging = stagingDbPath();
     try {
-        db::copyWholeFileOver(source, staging);
+        db::stageCopy(source, staging);
         return true;
     } catch (const db::DbError &e) {
         const QString title = QStringLiteral("信息提示!");

@@ -113,8 +113,16 @@ struct LogFacts {
 };
 LogFacts readLog(const QString &log);
 
-// The super-journals beside the file (named "<file>-mj…" by SQLite) that
-// no journal they list still exists for: SQLite never removes them.
+// A super-journal beside a file (named "<file>-mj…" by SQLite), which a
+// commit across several files writes, and the journals it lists.
+struct SuperJournal {
+    QString path;
+    QStringList journals;
+};
+QList<SuperJournal> superJournalsBeside(const QString &path);
+
+// The super-journals beside the file that no journal they list still
+// exists for: SQLite never removes them.
 QStringList deadSuperJournals(const QString &path);
 
 } // namespace qolva::db

@@ -1244,6 +1244,70 @@ bool renameFile(const QString &from, const QString &to)
 
 } // namespace
 
+// SQLite's lock bytes in a database file: the pending byte, the reserved
+// byte and the shared bytes after them. A write lock on all of them is
+// SQLite's exclusive lock, which no other writer or reader shares.
+constexpr off_t kLockBytesAt = 0x40000000;
+constexpr off_t kLockBytes = 2 + 510;
+
+// The exclusive lock of a file that is about to be replaced as a whole,
+// taken as a statement takes a write lock: waiting for another program's
+// writer and reader as long as a connection waits, and kept until the new
+// file stands in the old one's place, so that no other program's work goes
+// into a file that is no longer there. The lock belongs to an open of its
+// own, not to this process: no other open or close of the file here drops
+// it, and a connection of this process to the file is waited for too. A
+// file that may not be written is waited for without a lock (a reader of it
+// takes none that would conflict).
+class WholeFileHold {
+public:
+    explicit WholeFileHold(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        m_fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        const bool writable = m_fd >= 0;
+        if (!writable)
+            m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        // Not there, or not readable: nobody's work can go into it here.
+        if (m_fd < 0)
+            return;
+        const QDeadlineTimer deadline(kBusyTimeoutMs);
+        unsigned long pause = 1;
+        for (;;) {
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = kLockBytesAt;
+            lock.l_len = kLockBytes;
+            bool held = false;
+            if (writable) {
+                held = ::fcntl(m_fd, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES);
+            } else {
+                held = ::fcntl(m_fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+            }
+            // A file system without such locks has nobody to wait for.
+            if (!held)
+                return;
+            if (deadline.hasExpired()) {
+                ::close(std::exchange(m_fd, -1));
+                throw DbError(heldText(path));
+            }
+            QThread::msleep(pause);
+            pause = std::min(pause * 2, 50UL);
+        }
+    }
+    ~WholeFileHold()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    WholeFileHold(const WholeFileHold &) = delete;
+    WholeFileHold &operator=(const WholeFileHold &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 void settleReplacement(const QString &target)
 {
     const QString aside = asideName(target);
@@ -1279,6 +1343,24 @@ void settleLeftovers(const QString &target, bool replacedWhole)
     QStringList leftovers{QStringLiteral(".check")};
     for (const char *suffix : kCompanions)
         leftovers << QStringLiteral(".check") + QLatin1String(suffix);
+    // A commit across this file and the new file of a replacement (an
+    // export writing its target) that a kill cut short leaves the new file
+    // and its journal, which the super-journal beside this file names: the
+    // new file never took its target's place, and both go. This file's own
+    // journal is rolled back afterwards, and the super-journal goes with it.
+    for (const SuperJournal &super : superJournalsBeside(target)) {
+        for (const QString &journal : super.journals) {
+            const QString name = QFileInfo(journal).fileName();
+            const QString suffix = QStringLiteral(".new-journal");
+            if (name.size() <= 1 + suffix.size() || !name.startsWith(QLatin1Char('.')) || !name.endsWith(suffix))
+                continue;
+            const QString fresh = journal.chopped(int(std::strlen("-journal")));
+            if (heldByAnotherProgram(fresh))
+                continue;
+            QFile::remove(journal);
+            QFile::remove(fresh);
+        }
+    }
     if (!replacedWhole) {
         removeBeside(target, leftovers);
         return;
@@ -1356,23 +1438,34 @@ void copyFileBytes(const QString &source, const QString &target)
     }
 }
 
-void replaceWholeFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
+namespace {
+
+// The new file of a replacement of the target: one fixed name per target,
+// so a copy left by a killed run is simply written over by the next one.
+QString newFileOf(const QString &target)
 {
     const QFileInfo ti(target);
-    const QString folder = ti.absolutePath();
-    // One fixed name per target, so a copy left by a killed run is simply
-    // written over by the next one.
-    settleReplacement(target);
-    const QString tmp = folder + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
-    const auto removeCompanions = [&tmp] {
-        for (const char *suffix : kCompanions)
-            QFile::remove(tmp + QLatin1String(suffix));
-    };
-    QFile::remove(tmp);
-    removeCompanions();
+    return ti.absolutePath() + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
+}
+
+void removeWithCompanions(const QString &file)
+{
+    QFile::remove(file);
+    for (const char *suffix : kCompanions)
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// Writes the target's new file by the writer, alone on disk: nothing lies
+// beside it, and it carries the marks a new file of its folder carries.
+// On failure nothing of it is left.
+QString writeNewFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
+{
+    const QString tmp = newFileOf(target);
+    removeWithCompanions(tmp);
     try {
         writer(tmp);
-        removeCompanions();
+        for (const char *suffix : kCompanions)
+            QFile::remove(tmp + QLatin1String(suffix));
         // A copy of another file keeps none of its marks: one of the
         // program's own gets marks of its own, a file for elsewhere none
         // (either way the file is flushed to disk).
@@ -1383,14 +1476,20 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
         else
             clearMarks(tmp);
     } catch (const DbError &e) {
-        QFile::remove(tmp);
-        removeCompanions();
+        removeWithCompanions(tmp);
         throw namingTarget(e, tmp, target);
     } catch (...) {
-        QFile::remove(tmp);
-        removeCompanions();
+        removeWithCompanions(tmp);
         throw;
     }
+    return tmp;
+}
+
+// Puts the target's new file in its place, the caller holding the
+// target's lock.
+void putNewFile(const QString &target)
+{
+    const QString tmp = newFileOf(target);
     atPoint("rename");
     // The old file goes aside with whatever lies beside it (a journal or
     // write-ahead log, maybe of another database copied there by hand), so
@@ -1415,9 +1514,57 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
         throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), paths::systemErrorText(err)),
                       err == ENOSPC);
     }
-    syncFolder(folder);
+    syncFolder(QFileInfo(target).absolutePath());
     settleReplacement(target);
     forgetCheckedFile(target);
+}
+
+// The target's lock, for a replacement: a check of the old file still
+// running here ends first.
+std::unique_ptr<WholeFileHold> holdForReplacement(const QString &target)
+{
+    settleReplacement(target);
+    forgetCheckedFile(target);
+    return std::make_unique<WholeFileHold>(target);
+}
+
+} // namespace
+
+void replaceWholeFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
+{
+    // Replacing the file is a write of it: another program's work on the
+    // old file is waited for, and none begins until the new file is in
+    // place. Taken before anything is written, so that a refusal leaves
+    // nothing done.
+    const std::unique_ptr<WholeFileHold> hold = holdForReplacement(target);
+    writeNewFile(target, writer);
+    putNewFile(target);
+}
+
+QString stagedCopyOf(const QString &target) { return newFileOf(target); }
+
+QString stageCopy(const QString &source, const QString &target)
+{
+    if (!QFileInfo::exists(source))
+        throw DbError(QStringLiteral("找不到文件“%1”。").arg(native(source)));
+    settleReplacement(target);
+    return writeNewFile(target, [&](const QString &tmp) { copyFileBytes(source, tmp); });
+}
+
+void dropStagedCopy(const QString &target) { removeWithCompanions(newFileOf(target)); }
+
+void putStagedCopy(const QString &target, const std::function<void(const QString &staged)> &job)
+{
+    if (!QFileInfo::exists(newFileOf(target)))
+        throw DbError(QStringLiteral("找不到文件“%1”。").arg(native(target)));
+    const std::unique_ptr<WholeFileHold> hold = holdForReplacement(target);
+    try {
+        job(newFileOf(target));
+    } catch (const DbError &e) {
+        // The file the user knows is the one the copy is for.
+        throw namingTarget(e, newFileOf(target), target);
+    }
+    putNewFile(target);
 }
 
 void copyWholeFileOver(const QString &source, const QString &target)

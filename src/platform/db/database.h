@@ -252,9 +252,30 @@ void copyFileOver(const QString &source, const QString &target);
 // lies beside it (a journal, a write-ahead log and its index, whichever
 // database they came from) are set aside, so nothing is ever replayed into
 // the new file; the caller has closed every connection to the target.
+// The replacement is a write of the target: before the writer runs it takes
+// the target's exclusive lock, waiting for another program's writer or
+// reader as a statement waits, and keeps it until the new file is in place;
+// held beyond the wait, DbError names the target (heldText).
 // Throws DbError (diskFull() when the disk is full); the target is then
 // untouched.
 void replaceWholeFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer);
+
+// A copy of a file from outside that a job stages for one of the
+// program's files (the staging file) and works from: it lies under the name
+// replaceWholeFile() gives its new file, and takes the file's place only
+// when the job that works from it is done (putStagedCopy), so that a job
+// refused on the way has replaced nothing; a kill leaves what the start
+// removes. stageCopy() reports what copyWholeFileOver() does and answers
+// where the copy lies (stagedCopyOf()).
+QString stageCopy(const QString &source, const QString &target);
+QString stagedCopyOf(const QString &target);
+// Removes the staged copy of target, when a job ends without it.
+void dropStagedCopy(const QString &target);
+// Runs the job on the staged copy of target, holding the target's lock,
+// taken first as replaceWholeFile() takes it (held beyond the wait, DbError
+// names the target and nothing runs); once the job is done, the copy takes
+// the target's place. A job that throws leaves the target as it was.
+void putStagedCopy(const QString &target, const std::function<void(const QString &staged)> &job);
 
 // Settles a replacement by replaceWholeFile() that a kill interrupted: when
 // the new file is in place, what was set aside goes; when it is not, the old
@@ -268,6 +289,9 @@ void settleReplacement(const QString &target);
 // checking goes, and for a file replaced as a whole by replaceWholeFile(),
 // settleReplacement() runs, also for the name set aside in another letter
 // case, and the new file it was writing goes, each with its companions.
+// The new file of a replacement elsewhere (an export's target) that a
+// super-journal beside the file names, with its journal, goes too: a
+// commit across both files was cut short, so it never took its place.
 // Only the process that holds the program folder may call it: another
 // one's replacement would lose its copy.
 void settleLeftovers(const QString &target, bool replacedWhole);

@@ -92,7 +92,7 @@ void CodeFileSet::begin()
         try {
             m_conn->attach(f.path, f.alias);
         } catch (const db::DbError &e) {
-            throw db::DbError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(shown(f.path), e.message()));
+            throw e.retold(QStringLiteral("无法打开数据库文件“%1”：%2").arg(shown(f.path), e.message()));
         }
     }
     m_tx = std::make_unique<db::Transaction>(*m_conn, m_written);

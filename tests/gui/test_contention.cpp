@@ -450,20 +450,26 @@ private Q_SLOTS:
                      qPrintable(why + QLatin1Char(' ') + it.key()));
     }
 
-    // Duplicates imported while another program holds the current year's
-    // write lock: held 1 s, the import waits and is done; beyond the wait,
-    // one message naming the held file (not the chosen exchange file), and
+    // Duplicates imported while another program holds the write lock of the
+    // current year, or of the staging file that the chosen file's copy
+    // replaces: held 1 s, the import waits and is done; beyond the wait, one
+    // message naming the held file (not the chosen exchange file), and
     // nothing written.
     void duplicatesImportedUnderALock_data()
     {
+        QTest::addColumn<bool>("staging");
         QTest::addColumn<bool>("beyondTheWait");
-        QTest::newRow("held 1 s") << false;
-        QTest::newRow("held beyond the wait") << true;
+        QTest::newRow("current year held 1 s") << false << false;
+        QTest::newRow("current year held beyond the wait") << false << true;
+        QTest::newRow("staging file held 1 s") << true << false;
+        QTest::newRow("staging file held beyond the wait") << true << true;
     }
     void duplicatesImportedUnderALock()
     {
+        QFETCH(bool, staging);
         QFETCH(bool, beyondTheWait);
         Run &r = addRun(QStringLiteral("import"));
+        r.held = staging ? stagingDbPath() : currentYearDbPath();
         test::addFullProject(r.target, QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("当年"));
         r.before = contentOf(r.folder->root());
         const auto closeWindows = qScopeGuard([] {

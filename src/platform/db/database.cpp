@@ -318,6 +318,9 @@ void takeBackgroundResult(const QString &key)
                 g_checkedFiles.remove(key);
         }
     }
+    // A check that another program kept from the file names the file held.
+    if (failure == heldText(key))
+        throw DbError::fileHeld(key);
     if (!failure.isEmpty())
         throw DbError(failure);
 }
@@ -697,7 +700,7 @@ int Connection::authorize(void *connection, int action, const char *, const char
         for (const QString &f : std::as_const(files))
             takeBackgroundResult(checkKey(f));
     } catch (const DbError &e) {
-        c->m_refusal = e.message();
+        c->m_refusal = e;
         return SQLITE_DENY;
     }
     return SQLITE_OK;
@@ -705,8 +708,8 @@ int Connection::authorize(void *connection, int action, const char *, const char
 
 DbError Connection::failure(const QSqlError &e, const QString &file)
 {
-    if (!m_refusal.isEmpty())
-        return DbError(std::exchange(m_refusal, QString()));
+    if (m_refusal)
+        return *std::exchange(m_refusal, std::nullopt);
     bool ok = false;
     const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
     // Another program that kept its lock beyond the wait is told as at the
@@ -727,7 +730,7 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
     // file the statement is about.
     const auto failed = [&] {
         const QSqlError e = q.lastError();
-        return failure(e, m_refusal.isEmpty() ? fileAtFault(sql, binds, e) : QString());
+        return failure(e, m_refusal ? QString() : fileAtFault(sql, binds, e));
     };
     m_writes.clear();
     if (!q.prepare(sql))
@@ -1290,7 +1293,7 @@ public:
                 return;
             if (deadline.hasExpired()) {
                 ::close(std::exchange(m_fd, -1));
-                throw DbError(heldText(path));
+                throw DbError::fileHeld(path);
             }
             QThread::msleep(pause);
             pause = std::min(pause * 2, 50UL);

@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 struct sqlite3;
@@ -184,7 +185,7 @@ private:
     QString m_path;
     QString m_name;
     QList<QPair<QString, QString>> m_attached; // alias, path
-    QString m_refusal; // why the last statement was refused
+    std::optional<DbError> m_refusal; // why the last statement was refused
     QSet<QString> m_writes;  // the schemas the statement prepared last writes
     QSet<QString> m_touched; // the schemas whose page 1 this transaction changed
     QHash<QString, bool> m_marked; // whether a schema's file carries marks

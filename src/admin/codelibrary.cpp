@@ -114,7 +114,10 @@ LibraryVerdict inspectCodeLibrary(const QString &path)
         for (int n = 1; n <= 14; ++n)
             if (!c.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(libraryTable(n))).isValid())
                 return LibraryVerdict::Invalid;
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        // A file another program holds is not told as a wrong one.
+        if (e.held())
+            throw;
         return LibraryVerdict::Invalid;
     }
     return LibraryVerdict::Library;
@@ -159,9 +162,8 @@ void exportCodeLibraryCommand(QWidget *parent)
         const exchange::TargetInWriting writing(target);
         writeCodeLibrary(target);
     } catch (const db::DbError &e) {
-        // A file another program holds is named, so that the user knows
-        // what to close.
-        if (e.message() == db::heldText(target) || e.message() == db::heldText(currentYearDbPath()))
+        // A file another program holds is named.
+        if (e.held())
             ui::error(e.message());
         else
             ui::info(failed);

@@ -149,8 +149,13 @@ void frm_drxm::dr_qd_Click()
     try {
         db::putStagedCopy(stagingDbPath(),
                           [&](const QString &copy) { replaceImport(currentYearDbPath(), copy, choices); });
-    } catch (const db::DbError &) {
-        ui::info(failed);
+    } catch (const db::DbError &e) {
+        // A file another program holds is no fault of the chosen file: the
+        // message names the file held.
+        if (e.held())
+            ui::error(QStringLiteral("导入失败：") + e.message(), ui::kInfoTitle, this);
+        else
+            ui::info(failed);
         close();
         return;
     }

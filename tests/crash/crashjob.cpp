@@ -9,13 +9,15 @@
 // window's save of the first stored project of the current year, with a
 // changed contact and a new summary as large as the stored one) or import
 // (the exchange file TARGET appended to the current year), loadyear (the
-// year 2018 of the file TARGET loaded into the history database) or
-// codeimport (the code library TARGET imported), importyear (the year 2018
-// of the exchange file TARGET made the current year, as the import of a
-// file of several years does), initialise (the current year initialised),
-// restore (the history database restored from TARGET), backup (the history
-// database backed up into TARGET) or codeexport (the code library exported
-// into TARGET), the last four as their commands run, answering Yes to each
+// year 2018 of the file TARGET loaded into the history database),
+// codeimport (the code library TARGET imported), codechange (the competent
+// department A01 renamed, as the code maintenance window changes it, in
+// every file that carries it), importyear (the year 2018 of the exchange
+// file TARGET made the current year, as the import of a file of several
+// years does), initialise (the current year initialised), restore (the
+// history database restored from TARGET), backup (the history database
+// backed up into TARGET) or codeexport (the code library exported into
+// TARGET), the last four as their commands run, answering Yes to each
 // question; POINT is one of
 // the points of db::testing::setPointHook ("commit", "committed",
 // "rollback", "rename", "document"), or
@@ -35,6 +37,7 @@
 // of the program's own files, as a run whose files were damaged after it
 // checked them.
 #include "admin/codelibrary.h"
+#include "admin/codetables.h"
 #include "admin/regnumbers.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
@@ -334,6 +337,12 @@ int main(int argc, char **argv)
                 });
             } else if (job == QLatin1String("codeimport")) {
                 admin::importCodeLibrary(target);
+            } else if (job == QLatin1String("codechange")) {
+                const QString old = db::Connection(currentYearDbPath())
+                                        .scalar(QStringLiteral("SELECT exp FROM DJCG_CODE_ZD_14 WHERE code = 'A01'"))
+                                        .toString();
+                admin::modifyCode(admin::kDepartmentIndex, QStringLiteral("A01"), QStringLiteral("改名的主管部门"),
+                                  QString(), old);
             } else if (job == QLatin1String("importyear")) {
                 // A file of several earlier years: its year 2018 becomes
                 // the current year.

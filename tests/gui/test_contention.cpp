@@ -11,6 +11,7 @@
 #include "exchange/archive.h"
 #include "exchange/awardexport.h"
 #include "exchange/exchangeexport.h"
+#include "exchange/importwindows.h"
 #include "main/frm_zhu.h"
 #include "main/resultlists.h"
 #include "platform/db/companions.h"
@@ -37,6 +38,7 @@
 #include <QSemaphore>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <atomic>
@@ -79,48 +81,39 @@ QMap<QString, QByteArray> contentOf(const QString &root)
     return out;
 }
 
-// Starts the sqlite3 shell on the file with a transaction that holds its
-// write lock, or (exclusive) keeps every reader out too (with a write, its
-// journal lies beside the file); false when it does not get the lock.
-bool startHolder(Run &r, bool withWrite, bool exclusive = false)
+// Starts the sqlite3 shell on the file with the statements, which open a
+// transaction that holds it: a read (another program with the file open for
+// reading), its write lock, with a write or without, or an exclusive lock
+// (its commit under way); false when it does not get there.
+bool startShell(Run &r, const QByteArray &statements)
 {
     r.holder = std::make_unique<QProcess>();
     r.holder->setProcessChannelMode(QProcess::MergedChannels);
     r.holder->start(QStringLiteral("sqlite3"), {r.held});
     if (!r.holder->waitForStarted(kWaitMs))
         return false;
-    QByteArray begin(exclusive ? "BEGIN EXCLUSIVE;\n" : "BEGIN IMMEDIATE;\n");
-    if (withWrite)
-        begin += "CREATE TABLE contention_holder (x);\n";
     // A program of its own writes at once, where the shell's output waits in
     // its buffer.
-    r.holder->write(begin + ".shell echo HELD\n");
-    QByteArray out;
-    while (!(out += r.holder->readAll()).contains("HELD")) {
-        if (!r.holder->waitForReadyRead(kWaitMs))
-            return false;
-    }
-    return withWrite == QFileInfo::exists(r.held + QStringLiteral("-journal"));
-}
-
-// Starts the sqlite3 shell on the file with a read transaction under way,
-// or with a transaction that holds its write lock and has written a table;
-// false when it does not get there.
-bool startReaderOrWriter(Run &r, bool writer)
-{
-    r.holder = std::make_unique<QProcess>();
-    r.holder->setProcessChannelMode(QProcess::MergedChannels);
-    r.holder->start(QStringLiteral("sqlite3"), {r.held});
-    if (!r.holder->waitForStarted(kWaitMs))
-        return false;
-    r.holder->write(writer ? "BEGIN IMMEDIATE;\nCREATE TABLE contention_holder (x);\n.shell echo HELD\n"
-                           : "BEGIN;\nSELECT count(*) FROM sqlite_master;\n.shell echo HELD\n");
+    r.holder->write(statements + "\n.shell echo HELD\n");
     QByteArray out;
     while (!(out += r.holder->readAll()).contains("HELD")) {
         if (!r.holder->waitForReadyRead(kWaitMs))
             return false;
     }
     return true;
+}
+
+constexpr char kRead[] = "BEGIN;\nSELECT count(*) FROM sqlite_master;";
+constexpr char kWrite[] = "BEGIN IMMEDIATE;\nCREATE TABLE contention_holder (x);";
+// Every reader kept out too, the journal beside the file.
+constexpr char kExclusiveWrite[] = "BEGIN EXCLUSIVE;\nCREATE TABLE contention_holder (x);";
+
+// The shell holds the file's write lock (with a write, its journal lies
+// beside the file); false when it does not get the lock.
+bool startHolder(Run &r, bool withWrite)
+{
+    return startShell(r, withWrite ? kWrite : "BEGIN IMMEDIATE;")
+           && withWrite == QFileInfo::exists(r.held + QStringLiteral("-journal"));
 }
 
 // The holder gives its lock back (its change rolled back, or committed with
@@ -131,6 +124,18 @@ void endHolder(Run &r, const QByteArray &first = {}, bool commit = false)
     // Written now: nothing else runs this process's writes meanwhile.
     r.holder->waitForBytesWritten(kWaitMs);
     r.holder->closeWriteChannel();
+}
+
+// Starts the job in a process of its own, on the run's folder and target;
+// the job's name is the first word of the run's.
+void startJob(Run &r)
+{
+    r.process = std::make_unique<QProcess>();
+    QStringList args{r.folder->root(), r.job.section(QLatin1Char(' '), 0, 0), QStringLiteral("none"),
+                     QStringLiteral("1")};
+    if (!r.target.isEmpty())
+        args << r.target;
+    r.process->start(QStringLiteral(QOLVA_CRASHJOB), args);
 }
 
 // What the job told: the messages it showed, and the failure it ended with.
@@ -417,13 +422,7 @@ class TestContention : public QObject {
         for (Run &r : m_runs) {
             if (!beyondTheWait)
                 endHolder(r, ".shell sleep 1\n" + work, commit);
-            r.process = std::make_unique<QProcess>();
-            // The job's name is the first word of the run's.
-            QStringList args{r.folder->root(), r.job.section(QLatin1Char(' '), 0, 0), QStringLiteral("none"),
-                             QStringLiteral("1")};
-            if (!r.target.isEmpty())
-                args << r.target;
-            r.process->start(QStringLiteral(QOLVA_CRASHJOB), args);
+            startJob(r);
         }
         for (Run &r : m_runs) {
             QVERIFY2(r.process->waitForFinished(kWaitMs), qPrintable(r.job));
@@ -505,6 +504,167 @@ private Q_SLOTS:
         }
     }
 
+    // Another program reads a second file that the job writes, in a
+    // transaction of its own: the job's commit waits for the reader. A read
+    // of 1 s ends and the job does its work; a read beyond the wait ends the
+    // job with one message naming the file read, and nothing written.
+    void anOpenReadOfASecondFileIsNamed_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("read"); // the file read, in the program folder
+        QTest::addColumn<bool>("beyondTheWait");
+        const struct {
+            const char *job;
+            const char *read;
+        } cases[] = {
+            {"archive", "qolvadata/lssj.mdb"},
+            {"award", "NonceData/plomvexdb.mdb"},
+            {"codechange", "PEXU/NonceData/CODEdata.mdb"},
+            {"codechange", "qolvadata/lssj.mdb"},
+            {"codeimport", "qolvadata/lssj.mdb"},
+        };
+        for (const auto &c : cases)
+            for (bool beyond : {false, true})
+                QTest::addRow("%s reading %s %s", c.job, c.read, beyond ? "beyond the wait" : "1 s")
+                    << QString::fromLatin1(c.job) << QString::fromLatin1(c.read) << beyond;
+    }
+    void anOpenReadOfASecondFileIsNamed()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, read);
+        QFETCH(bool, beyondTheWait);
+        Run &r = addRun(job);
+        r.held = paths::resolve(read);
+        QVERIFY(QFileInfo::exists(r.held));
+        QVERIFY(startShell(r, kRead));
+        if (!beyondTheWait)
+            endHolder(r, ".shell sleep 1\n");
+        startJob(r);
+        QVERIFY(r.process->waitForFinished(kWaitMs));
+        if (beyondTheWait)
+            endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        const QStringList told = toldLines(r);
+        const QString why = r.job + QLatin1Char('\n') + told.join(QLatin1Char('\n'));
+        const QStringList held = told.filter(QStringLiteral("正被其他程序使用"));
+        const QMap<QString, QByteArray> after = contentOf(r.folder->root());
+        if (!beyondTheWait) {
+            QVERIFY2(r.process->exitCode() == 3 && held.isEmpty(), qPrintable(why));
+            // The file read holds the work (the code library brings what the
+            // files held).
+            if (job != QLatin1String("codeimport"))
+                QVERIFY2(after.value(read) != r.before.value(read), qPrintable(why));
+            return;
+        }
+        QVERIFY2(held.size() == 1 && held.first().contains(db::heldText(r.held)), qPrintable(why));
+        QVERIFY2(told.filter(QStringLiteral("完成")).isEmpty(), qPrintable(why));
+        for (auto it = r.before.constBegin(); it != r.before.constEnd(); ++it)
+            QVERIFY2(it.value() == after.value(it.key())
+                         || (job == QLatin1String("award") && it.key().startsWith(QStringLiteral("templete/tempqolva/sample_prn"))),
+                     qPrintable(why + QLatin1Char(' ') + it.key()));
+    }
+
+    // Duplicates imported while another program holds the write lock of the
+    // current year, or of the staging file that the chosen file's copy
+    // replaces: held 1 s, the import waits and is done; beyond the wait, one
+    // message naming the held file (not the chosen exchange file), and
+    // nothing written.
+    void duplicatesImportedUnderALock_data()
+    {
+        QTest::addColumn<bool>("staging");
+        QTest::addColumn<bool>("beyondTheWait");
+        QTest::newRow("current year held 1 s") << false << false;
+        QTest::newRow("current year held beyond the wait") << false << true;
+        QTest::newRow("staging file held 1 s") << true << false;
+        QTest::newRow("staging file held beyond the wait") << true << true;
+    }
+    void duplicatesImportedUnderALock()
+    {
+        QFETCH(bool, staging);
+        QFETCH(bool, beyondTheWait);
+        Run &r = addRun(QStringLiteral("import"));
+        r.held = staging ? stagingDbPath() : currentYearDbPath();
+        test::addFullProject(r.target, QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("当年"));
+        r.before = contentOf(r.folder->root());
+        const auto closeWindows = qScopeGuard([] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frm_drxm"))
+                    w->close();
+        });
+        ui::testing::clearMessages();
+        ui::testing::queueFileName(r.target);
+        exchange::runImportCommand(nullptr);
+        auto *window = test::topLevel<exchange::frm_drxm>(QStringLiteral("frm_drxm"));
+        QVERIFY(window);
+        QCOMPARE(window->ListView1->topLevelItemCount(), 1);
+        QVERIFY(ui::testing::messages().isEmpty());
+        QVERIFY(startHolder(r, false));
+        if (!beyondTheWait)
+            endHolder(r, ".shell sleep 1\n");
+        window->dj_quanx->click();
+        window->dr_qd->click();
+        if (beyondTheWait)
+            endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QStringList told;
+        for (const ui::testing::Message &m : ui::testing::messages())
+            told << m.text;
+        QCOMPARE(told.size(), 1);
+        const QMap<QString, QByteArray> after = contentOf(r.folder->root());
+        const QString current = QDir(r.folder->root()).relativeFilePath(currentYearDbPath());
+        if (!beyondTheWait) {
+            QCOMPARE(told.first(), QStringLiteral("项目导入完成！  "));
+            QVERIFY(after.value(current) != r.before.value(current));
+            return;
+        }
+        QVERIFY2(told.first().contains(db::heldText(r.held)), qPrintable(told.first()));
+        QVERIFY(!told.first().contains(QFileInfo(r.target).fileName()));
+        // The staging file too: the import works from the chosen file's copy
+        // beside it.
+        for (auto it = r.before.constBegin(); it != r.before.constEnd(); ++it)
+            QVERIFY2(it.value() == after.value(it.key()), qPrintable(it.key()));
+    }
+
+    // Another program holds a file exclusively beyond the wait while the code
+    // library is exported from the current year, or while a chosen library
+    // is judged: one message naming the held file, none that calls a file
+    // wrong, and nothing written.
+    void codeLibraryJobsNameAFileHeldExclusively_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("export") << false;
+        QTest::newRow("import") << true;
+    }
+    void codeLibraryJobsNameAFileHeldExclusively()
+    {
+        QFETCH(bool, import);
+        Run &r = addRun(QStringLiteral("codeimport"));
+        if (!import) {
+            r.held = currentYearDbPath();
+            QFile::remove(r.target);
+            r.before = contentOf(r.folder->root());
+        } else {
+            r.held = r.target;
+        }
+        QVERIFY(startShell(r, "BEGIN EXCLUSIVE;"));
+        ui::testing::clearMessages();
+        ui::testing::queueFileName(r.target);
+        if (import) {
+            ui::testing::setNextAnswer(ui::Answer::Yes);
+            admin::importCodeLibraryCommand(nullptr);
+        } else {
+            admin::exportCodeLibraryCommand(nullptr);
+        }
+        endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QStringList told;
+        for (const ui::testing::Message &m : ui::testing::messages())
+            told << m.text;
+        QCOMPARE(told.size(), import ? 2 : 1); // the import's question first
+        QVERIFY2(told.last().contains(db::heldText(r.held)), qPrintable(told.last()));
+        QCOMPARE(contentOf(r.folder->root()), r.before);
+    }
+
     // Every job that replaces a database file as a whole, while another
     // program reads the file (and then writes it) or writes it: a short hold
     // is waited for, the other program's commit lands, and the new file
@@ -547,7 +707,7 @@ private Q_SLOTS:
             r.job += QLatin1Char(' ') + role;
         }
         for (Run &r : m_runs)
-            QVERIFY2(startReaderOrWriter(r, writer), qPrintable(r.job));
+            QVERIFY2(startShell(r, writer ? kWrite : kRead), qPrintable(r.job));
         // A reader writes once it has read: its write goes into the file it
         // read, which must still be there.
         const QByteArray work = writer ? QByteArray() : QByteArray("CREATE TABLE contention_holder (x);\n");
@@ -749,7 +909,7 @@ private Q_SLOTS:
     {
         test::WindowFolder windows;
         Run r = windowRun();
-        QVERIFY(startHolder(r, true, true));
+        QVERIFY(startShell(r, kExclusiveWrite));
         endHolder(r, ".shell sleep 40\n");
         ui::testing::clearMessages();
         bool heldWhenShown = false;
@@ -785,7 +945,7 @@ private Q_SLOTS:
         db::forgetCheckedFiles();
         ui::testing::clearMessages();
         db::Connection(currentYearDbPath(), db::OpenFlags::ReadOnly | db::OpenFlags::BesideCheck);
-        QVERIFY(startHolder(r, true, true));
+        QVERIFY(startShell(r, kExclusiveWrite));
         watch.hold(false);
         QTRY_VERIFY_WITH_TIMEOUT(watch.settled(), kWaitMs);
         QCoreApplication::processEvents();

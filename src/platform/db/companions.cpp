@@ -387,6 +387,15 @@ bool heldByAnotherProgram(const QString &path)
     return lockTableHolds(locks.readAll(), long(::getpid()), targets);
 }
 
+bool openByAnotherProgram(const QString &path)
+{
+    const auto target = lockTargetOf(path, true);
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!target || !locks.open(QIODevice::ReadOnly))
+        return false;
+    return lockTableHolds(locks.readAll(), long(::getpid()), {*target});
+}
+
 bool isReadOnlyFile(const QString &path)
 {
     const QByteArray p = QFile::encodeName(path);
@@ -666,7 +675,7 @@ QString settleCompanions(const QString &path, bool readHeader)
         return {};
     }
     if (heldByAnotherProgram(path))
-        throw DbError(heldText(path));
+        throw DbError::fileHeld(path);
 
     QStringList kept;
     const auto setAside = [&kept](const QString &c) {
@@ -712,7 +721,7 @@ QString settleCompanions(const QString &path, bool readHeader)
         int code = SQLITE_OK;
         if (!takeIn(path, &code)) {
             if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
-                throw DbError(heldText(path));
+                throw DbError::fileHeld(path);
             // A journal rolled back into a damaged file leaves nothing
             // beside it: the file's check names the damage. A journal still
             // there could not be rolled back.

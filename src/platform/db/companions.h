@@ -39,6 +39,10 @@ bool lockTableHolds(const QByteArray &procLocks, long self, const QList<LockTarg
 // rollback-journal mode holds it not.
 bool heldByAnotherProgram(const QString &path);
 
+// Another process reads or writes the file now: it holds a lock on it, a
+// reader's too (which keeps a commit from writing the file).
+bool openByAnotherProgram(const QString &path);
+
 // The file may not be changed: no write permission for anybody, or the
 // system refuses writes to it.
 bool isReadOnlyFile(const QString &path);

@@ -210,7 +210,7 @@ std::function<void(const QString &)> g_notice;
 // The refusal e, followed by the note on the file's companions.
 DbError withNote(const DbError &e, const QString &note)
 {
-    return note.isEmpty() ? e : DbError(e.message() + note, e.diskFull());
+    return note.isEmpty() ? e : e.retold(e.message() + note);
 }
 
 // A read-only own file is opened so that SQLite creates nothing beside it:
@@ -386,6 +386,9 @@ void takeBackgroundResult(const QString &key)
                 g_checkedFiles.remove(key);
         }
     }
+    // A check that another program kept from the file names the file held.
+    if (failure == heldText(key))
+        throw DbError::fileHeld(key);
     if (!failure.isEmpty())
         throw DbError(failure);
 }
@@ -497,7 +500,7 @@ void keepRollbackJournal(const QSqlDatabase &db, const QString &schema, const QS
     if (ok && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB))
         throw DbError(damagedText(file));
     if (ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
-        throw DbError(heldText(file));
+        throw DbError::fileHeld(file);
     const QString reason = e.isValid() ? describe(e) : QStringLiteral("无法使用回滚日志模式");
     throw DbError(QStringLiteral("数据库文件“%1”操作失败：%2").arg(QDir::toNativeSeparators(file), reason), isFull(e));
 }
@@ -506,6 +509,20 @@ void keepRollbackJournal(const QSqlDatabase &db, const QString &schema, const QS
 DbError::DbError(const QString &message, bool diskFull)
     : std::runtime_error(message.toStdString()), m_message(message), m_diskFull(diskFull)
 {
+}
+
+DbError DbError::fileHeld(const QString &path)
+{
+    DbError e(heldText(path));
+    e.m_held = true;
+    return e;
+}
+
+DbError DbError::retold(const QString &message) const
+{
+    DbError e(message, m_diskFull);
+    e.m_held = m_held;
+    return e;
 }
 
 FileKind fileKind(const QString &path)
@@ -748,7 +765,7 @@ int Connection::authorize(void *connection, int action, const char *, const char
         for (const QString &f : std::as_const(files))
             takeBackgroundResult(checkKey(f));
     } catch (const DbError &e) {
-        c->m_refusal = e.message();
+        c->m_refusal = e;
         return SQLITE_DENY;
     }
     return SQLITE_OK;
@@ -756,14 +773,14 @@ int Connection::authorize(void *connection, int action, const char *, const char
 
 DbError Connection::failure(const QSqlError &e, const QString &file)
 {
-    if (!m_refusal.isEmpty())
-        return DbError(std::exchange(m_refusal, QString()));
+    if (m_refusal)
+        return *std::exchange(m_refusal, std::nullopt);
     bool ok = false;
     const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
     // Another program that kept its lock beyond the wait is told as at the
-    // open of a file it holds.
-    if (!file.isEmpty() && ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
-        return DbError(heldText(file));
+    // open of a file it holds, naming the file it holds.
+    if (ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+        return DbError::fileHeld(heldFile(file, false));
     if (!file.isEmpty())
         return DbError(QStringLiteral("数据库文件“%1”操作失败：%2").arg(QDir::toNativeSeparators(file), describe(e)),
                        isFull(e));
@@ -778,7 +795,7 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
     // file the statement is about.
     const auto failed = [&] {
         const QSqlError e = q.lastError();
-        return failure(e, m_refusal.isEmpty() ? fileAtFault(sql, binds, e) : QString());
+        return failure(e, m_refusal ? QString() : fileAtFault(sql, binds, e));
     };
     m_writes.clear();
     if (!q.prepare(sql))
@@ -791,6 +808,47 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
         throw failed();
     alone.commit();
     return q;
+}
+
+QList<QPair<QString, QString>> Connection::schemaFiles() const
+{
+    return QList<QPair<QString, QString>>{{QStringLiteral("main"), m_path}} + m_attached;
+}
+
+bool Connection::writes(const QString &schema) const
+{
+    return sqlite3_txn_state(sqliteHandle(), schema.toUtf8().constData()) == SQLITE_TXN_WRITE;
+}
+
+QString Connection::heldFile(const QString &guess, bool atCommit)
+{
+    const QList<QPair<QString, QString>> files = schemaFiles();
+    // This transaction holds the write lock of each file it writes: another
+    // program's write lock keeps it from a file it is about to write or read
+    // (a commit writes only files it holds).
+    if (!atCommit) {
+        if (!guess.isEmpty() && heldByAnotherProgram(guess))
+            return guess;
+        for (const auto &[schema, path] : std::as_const(files))
+            if (!writes(schema) && heldByAnotherProgram(path))
+                return path;
+    }
+    // Another program's reader keeps it from writing a file it holds, at the
+    // commit or when changed pages no longer fit in memory.
+    for (const auto &[schema, path] : std::as_const(files))
+        if (writes(schema) && openByAnotherProgram(path))
+            return path;
+    // The other program let go meanwhile.
+    return guess.isEmpty() ? m_path : guess;
+}
+
+DbError Connection::commitFailure(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    if (ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+        return DbError::fileHeld(heldFile(QString(), true));
+    return failure(e, fileAtFault(QString(), {}, e));
 }
 
 QString Connection::fileOf(const QString &schema) const
@@ -871,17 +929,17 @@ void Connection::takeWriteLocks(const QStringList &schemas)
         keepMarkedWrites();
         const bool marked = !m_writes.isEmpty();
         if (!marked || writesWithoutMarks()) {
-            // A file without marks keeps its header as it was: page 1 is
-            // changed and changed back, which keeps the write lock (and the
-            // journal's image of page 1, which the commit writes anyway).
-            const QString quoted = quotedName(schema);
+            // A file without marks keeps every byte until the transaction
+            // changes something in it: a write that changes no row takes the
+            // write lock and changes no page (no journal, nothing to commit).
+            // The schema table is the one table every file has.
             QSqlQuery q(handle());
-            for (const QString &sql : {QStringLiteral("SAVEPOINT write_lock"),
-                                       QStringLiteral("PRAGMA %1.user_version = 0").arg(quoted),
-                                       QStringLiteral("ROLLBACK TO write_lock"), QStringLiteral("RELEASE write_lock")}) {
-                if (!q.exec(sql))
-                    throw failure(q.lastError(), fileOf(schema));
-            }
+            const bool taken = q.exec(QStringLiteral("PRAGMA writable_schema = ON"))
+                               && q.exec(QStringLiteral("DELETE FROM %1.sqlite_master WHERE 0").arg(quotedName(schema)));
+            const QSqlError e = q.lastError();
+            QSqlQuery(handle()).exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+            if (!taken)
+                throw failure(e, fileOf(schema));
             if (!marked)
                 continue;
         }
@@ -942,7 +1000,7 @@ void Connection::WriteAlone::commit()
         return;
     QSqlQuery q(m_conn.handle());
     if (!q.exec(QStringLiteral("COMMIT")))
-        throw m_conn.failure(q.lastError(), m_conn.fileAtFault(QString(), {}, q.lastError()));
+        throw m_conn.commitFailure(q.lastError());
     m_open = false;
 }
 
@@ -1093,6 +1151,8 @@ void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables
         if (!q.exec(QStringLiteral("PRAGMA %1.quick_check").arg(schema)) || !q.next()) {
             bool ok = false;
             const int code = q.lastError().nativeErrorCode().toInt(&ok);
+            if (ok && ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED))
+                throw DbError::fileHeld(file);
             throw DbError(checkFailureText(file, ok ? code : SQLITE_CORRUPT), ok && (code & 0xff) == SQLITE_FULL);
         }
         if (q.value(0).toString() != QLatin1String("ok"))
@@ -1143,7 +1203,9 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     atPoint("commit");
-    m_conn.exec(QStringLiteral("COMMIT"));
+    QSqlQuery q(m_conn.handle());
+    if (!q.exec(QStringLiteral("COMMIT")))
+        throw m_conn.commitFailure(q.lastError());
     m_done = true;
     atPoint("committed");
 }
@@ -1168,7 +1230,7 @@ DbError namingTarget(const DbError &e, const QString &tmp, const QString &target
 {
     QString text = e.message();
     text.replace(QDir::toNativeSeparators(tmp), QDir::toNativeSeparators(target));
-    return DbError(text, e.diskFull());
+    return e.retold(text);
 }
 
 // The temporary copy of replaceFile() and its journal.
@@ -1294,7 +1356,7 @@ public:
                 return;
             if (!waitForLock(nullptr, count)) {
                 ::close(std::exchange(m_fd, -1));
-                throw DbError(heldText(path));
+                throw DbError::fileHeld(path);
             }
         }
     }

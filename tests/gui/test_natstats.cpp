@@ -54,6 +54,9 @@ private slots:
     void cleanup()
     {
         doc::testing::setWordProcessor(nullptr);
+        setFixedToday(QDate());
+        if (mainWindowExists())
+            delete mainWindow();
         folder.reset();
     }
 
@@ -120,7 +123,7 @@ private slots:
         frm_zhu *w = mainWindow();
         w->Form_Load();
         w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, test::kEventWaitMs));
         w->Combo1->setFocus(Qt::MouseFocusReason);
         msg::clearMessages();
         w->findChild<QAction *>(QStringLiteral("dj_qgb1"))->trigger();

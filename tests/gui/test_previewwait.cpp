@@ -475,7 +475,7 @@ private Q_SLOTS:
     // held, and every preview has seen its document held.
     static test::FakeOffice::Run shownRun(const test::FakeOffice &office, int n)
     {
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == n && office.runs().last().open, 20000); }();
+        [&] { QTRY_VERIFY(office.runs().size() == n && office.runs().last().open); }();
         [&] { QTRY_COMPARE(doc::testing::startingPreviews(), 0); }();
         return office.runs().value(n - 1);
     }
@@ -530,10 +530,14 @@ private Q_SLOTS:
             const QPointer<QWidget> asker = startCommand(command, list);
             QVERIFY(asker);
             if (mode == int(test::FakeOffice::Mode::Slow) && n == 1) {
-                QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), n, 20000);
+                QTRY_COMPARE(office->runs().size(), n);
+                QCOMPARE(doc::testing::startingPreviews(), 1);
                 // Still starting, the file read and closed again: the preview
                 // holds on after it has looked at the start, at the report of
-                // the reading and once more a moment later.
+                // the reading and once more a moment later. The word
+                // processor's own reading may come before the preview
+                // watches the file: the file is read once more now.
+                QVERIFY(!bytesOf(office->runs().last().document).isEmpty());
                 QTRY_VERIFY(doc::testing::previewChecks() >= checks + 3);
                 QVERIFY(!asker->isEnabled());
                 QCOMPARE(doc::testing::runningPreviews(), 1);
@@ -646,7 +650,7 @@ private Q_SLOTS:
         frm_zhu *main = loadMain();
         trigger("dj_tjxmhz");
         QVERIFY(!main->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(main->isEnabled(), 20000);
+        QTRY_VERIFY(main->isEnabled());
         QVERIFY(!doc::isShown(reports::projectSummaryDocumentPath()));
         QCOMPARE(messageTexts(),
                  QStringList{S("无法启动文字处理程序LibreOffice：它没有打开文档“%1”就结束了。")
@@ -693,9 +697,9 @@ private Q_SLOTS:
         // Counted past this function, when a failed check leaves previews running.
         const auto endedA = std::make_shared<int>(0), endedB = std::make_shared<int>(0);
         QVERIFY(doc::wordProcessor().preview(a, &first, nullptr, [endedA] { ++*endedA; }));
-        QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), 1, 20000);
+        QTRY_COMPARE(office->runs().size(), 1);
         QVERIFY(doc::wordProcessor().preview(b, &second, nullptr, [endedB] { ++*endedB; }));
-        QTRY_COMPARE_WITH_TIMEOUT(office->handedWhileStarting(), 1, 20000);
+        QTRY_COMPARE(office->handedWhileStarting(), 1);
         QCOMPARE(doc::testing::startingPreviews(), 2);
 
         office->finishStart(office->runs()[0]);
@@ -732,16 +736,16 @@ private Q_SLOTS:
         // The word processor of the previews' profile, started for another
         // document and still starting.
         QVERIFY(QProcess::startDetached(S("soffice"), {doc::testing::previewProfileArgument(), S("--view"), other}));
-        QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), 1, 20000);
+        QTRY_COMPARE(office->runs().size(), 1);
         QWidget window;
         window.show();
         const auto ended = std::make_shared<int>(0);
         QVERIFY(doc::wordProcessor().preview(shown, &window, nullptr, [ended] { ++*ended; }));
-        QTRY_COMPARE_WITH_TIMEOUT(office->handedWhileStarting(), 1, 20000);
+        QTRY_COMPARE(office->handedWhileStarting(), 1);
         QCOMPARE(::kill(pid_t(office->runs()[0].pid), SIGTERM), 0);
 
-        QTRY_COMPARE_WITH_TIMEOUT(office->processes().size(), 2, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), 2, 20000);
+        QTRY_COMPARE(office->processes().size(), 2);
+        QTRY_COMPARE(office->runs().size(), 2);
         office->finishStart(office->runs()[1]);
         const test::FakeOffice::Run run = shownRun(*office, 2);
         QCOMPARE(run.document, shown);
@@ -827,7 +831,7 @@ private Q_SLOTS:
         const QString summary = QFileInfo(project_form::summaryWorkingCopyPath()).absoluteFilePath();
         for (int n = 1; n <= 2; ++n) {
             w->dj_bjxmjj->click();
-            QTRY_VERIFY_WITH_TIMEOUT(office->runs().size() == n && office->runs().last().open, 20000);
+            QTRY_VERIFY(office->runs().size() == n && office->runs().last().open);
             const test::FakeOffice::Run run = office->runs().last();
             QCOMPARE(run.document, summary);
             QVERIFY(QFileInfo::exists(doc::lockFilePath(summary)));

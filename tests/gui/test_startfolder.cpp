@@ -88,6 +88,12 @@ private Q_SLOTS:
                 std::call_once(release, [&] { gate.set_value(); });
             }
         });
+        // A check held goes on, and the hook goes, with the row.
+        const auto end = qScopeGuard([&] {
+            std::call_once(release, [&] { gate.set_value(); });
+            db::forgetCheckedFiles();
+            db::testing::setPointHook(nullptr);
+        });
         db::forgetCheckedFiles();
         int listed = -1;
         QCOMPARE(startAndExit([&] {

@@ -17,6 +17,8 @@
 #include "platform/ui/messagebox.h"
 #include "reports/summarytables.h"
 
+#include "support/fakewordprocessor.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

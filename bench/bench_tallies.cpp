@@ -16,6 +16,8 @@
 #include "reports/stattally.h"
 #include "reports/summarytables.h"
 
+#include "support/fakewordprocessor.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

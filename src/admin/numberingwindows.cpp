@@ -187,16 +187,21 @@ void frm_djhview::Command1_Click()
         if (row.regNo.isEmpty())
             ids << row.rowId;
     }
+    // The projects are marked by the numbering itself, in its one
+    // transaction: no mark is left by a numbering that fails or is
+    // cancelled.
+    if (!ids.isEmpty()) {
+        handOver(true, ids);
+        return;
+    }
+    // No mark stays behind the refusal, which is told once that is so.
     try {
-        if (markProjects(gConnString, ids) > 0) {
-            handOver(true);
-            return;
-        }
-        ui::info(QStringLiteral("没有选中项目，或者选中项目已有登记号！"));
         clearMarks(gConnString);
     } catch (const db::DbError &e) {
         showDbError(e);
+        return;
     }
+    ui::info(QStringLiteral("没有选中项目，或者选中项目已有登记号！"));
 }
 
 void frm_djhview::dj_scdjhcmd_Click()
@@ -213,10 +218,10 @@ void frm_djhview::dj_scdjhcmd_Click()
     handOver(false);
 }
 
-void frm_djhview::handOver(bool marked)
+void frm_djhview::handOver(bool marked, const QList<qint64> &chosen)
 {
     gRegNoPrefix = gRegYear + gIndustryCode;
-    auto *w = new IssueWindow(this, marked);
+    auto *w = new IssueWindow(this, marked, chosen);
     w->startLabel->setText((marked ? QStringLiteral("下一个登记号将从") : QStringLiteral("下一批登记号将从"))
                            + gRegNoPrefix.trimmed());
     w->Text1->setText(gRegSerial.trimmed());
@@ -238,8 +243,8 @@ void frm_djhview::closeEvent(QCloseEvent *e)
 
 // A dialog over the list, so that a window manager keeps it above the list
 // (which it disables) as its transient.
-IssueWindow::IssueWindow(frm_djhview *list, bool marked)
-    : QWidget(nullptr, Qt::Dialog), m_list(list), m_marked(marked)
+IssueWindow::IssueWindow(frm_djhview *list, bool marked, const QList<qint64> &chosen)
+    : QWidget(nullptr, Qt::Dialog), m_list(list), m_marked(marked), m_chosen(chosen)
 {
     setObjectName(marked ? QStringLiteral("frm_zdsc") : QStringLiteral("frm_scts"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -266,11 +271,15 @@ void IssueWindow::confirm()
         Text1->setFocus();
         return;
     }
+    m_confirmed = true;
     try {
-        issueNumbers(gConnString, m_marked ? IssueScope::Marked : IssueScope::Department, gSelName, start);
-        m_numbered = true;
+        issueNumbers(gConnString, m_marked ? IssueScope::Marked : IssueScope::Department, gSelName, start, m_chosen);
     } catch (const db::DbError &e) {
+        // Nothing changed: the list stays as it is, and the file another
+        // program holds is not waited for a second time.
         ui::error(QStringLiteral("生成登记号失败，未写入任何登记号：") + e.message());
+        close();
+        return;
     }
     if (m_list) {
         try {
@@ -284,7 +293,9 @@ void IssueWindow::confirm()
 
 void IssueWindow::closeEvent(QCloseEvent *e)
 {
-    if (m_marked && !m_numbered) {
+    // Left without numbering: marks that a run which never finished left
+    // go, as a numbering takes them (nothing is written when there are none).
+    if (m_marked && !m_confirmed) {
         try {
             clearMarks(gConnString);
         } catch (const db::DbError &err) {

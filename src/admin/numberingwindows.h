@@ -67,7 +67,8 @@ protected:
 
 private:
     void askYear();
-    void handOver(bool marked);
+    // chosen: the projects the marked window numbers (row ids).
+    void handOver(bool marked, const QList<qint64> &chosen = {});
 
     QPointer<frm_zgbmxz> m_chooser;
     QPointer<QWidget> m_issue;
@@ -77,7 +78,8 @@ private:
 class IssueWindow : public QWidget {
     Q_OBJECT
 public:
-    IssueWindow(frm_djhview *list, bool marked);
+    // chosen: the projects the marked window numbers (row ids).
+    IssueWindow(frm_djhview *list, bool marked, const QList<qint64> &chosen = {});
 
     bool marked() const { return m_marked; }
     QLabel *startLabel = nullptr; // Label1 / label1
@@ -94,7 +96,10 @@ protected:
 private:
     QPointer<frm_djhview> m_list;
     bool m_marked;
-    bool m_numbered = false;
+    QList<qint64> m_chosen;
+    // The run was asked for: its one transaction set and cleared its marks,
+    // whatever its end.
+    bool m_confirmed = false;
 };
 
 // Opens the chooser in numbering mode and disables owner until it closes.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/globals.h"
+#include "app/marks.h"
 #include "app/text.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
@@ -110,24 +111,10 @@ bool hasUnnumbered(const QString &dbPath, const QString &d)
            > 0;
 }
 
-int markProjects(const QString &dbPath, const QList<qint64> &rowIds)
-{
-    if (rowIds.isEmpty())
-        return 0;
-    db::Connection c(dbPath);
-    db::Transaction t(c, {QStringLiteral("main")});
-    // Marks left by a run that never finished are not this run's choice.
-    c.exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 0 WHERE DC_BJ <> 0"));
-    for (qint64 id : rowIds)
-        c.exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 1 WHERE rowid = ?"), {id});
-    t.commit();
-    return int(rowIds.size());
-}
-
 void clearMarks(const QString &dbPath)
 {
     db::Connection c(dbPath);
-    c.exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 0 WHERE DC_BJ <> 0"));
+    clearMarksAtOnce(c, {QStringLiteral("JCSJB")});
 }
 
 bool parseSerial(const QString &text, qint64 *value)
@@ -139,11 +126,20 @@ bool parseSerial(const QString &text, qint64 *value)
     return true;
 }
 
-QStringList issueNumbers(const QString &dbPath, IssueScope scope, const QString &department, qint64 start)
+QStringList issueNumbers(const QString &dbPath, IssueScope scope, const QString &department, qint64 start,
+                         const QList<qint64> &chosen)
 {
     const QString prefix = gRegNoPrefix.trimmed();
     db::Connection c(dbPath);
     db::Transaction t(c, {QStringLiteral("main")});
+    if (scope == IssueScope::Marked) {
+        // Marks left by a run that never finished are not this run's choice.
+        c.exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 0 WHERE DC_BJ <> 0"));
+        QList<QVariantList> rows;
+        for (qint64 id : chosen)
+            rows.append(QVariantList{id});
+        c.execEach(QStringLiteral("UPDATE JCSJB SET DC_BJ = 1 WHERE rowid = ?"), rows);
+    }
     QList<qint64> ids;
     {
         QSqlQuery q = scope == IssueScope::Marked

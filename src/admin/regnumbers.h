@@ -37,15 +37,12 @@ bool confirmDepartment(const QString &dbPath, const QString &d);
 // True when the department has a project without a number.
 bool hasUnnumbered(const QString &dbPath, const QString &d);
 
-// Marks exactly the given JCSJB rows (by row id) for numbering, clearing
-// every other mark first; answers how many.
-int markProjects(const QString &dbPath, const QList<qint64> &rowIds);
-// Clears every mark of JCSJB.
+// Clears every mark of JCSJB; writes nothing when there is none.
 void clearMarks(const QString &dbPath);
 
 // Which projects an issue run numbers.
 enum class IssueScope {
-    Marked,    // the marked projects, marks cleared afterwards
+    Marked,    // the chosen projects, marked and cleared in the run's transaction
     Department // every unnumbered project of the department, by applying unit
 };
 
@@ -56,7 +53,11 @@ bool parseSerial(const QString &text, qint64 *value);
 // on, stepping over every number already stored in the database. All numbers
 // are written in one transaction; on failure nothing is written and DbError
 // is thrown. Answers the numbers issued, in order; gRegSerial then holds the
-// next serial.
-QStringList issueNumbers(const QString &dbPath, IssueScope scope, const QString &department, qint64 start);
+// next serial. With IssueScope::Marked the projects are the JCSJB rows
+// chosen (by row id): the run marks exactly them, every other mark
+// cleared, numbers the marked rows and clears the marks again, all in its
+// one transaction, so no mark outlives the run, whatever its end.
+QStringList issueNumbers(const QString &dbPath, IssueScope scope, const QString &department, qint64 start,
+                         const QList<qint64> &chosen = {});
 
 } // namespace qolva::admin

@@ -99,7 +99,11 @@ void frm_gdnd::Command1_Click()
             ui::info(year + QStringLiteral("年数据归档完成！"));
         }
     } catch (const db::DbError &e) {
+        // Nothing changed: the list is not read again, which would wait
+        // for a file another program holds a second time.
         ui::error(e.message());
+        close();
+        return;
     }
     refillMainList();
     close();

@@ -2,9 +2,11 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/marks.h"
 #include "app/regnumber.h"
 #include "app/text.h"
 #include "exchange/jobrecord.h"
+#include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
 #include "platform/paths/programfolder.h"
@@ -89,18 +91,6 @@ void unmarkByKey(db::Connection &c, const Project &p)
     c.exec(QStringLiteral("UPDATE main.JCSJB SET DC_BJ = 0 WHERE MC_XMZ = ? AND MC_DW = ? AND DC_BJ <> 0"),
            {p.name, p.unit});
 }
-
-// Clears every mark when the export ends, however it ends.
-class MarksCleared {
-public:
-    explicit MarksCleared(db::Connection &c) : m_c(c) {}
-    ~MarksCleared() { m_c.tryExec(QStringLiteral("UPDATE main.JCSJB SET DC_BJ = 0 WHERE DC_BJ <> 0")); }
-    MarksCleared(const MarksCleared &) = delete;
-    MarksCleared &operator=(const MarksCleared &) = delete;
-
-private:
-    db::Connection &m_c;
-};
 
 // ---------------------------------------------------------------------------
 // Registration numbers
@@ -538,15 +528,15 @@ QString countsText(int veskar, int noldri)
     return S("共有 %1 个项目导出到VESKAR数据库，%2 个项目导出到NOLDRI数据库！").arg(veskar).arg(noldri);
 }
 
-bool noneLeft(db::Connection &c)
-{
-    if (c.scalar(QStringLiteral("SELECT count(*) FROM main.JCSJB WHERE DC_BJ <> 0")).toLongLong() > 0)
-        return false;
-    ui::info(S("没有可导出的项目！"));
-    return true;
-}
+bool noneLeft(db::Connection &c) { return !anyMarked(c, {QStringLiteral("JCSJB")}); }
 
-void exportMarked(db::Connection &c, AwardExportResult &result, const ProgressText &progress)
+// What the export tells at its end, once nothing of it is left to write.
+struct Outcome {
+    QString text, title;
+};
+Outcome noneToExport() { return {S("没有可导出的项目！"), ui::kInfoTitle}; }
+
+Outcome exportMarked(db::Connection &c, AwardExportResult &result, const ProgressText &progress)
 {
     askForMissingNumbers(c);
     refuseUnusableNumbers(c);
@@ -558,10 +548,10 @@ void exportMarked(db::Connection &c, AwardExportResult &result, const ProgressTe
     checkDocumentFolders(markedProjects(c));
 
     if (noneLeft(c))
-        return;
+        return noneToExport();
     refuseProjectsAlreadyThere(c, progress);
     if (noneLeft(c))
-        return;
+        return noneToExport();
 
     const std::vector<Project> projects = markedProjects(c);
     const QString year = QStringLiteral("%1").arg(thisYear(), 4, 10, QLatin1Char('0'));
@@ -611,6 +601,8 @@ void exportMarked(db::Connection &c, AwardExportResult &result, const ProgressTe
         writeRows(w, projects, persons, units, result, progress);
         const JobRecord record(kPlacedRecord, placedRecord(projects));
         placeDocuments(staged, placed);
+        // The marks go with the rows: nothing is written after the commit.
+        c.exec(QStringLiteral("UPDATE main.JCSJB SET DC_BJ = 0 WHERE DC_BJ <> 0"));
         t.commit();
     } catch (const db::DbError &e) {
         undo();
@@ -621,7 +613,7 @@ void exportMarked(db::Connection &c, AwardExportResult &result, const ProgressTe
     }
     result.rowsMs = clock.elapsed();
     result.committed = true;
-    ui::info(countsText(result.veskar, result.noldri), S("导出完成"));
+    return {countsText(result.veskar, result.noldri), S("导出完成")};
 }
 
 } // namespace
@@ -671,10 +663,13 @@ AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &
     AwardExportResult result;
     progress(QString());
     removeLeftoverAwardDocuments();
+    // One outcome, told once all the export writes is written: its rows
+    // take the marks with them; any other end clears them first. A failure
+    // is told at once, before its marks go (they wait for the file as the
+    // failure did); what stays of them goes at the next start.
     try {
         db::Connection c(GetConnString());
         c.tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));
-        MarksCleared marksCleared(c);
         {
             // The export takes exactly the highlighted projects.
             db::Transaction t(c, {QStringLiteral("main")});
@@ -683,13 +678,32 @@ AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &
                 c.exec(QStringLiteral("UPDATE main.JCSJB SET DC_BJ = 1 WHERE MC_XMZ = ? AND MC_DW = ?"), {k.name, k.unit});
             t.commit();
         }
-        exportMarked(c, result, progress);
-    } catch (const Failure &f) {
-        showError(f.text);
+        Outcome outcome;
+        std::optional<QString> failure;
+        try {
+            outcome = exportMarked(c, result, progress);
+        } catch (const Failure &f) {
+            failure = f.text;
+        } catch (const db::DbError &e) {
+            failure = e.message();
+        } catch (const doc::DocError &e) {
+            failure = e.message();
+        }
+        if (failure) {
+            showError(*failure);
+            result.failed = true;
+            try {
+                clearMarksAtOnce(c, {QStringLiteral("JCSJB")});
+            } catch (const db::DbError &) {
+            }
+        } else {
+            if (!result.committed)
+                clearMarksAtOnce(c, {QStringLiteral("JCSJB")});
+            ui::info(outcome.text, outcome.title);
+        }
     } catch (const db::DbError &e) {
         showError(e.message());
-    } catch (const doc::DocError &e) {
-        showError(e.message());
+        result.failed = true;
     }
     progress(QString());
     return result;
@@ -701,8 +715,8 @@ bool awardExportCommand(const QList<project_form::ProjectKey> &highlighted, cons
         ui::info(S("没有选中项目，请您选择"), S("没选中项目"));
         return false;
     }
-    exportToAwardDatabases(highlighted, progress);
-    return true;
+    const AwardExportResult result = exportToAwardDatabases(highlighted, progress);
+    return !(result.failed && db::heldByAnotherProgram(GetConnString()));
 }
 
 } // namespace qolva::exchange

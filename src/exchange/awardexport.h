@@ -12,7 +12,10 @@
 // their names just before the commit, and go again when it fails, so a
 // committed row always has its document. A failure leaves both award
 // databases, the documents and SB_BJ as they were; only the registration
-// numbers typed at the prompt stay stored. No DC_BJ mark is left afterwards.
+// numbers typed at the prompt stay stored. No DC_BJ mark is left afterwards:
+// the rows' commit takes the marks with it, any other end clears them before
+// it is told, a failure just after (what another program's lock keeps then
+// goes at the next start). The export tells one outcome.
 // What an export that did not end left of its documents (the temporary
 // ones, and those put in place whose rows did not come) goes when the
 // program next starts.
@@ -31,6 +34,7 @@ using ProgressText = std::function<void(const QString &)>;
 
 struct AwardExportResult {
     bool committed = false; // rows and documents are in place
+    bool failed = false;    // its failure was told
     int veskar = 0;         // projects written to VESKAR's database
     int noldri = 0;         // projects written to NOLDRI's database
     qint64 documentsMs = 0; // time spent making the summary documents
@@ -40,7 +44,8 @@ struct AwardExportResult {
 // The menu command over the highlighted projects. Shows "没有选中项目，请您选择"
 // and answers false when none is highlighted (nothing else happens); answers
 // true once the export ran, whatever its outcome, so the caller refills the
-// project list.
+// project list; but false after a failure while another program holds the
+// current-year database, which the list would only wait for again.
 bool awardExportCommand(const QList<project_form::ProjectKey> &highlighted, const ProgressText &progress);
 
 // The export itself, every question and message through the seams.

@@ -1,6 +1,7 @@
 #include "exchange/earlieryearsexport.h"
 
 #include "app/datafiles.h"
+#include "app/marks.h"
 #include "platform/db/database.h"
 
 
@@ -39,9 +40,7 @@ void clearMarks(db::Connection &conn)
 void clearExportMarks(const QString &historyDb)
 {
     db::Connection conn(historyDb);
-    db::Transaction t(conn, {QStringLiteral("main")});
-    clearMarks(conn);
-    t.commit();
+    clearMarksAtOnce(conn, {QStringLiteral("JCSJB"), QStringLiteral("XMJJ")});
 }
 
 void exportEarlierYearProjects(const QString &historyDb, const QList<ProjectYearKey> &projects, const QString &target)

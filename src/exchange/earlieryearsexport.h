@@ -25,7 +25,8 @@ const QStringList &exportedMainColumns();
 // Throws DbError; the target is then unchanged.
 void exportEarlierYearProjects(const QString &historyDb, const QList<ProjectYearKey> &projects, const QString &target);
 
-// Clears every DC_BJ mark of JCSJB and XMJJ. Throws DbError.
+// Clears every DC_BJ mark of JCSJB and XMJJ, writing nothing when there is
+// none. Throws DbError.
 void clearExportMarks(const QString &historyDb);
 
 } // namespace qolva

@@ -2,6 +2,7 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/marks.h"
 #include "app/schema.h"
 #include "exchange/mustest.h"
 #include "exchange/targetloop.h"
@@ -70,12 +71,7 @@ void clearAllExportMarks(db::Connection &conn)
 namespace {
 // Every mark goes at once: a kill never leaves the detail tables marked
 // while the main table is not (see clearLeftoverMarks).
-void clearAllExportMarksAtOnce(db::Connection &conn)
-{
-    db::Transaction t(conn, {QStringLiteral("main")});
-    clearAllExportMarks(conn);
-    t.commit();
-}
+void clearAllExportMarksAtOnce(db::Connection &conn) { clearMarksAtOnce(conn, schema::projectTables()); }
 } // namespace
 
 void clearLeftoverMarks(const QString &currentDb)
@@ -169,11 +165,14 @@ void runExchangeExport(const QString &currentDb, ExportCommand command, const QL
             if (count == 0) {
                 ui::info(QStringLiteral("选中的项目数为零，请选中要导出的项目后再执行此操作"));
             } else {
-                // The marks of every table stay until they all go at once
-                // below, so the check's message clears none of them.
+                // The check clears no mark itself: every table's marks go
+                // at once.
                 const std::optional<IncompleteProject> missing = findIncompleteProject(conn, CheckScope::Marked);
                 incomplete = missing.has_value();
                 if (incomplete) {
+                    // Told once the marks are gone (or their failure is).
+                    marked = false;
+                    clearAllExportMarksAtOnce(conn);
                     ui::info(incompleteProjectText(*missing));
                 } else {
                     const bool popup = command == ExportCommand::Popup;

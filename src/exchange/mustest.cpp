@@ -1,5 +1,6 @@
 #include "exchange/mustest.h"
 
+#include "app/marks.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 
@@ -61,9 +62,9 @@ bool mustest(db::Connection &conn, CheckScope scope)
     const std::optional<IncompleteProject> missing = findIncompleteProject(conn, scope);
     if (!missing)
         return false;
+    // Told once the marks are gone (none: nothing written).
+    clearMarksAtOnce(conn, {QStringLiteral("JCSJB"), QStringLiteral("zDetailInfo1"), QStringLiteral("zDetailInfo2")});
     ui::info(incompleteProjectText(*missing));
-    for (const char *table : {"JCSJB", "zDetailInfo1", "zDetailInfo2"})
-        conn.exec(QStringLiteral("UPDATE %1 SET DC_BJ=0 WHERE DC_BJ<>0").arg(QLatin1String(table)));
     return true;
 }
 

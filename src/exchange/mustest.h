@@ -27,8 +27,9 @@ std::optional<IncompleteProject> findIncompleteProject(db::Connection &conn, Che
 // "项目“<name>”数据不完整,字段" + captions + "数据未完成，不允许导出！"
 QString incompleteProjectText(const IncompleteProject &p);
 
-// Runs the check; when a project is incomplete, reports it and clears the
-// export marks of JCSJB, zDetailInfo1 and zDetailInfo2. Answers true when a
+// Runs the check; when a project is incomplete, clears the export marks of
+// JCSJB, zDetailInfo1 and zDetailInfo2 (writing nothing when there are
+// none) and then reports it. Answers true when a
 // project was incomplete. Throws db::DbError.
 bool mustest(db::Connection &conn, CheckScope scope);
 

@@ -180,13 +180,18 @@ bool ask(const QString &text, const QString &title)
 }
 
 // Runs a deletion job; a failure is shown and leaves the tables as they were.
-void runDeletion(const std::function<void()> &job)
+// False when the deletion failed: it was told, nothing changed, and the
+// list is not read again (the file another program holds would be waited
+// for a second time, and told again).
+bool runDeletion(const std::function<void()> &job)
 {
     try {
         job();
     } catch (const db::DbError &e) {
         ui::error(QStringLiteral("删除失败，数据未作任何改动。\n%1").arg(e.message()), kDeleteTitle);
+        return false;
     }
+    return true;
 }
 
 } // namespace
@@ -589,8 +594,8 @@ void frm_zhu::dj_sccmd_Click()
     if (rows.size() >= 2) {
         if (!ask(QStringLiteral("确定要删除所选的%1个项目吗？").arg(rows.size()), kDeleteTitle))
             return;
-        runDeletion([&] { deleteProjects(GetConnString(), keys); });
-        refillList();
+        if (runDeletion([&] { deleteProjects(GetConnString(), keys); }))
+            refillList();
         return;
     }
     if (gDeleteMode == 1) {
@@ -620,8 +625,8 @@ void frm_zhu::dj_sccmd_Click()
         gDeleteMode = 1;
         return;
     }
-    runDeletion([&] { deleteProjects(GetConnString(), {key}); });
-    refillList();
+    if (runDeletion([&] { deleteProjects(GetConnString(), {key}); }))
+        refillList();
 }
 
 // The list shows only records that share one name and unit: the highlighted
@@ -637,8 +642,8 @@ void frm_zhu::deleteInNarrowedList()
     const ProjectListRow row = ListView1->listModel()->row(r);
     if (!ask(QStringLiteral("确定要删除完成单位是“%1”的记录吗").arg(row.unit), ui::kInfoTitle))
         return;
-    runDeletion([&] { deleteMainRecord(GetConnString(), row.rowId, {row.name, row.unit}); });
-    refillList();
+    if (runDeletion([&] { deleteMainRecord(GetConnString(), row.rowId, {row.name, row.unit}); }))
+        refillList();
 }
 
 void frm_zhu::dj_dcdsb_Click()

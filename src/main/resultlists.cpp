@@ -2,10 +2,12 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/marks.h"
 #include "app/projectlist.h"
 #include "exchange/targetloop.h"
 #include "main/frm_djcx.h"
 #include "main/resultsummary.h"
+#include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
@@ -255,7 +257,7 @@ void frm_lsll::dj_lnsxcmd_Click()
 {
     try {
         db::Connection conn(GetConnString());
-        conn.exec(QStringLiteral("UPDATE JCSJB SET DC_BJ=0 WHERE DC_BJ<>0"));
+        clearMarksAtOnce(conn, {QStringLiteral("JCSJB")});
     } catch (const db::DbError &e) {
         ui::error(e.message());
         return;
@@ -278,23 +280,33 @@ void frm_lsll::Command3_Click()
         ui::info(QStringLiteral("选中的项目数为零，请选中要导出的项目后再执行此操作"));
         return;
     }
-    Desfile1(projects);
-    // Whatever became of the export, no mark stays behind (ticks included).
+    // Whatever became of the export, no mark stays behind (ticks included):
+    // a written file took them with it. The export tells one outcome: after
+    // a failure was told the ticks go quietly, and stay while another
+    // program holds the file (they would only wait for it again).
+    const ExportEnd end = Desfile1(projects);
+    if (end == ExportEnd::Written)
+        return;
+    const QString history = GetConnString();
+    if (end == ExportEnd::Failed && db::heldByAnotherProgram(history))
+        return;
     try {
-        clearExportMarks(GetConnString());
+        clearExportMarks(history);
     } catch (const db::DbError &e) {
-        ui::error(e.message());
+        if (end == ExportEnd::Cancelled)
+            ui::error(e.message());
     }
 }
 
-void frm_lsll::Desfile1(const QList<ProjectYearKey> &projects)
+frm_lsll::ExportEnd frm_lsll::Desfile1(const QList<ProjectYearKey> &projects)
 {
     exchange::TargetDialog dialog;
     dialog.proposed = QDir::home().filePath(QStringLiteral("temp.mdb"));
     dialog.filter = QStringLiteral("data files (*.mdb);;All Files (*);;Text Files (*.txt);;Batch Files (*.bat)");
     gFileName = exchange::chooseExportTarget(dialog, this);
     if (gFileName.isEmpty())
-        return;
+        return ExportEnd::Cancelled;
+    ExportEnd end = ExportEnd::Written;
     try {
         {
             const exchange::TargetInWriting writing(gFileName);
@@ -302,12 +314,14 @@ void frm_lsll::Desfile1(const QList<ProjectYearKey> &projects)
         }
         ui::info(QStringLiteral("导出完成！    "));
     } catch (const db::DbError &e) {
+        end = ExportEnd::Failed;
         if (e.diskFull())
             ui::warn(QStringLiteral("磁盘空间不足，无法写入“%1”，请检查！    ").arg(QDir::toNativeSeparators(gFileName)));
         else
             ui::error(QStringLiteral("导出失败：") + e.message());
     }
     gFileName.clear();
+    return end;
 }
 
 ResultListWindow *createResultList(bool earlierYears)

@@ -63,8 +63,15 @@ public:
     explicit frm_lsll(QWidget *parent = nullptr);
     QLabel *countLabel() const override { return Label1; }
 
-    // Asks for the exchange file and writes the given projects into it.
-    void Desfile1(const QList<ProjectYearKey> &projects);
+    // How an export of Desfile1 ended.
+    enum class ExportEnd {
+        Written,   // the file is in place, every mark cleared with it
+        Cancelled, // no file chosen: nothing written
+        Failed,    // its failure told: nothing written
+    };
+    // Asks for the exchange file and writes the given projects into it,
+    // clearing every mark (ticks included) in the same transaction.
+    ExportEnd Desfile1(const QList<ProjectYearKey> &projects);
 
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;

@@ -107,7 +107,7 @@ void showResultSummaryTable(bool earlierYears, QWidget *listWindow)
 
     const QString out = resultSummaryDocumentPath();
     if (doc::wordProcessor().isOpen(out)) {
-        ui::info(QStringLiteral("文件“%1”处于打开中，请先关闭该文件再生成查询结果汇总表！").arg(out));
+        ui::info(doc::heldOpenText(out, QStringLiteral("文件“%1”处于打开中，请先关闭该文件再生成查询结果汇总表！").arg(out)));
         return;
     }
 

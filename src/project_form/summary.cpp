@@ -77,6 +77,11 @@ QVariantList keyValues(const QString &name, const QString &unit, bool byYear)
 }
 
 bool summaryIsOpen() { return doc::wordProcessor().isOpen(summaryWorkingCopyPath()); }
+// How refusals name the working copy.
+const QString kSummaryDocument = QStringLiteral("项目简介文档");
+// Whose the working copy is when another person holds it open (a shared
+// program folder); empty when nobody else does.
+QString summaryHeldByOther() { return doc::heldByOtherText(summaryWorkingCopyPath(), kSummaryDocument); }
 
 // Makes the working copy afresh from the blank summary. False, reported,
 // when it cannot be made.
@@ -125,15 +130,19 @@ void openWorkingCopy()
 
 // The summary button while the working copy is open: when it belongs to this
 // session nothing happens; a document left open after its session ended is
-// not taken over, and the summary does not count as edited.
+// not taken over, and the summary does not count as edited. One that another
+// person holds is told as theirs.
 bool refuseWhileOpen()
 {
     if (!summaryIsOpen())
         return false;
-    if (!g_session) {
+    const QString other = summaryHeldByOther();
+    if (!other.isEmpty())
+        ui::info(other);
+    else if (!g_session)
         ui::info(S("上一个项目简介文档仍在文字处理程序中打开，请先将其关闭，再编辑项目简介。"));
+    if (!g_session)
         gSummaryEdited = false;
-    }
     return true;
 }
 
@@ -142,8 +151,11 @@ bool refuseWhileOpen()
 // stored any more; the user is told so.
 void endSession(bool stillOpen)
 {
-    if (stillOpen && g_session)
-        ui::info(S("项目简介文档仍在文字处理程序中打开，此后对它的修改不会保存到项目中，请关闭该文档。"));
+    if (stillOpen && g_session) {
+        ui::info(doc::heldOpenText(summaryWorkingCopyPath(),
+                                   S("项目简介文档仍在文字处理程序中打开，此后对它的修改不会保存到项目中，请关闭该文档。"),
+                                   kSummaryDocument));
+    }
     removeWorkingCopy();
     g_session = false;
     g_sessionWindow = nullptr;
@@ -151,9 +163,12 @@ void endSession(bool stillOpen)
 }
 
 // Asks the user to save and close the summary in the word processor; true
-// when it is still open afterwards.
+// when it is still open afterwards. The user is not asked to close what
+// another person holds (the end of the session tells whose it is).
 bool askToSaveAndClose()
 {
+    if (!summaryHeldByOther().isEmpty())
+        return true;
     ui::info(S("项目简介正在文字处理程序中编辑：请先在文字处理程序中保存并关闭项目简介文档，然后点击“确定”。"));
     return summaryIsOpen();
 }
@@ -358,7 +373,8 @@ bool PrepareSummaryForPrint(const QString &name, const QString &unit, const QWid
         ui::error(S("无法删除项目简介的打印副本“%1”。").arg(QDir::toNativeSeparators(print)));
     if (summaryIsOpen()) {
         gSummaryBusy = true;
-        ui::info(S("当前项目简介的正在编辑状态，请先保存并关闭项目简介的WORD文档！"));
+        ui::info(doc::heldOpenText(summaryWorkingCopyPath(), S("当前项目简介的正在编辑状态，请先保存并关闭项目简介的WORD文档！"),
+                                   kSummaryDocument));
         return false;
     }
     gSummaryBusy = false;

@@ -223,8 +223,8 @@ void zdybb::wc2_Click()
     if (QFileInfo::exists(out)) {
         gDeleteResult = 0;
         if (doc::wordProcessor().isOpen(out)) {
-            ui::info(QStringLiteral("'djbb_print.doc'文件打开中，若重新生成报表文件，请先关闭该文件！"
-                                    "若要保存word文档,请另存该word文档，然后再关闭该文档！"));
+            ui::info(doc::heldOpenText(out, QStringLiteral("'djbb_print.doc'文件打开中，若重新生成报表文件，请先关闭该文件！"
+                                                           "若要保存word文档,请另存该word文档，然后再关闭该文档！")));
             return;
         }
         QFile old(out);
@@ -253,7 +253,7 @@ void zdybb::wc2_Click()
 bool zdybb::keepLastReport(const QString &report)
 {
     if (doc::wordProcessor().isOpen(report)) {
-        ui::msgBox(QStringLiteral(" 对不起，输出报表没有关闭！"), ui::kInfoTitle, ui::Icon::None);
+        ui::msgBox(doc::heldOpenText(report, QStringLiteral(" 对不起，输出报表没有关闭！")), ui::kInfoTitle, ui::Icon::None);
         return false;
     }
     const QString target = customReportCopyPath();
@@ -314,7 +314,7 @@ bool deleteCustomReportDocument()
         return true;
     gDeleteResult = 0;
     if (doc::wordProcessor().isOpen(path)) {
-        ui::info(QStringLiteral("'djbb_print.doc'文件处于打开中，若要取消，请先关闭WORD文件！"));
+        ui::info(doc::heldOpenText(path, QStringLiteral("'djbb_print.doc'文件处于打开中，若要取消，请先关闭WORD文件！")));
         return false;
     }
     QFile f(path);

@@ -118,7 +118,7 @@ bool notOpenElsewhere(const QString &path)
 {
     if (!doc::wordProcessor().isOpen(path))
         return true;
-    ui::info(S("文件“%1”处于打开中，请先关闭该文件再打印！").arg(QDir::toNativeSeparators(path)));
+    ui::info(doc::heldOpenText(path, S("文件“%1”处于打开中，请先关闭该文件再打印！").arg(QDir::toNativeSeparators(path))));
     return false;
 }
 
@@ -355,7 +355,7 @@ bool replaceExisting(const QString &path, ui::Answer defaultAnswer, bool agreed 
                               ui::Buttons::YesNo, defaultAnswer) != ui::Answer::Yes)
         return false;
     if (doc::wordProcessor().isOpen(path)) {
-        ui::info(S("文件“%1”处于打开中，请先关闭该文件！").arg(path));
+        ui::info(doc::heldOpenText(path, S("文件“%1”处于打开中，请先关闭该文件！").arg(path)));
         return false;
     }
     return true;

@@ -29,7 +29,7 @@ bool reportDocumentIsFree(const QString &out)
 {
     if (!doc::wordProcessor().isOpen(out))
         return true;
-    ui::info(S("文件“%1”处于打开中，请先关闭该文件再生成报表！").arg(QDir::toNativeSeparators(out)));
+    ui::info(doc::heldOpenText(out, S("文件“%1”处于打开中，请先关闭该文件再生成报表！").arg(QDir::toNativeSeparators(out))));
     return false;
 }
 

@@ -281,8 +281,7 @@ int main(int argc, char **argv)
                 admin::gRegNoPrefix = QStringLiteral("2020ABC");
                 db::Connection c(currentYearDbPath());
                 const qint64 id = c.scalar(QStringLiteral("SELECT rowid FROM JCSJB WHERE MC_XMZ='P1'")).toLongLong();
-                admin::markProjects(currentYearDbPath(), {id});
-                admin::issueNumbers(currentYearDbPath(), admin::IssueScope::Marked, QString(), 1);
+                admin::issueNumbers(currentYearDbPath(), admin::IssueScope::Marked, QString(), 1, {id});
             } else if (job == QLatin1String("statfile")) {
                 std::vector<reports::StatRow> rows;
                 {

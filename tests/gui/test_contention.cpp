@@ -3,8 +3,16 @@
 // work; a hold longer than the connection waits ends the job with one message
 // naming the held file, and nothing written anywhere.
 #include "admin/codelibrary.h"
+#include "admin/numberingwindows.h"
+#include "admin/regnumbers.h"
 #include "app/datafiles.h"
+#include "app/globals.h"
+#include "app/projectlist.h"
+#include "exchange/archive.h"
+#include "exchange/awardexport.h"
 #include "exchange/exchangeexport.h"
+#include "main/frm_zhu.h"
+#include "main/resultlists.h"
 #include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
@@ -14,13 +22,18 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QAction>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMap>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,6 +110,98 @@ QStringList toldLines(Run &r)
     return all.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The jobs run here, in this process, so that another program can take a
+// lock while one of their boxes shows; beforeCommand runs once the window
+// is there, before its command.
+
+// 历年数据查重 ▸ 导出 of the earlier-years list: P1 of 2019 highlighted, Q1
+// of 2018 ticked, into a new file.
+void exportFromTheEarlierYearsList(const Run &r, const std::function<void()> &beforeCommand = {})
+{
+    gConnString = historyDbPath();
+    gListSql = ProjectListQuery::all();
+    const auto back = qScopeGuard([] { gConnString = currentYearDbPath(); });
+    frm_lsll list;
+    FillProjectList(list.ListView1);
+    for (int row = 0; row < list.ListView1->count(); ++row)
+        if (list.ListView1->listModel()->row(row).name == QLatin1String("P1"))
+            list.ListView1->selectRow(row);
+    ui::testing::queueFileName(r.target);
+    if (beforeCommand)
+        beforeCommand();
+    list.Command3->click();
+}
+
+void exportToTheAwardDatabases(const exchange::ProgressText &progress = [](const QString &) {})
+{
+    exchange::exportToAwardDatabases({{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
+                                     progress);
+}
+
+// A command of the main window over both projects: 导出到国防奖申报数据库,
+// 删除 (answered yes) or 本年度项目归档 (of the year 2022).
+void runFromTheMainWindow(const QString &job, const std::function<void()> &beforeCommand)
+{
+    frm_zhu *w = mainWindow();
+    const auto gone = qScopeGuard([] {
+        if (QWidget *archive = exchange::archiveWindow())
+            delete archive;
+        delete mainWindow();
+    });
+    w->Form_Load();
+    w->ListView1->selectAllRows();
+    if (job == QLatin1String("archive")) {
+        w->findChild<QAction *>(QStringLiteral("dj_sjgd"))->trigger();
+        exchange::frm_gdnd *archive = exchange::archiveWindow();
+        QVERIFY(archive);
+        archive->CmbDate->setCurrentText(QStringLiteral("2022"));
+        beforeCommand();
+        archive->Command1->click();
+        return;
+    }
+    beforeCommand();
+    if (job == QLatin1String("delete")) {
+        ui::testing::setNextAnswer(ui::Answer::Yes);
+        w->dj_sccmd_Click();
+    } else {
+        w->findChild<QAction *>(QStringLiteral("dj_dcdsb"))->trigger();
+    }
+}
+
+// 生成选中无号项目的登记号 of the numbering list, both projects
+// highlighted, confirmed in the numbering window.
+void numberTheChosenProjects(const std::function<void()> &beforeCommand)
+{
+    gListSql = ProjectListQuery::all();
+    admin::gIndustryCode = QStringLiteral("ABC");
+    admin::frm_djhview list(nullptr); // the year asked: this year
+
+    list.refill();
+    list.ListView1->selectAllRows();
+    beforeCommand();
+    list.Command1->click();
+    auto *w = qobject_cast<admin::IssueWindow *>(list.issueWindow());
+    QVERIFY(w);
+    w->Text1->setText(QStringLiteral("1"));
+    w->okButton->click();
+}
+
+int marksIn(const QString &dbPath)
+{
+    int n = 0;
+    for (const char *table : {"JCSJB", "XMJJ"})
+        n += test::countRows(dbPath, QStringLiteral("SELECT 1 FROM %1 WHERE DC_BJ <> 0").arg(QLatin1String(table)));
+    return n;
+}
+
+QStringList toldTexts()
+{
+    QStringList told;
+    for (const ui::testing::Message &m : ui::testing::messages())
+        told << m.text;
+    return told;
+}
+
 } // namespace
 
 class TestContention : public QObject {
@@ -118,7 +223,10 @@ class TestContention : public QObject {
         for (const char *name : {"P1", "Q1"})
             test::addFullProject(currentYearDbPath(), QString::fromLatin1(name), QStringLiteral("U"), QStringLiteral("当年"));
         test::addFullProject(historyDbPath(), QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("2019"));
-        db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = 'R' || rowid"));
+        // Unnumbered for the numbering list, which numbers what it shows so.
+        db::Connection(currentYearDbPath())
+            .exec(job == QLatin1String("number") ? QStringLiteral("UPDATE JCSJB SET XH_CGDJH = NULL")
+                                                 : QStringLiteral("UPDATE JCSJB SET XH_CGDJH = 'R' || rowid"));
         // No summary: the award export's documents need none.
         db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE XMJJ SET JS_SM = NULL"));
         r.held = currentYearDbPath();
@@ -143,6 +251,12 @@ class TestContention : public QObject {
         } else if (job == QLatin1String("codeimport")) {
             r.target = root + QStringLiteral("/代码库.mdb");
             admin::writeCodeLibrary(r.target);
+        } else if (job == QLatin1String("historyexport")) {
+            // A second project, ticked in the earlier-years list.
+            r.held = historyDbPath();
+            r.target = root + QStringLiteral("/历年导出.mdb");
+            test::addFullProject(historyDbPath(), QStringLiteral("Q1"), QStringLiteral("U"), QStringLiteral("2018"));
+            db::Connection(historyDbPath()).exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 1 WHERE MC_XMZ = 'Q1'"));
         }
         db::forgetCheckedFiles();
         r.before = contentOf(root);
@@ -267,6 +381,143 @@ private Q_SLOTS:
         QVERIFY2(told.filter(QStringLiteral("完成")).isEmpty(), qPrintable(told.join(QLatin1Char('\n'))));
         QCOMPARE(test::fileBytes(r.target), QByteArray("the file the export replaces"));
         QCOMPARE(contentOf(r.folder->root()), r.before);
+    }
+
+    // Another program takes the write lock of the file a job has written
+    // while the job's box tells its outcome (done, or a project that lacks a
+    // field), and keeps it until the job has returned: the job wrote all
+    // before it told, its marks went with its work, and nothing more is
+    // written or told.
+    void lockTakenWhileTheOutcomeShows_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("outcome"); // the box's title or the start of its text
+        QTest::newRow("历年数据查重 ▸ 导出 done") << QStringLiteral("historyexport") << QStringLiteral("导出完成！    ");
+        QTest::newRow("award export done") << QStringLiteral("award") << QStringLiteral("导出完成");
+        QTest::newRow("数据导出 of an incomplete project") << QStringLiteral("dataexport") << QStringLiteral("项目“P1”数据不完整");
+    }
+    void lockTakenWhileTheOutcomeShows()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, outcome);
+        Run &r = addRun(job);
+        r.held = job == QLatin1String("historyexport") ? historyDbPath() : currentYearDbPath();
+        if (job == QLatin1String("dataexport"))
+            db::Connection(r.held).exec(QStringLiteral("UPDATE JCSJB SET DH_DW = NULL WHERE MC_XMZ = 'P1'"));
+        bool taken = false;
+        ui::testing::setWhileShown([&](const ui::testing::Message &m) {
+            if (taken || (!m.text.startsWith(outcome) && m.title != outcome))
+                return;
+            taken = true;
+            QVERIFY(startHolder(r, false));
+        });
+        const auto stop = qScopeGuard([] { ui::testing::setWhileShown({}); });
+        ui::testing::clearMessages();
+        if (job == QLatin1String("award")) {
+            exportToTheAwardDatabases();
+        } else if (job == QLatin1String("dataexport")) {
+            bool incomplete = false;
+            exchange::runExchangeExport(currentYearDbPath(), exchange::ExportCommand::Menu,
+                                        {{QStringLiteral("P1"), QStringLiteral("U")}}, false, incomplete);
+        } else {
+            exportFromTheEarlierYearsList(r);
+        }
+        QVERIFY(taken);
+        endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QVERIFY2(ui::testing::messages().size() == 1, qPrintable(toldTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(marksIn(r.held), 0);
+        if (job == QLatin1String("award")) {
+            QCOMPARE(test::countRows(r.held, QStringLiteral("SELECT 1 FROM JCSJB WHERE SB_BJ <> 0")), 2);
+        } else if (job == QLatin1String("historyexport")) {
+            QCOMPARE(test::countRows(r.target, QStringLiteral("SELECT 1 FROM JCSJB")), 2);
+            QCOMPARE(test::countRows(r.target, QStringLiteral("SELECT 1 FROM XMJJ")), 1);
+        } else {
+            QCOMPARE(test::fileBytes(r.target), QByteArray("the file the export replaces"));
+        }
+    }
+
+    // Another program holds the file a job writes from before the job
+    // writes until after it has given up: one message, naming the file,
+    // and nothing written anywhere (no mark left, no number, no target);
+    // the marks of the numbering live only in its own transaction.
+    void jobUnderALongLockTellsOneFailure_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<bool>("withWrite"); // the other program's journal lies beside the file
+        for (bool withWrite : {false, true}) {
+            const char *how = withWrite ? ", with a write" : "";
+            QTest::addRow("历年数据查重 ▸ 导出%s", how) << QStringLiteral("historyexport") << withWrite;
+            QTest::addRow("生成选中无号项目的登记号%s", how) << QStringLiteral("number") << withWrite;
+            QTest::addRow("导出到国防奖申报数据库%s", how) << QStringLiteral("award") << withWrite;
+            QTest::addRow("删除%s", how) << QStringLiteral("delete") << withWrite;
+            QTest::addRow("本年度项目归档%s", how) << QStringLiteral("archive") << withWrite;
+        }
+    }
+    void jobUnderALongLockTellsOneFailure()
+    {
+        QFETCH(QString, job);
+        QFETCH(bool, withWrite);
+        Run &r = addRun(job);
+        r.held = job == QLatin1String("historyexport") ? historyDbPath() : currentYearDbPath();
+        bool taken = false;
+        const auto takeTheLock = [&] {
+            taken = startHolder(r, withWrite);
+            ui::testing::clearMessages();
+        };
+        if (job == QLatin1String("number"))
+            numberTheChosenProjects(takeTheLock);
+        else if (job == QLatin1String("historyexport"))
+            exportFromTheEarlierYearsList(r, takeTheLock);
+        else
+            runFromTheMainWindow(job, takeTheLock);
+        QVERIFY(taken);
+        endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        // What the job told, its question to go on aside.
+        QStringList told;
+        for (const ui::testing::Message &m : ui::testing::messages())
+            if (m.buttons != ui::Buttons::YesNo)
+                told << m.text;
+        QVERIFY2(told.size() == 1 && told.first().contains(db::heldText(r.held)), qPrintable(told.join(QLatin1Char('\n'))));
+        QCOMPARE(contentOf(r.folder->root()), r.before);
+    }
+
+    // The award export's rows cannot be written while another program holds
+    // the current year, taken after the projects were marked: the failure
+    // is told at once, without a second wait for the marks (the other
+    // program gives its lock back only once the failure is told), and the
+    // marks go afterwards; nothing else is written.
+    void awardExportTellsItsFailureBeforeItsMarksGo()
+    {
+        Run &r = addRun(QStringLiteral("award"));
+        r.held = currentYearDbPath();
+        bool taken = false;
+        const auto takeTheLock = [&](const QString &text) {
+            if (taken || !text.startsWith(QStringLiteral("正在导出项目  ")))
+                return;
+            taken = true;
+            QVERIFY(startHolder(r, false));
+        };
+        ui::testing::setWhileShown([&](const ui::testing::Message &m) {
+            if (m.icon == ui::Icon::Critical && r.holder && r.holder->state() != QProcess::NotRunning) {
+                endHolder(r);
+                QVERIFY(r.holder->waitForFinished(kWaitMs));
+            }
+        });
+        const auto stop = qScopeGuard([] { ui::testing::setWhileShown({}); });
+        ui::testing::clearMessages();
+        exportToTheAwardDatabases(takeTheLock);
+        QVERIFY(taken);
+        // Given back while the failure was told.
+        QVERIFY2(r.holder->state() == QProcess::NotRunning, qPrintable(toldTexts().join(QLatin1Char('\n'))));
+        const QStringList told = toldTexts();
+        QVERIFY2(told.size() == 1 && told.first().contains(db::heldText(r.held)), qPrintable(told.join(QLatin1Char('\n'))));
+        const QMap<QString, QByteArray> after = contentOf(r.folder->root());
+        for (const QString &file : {currentYearDbPath(), siblingProjectDbPath(false), siblingProjectDbPath(true)}) {
+            const QString key = QDir(r.folder->root()).relativeFilePath(file);
+            QVERIFY2(after.value(key) == r.before.value(key), qPrintable(key));
+        }
     }
 };
 

@@ -284,23 +284,22 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(currentYearDbPath(), QStringLiteral("P1")), (QList<int>{1, 1, 1, 1, 1, 1, 1}));
     }
 
-    // Killed while numbering P1 after its mark was set: the next run numbers
-    // only the project it is given.
+    // Killed while numbering P1, in the commit that marks, numbers and
+    // clears it: no mark outlives it, and the next run numbers only the
+    // project it is given.
     void killedNumbering()
     {
-        QVERIFY(killJobAt(QStringLiteral("number"), "commit", 2));
+        QVERIFY(killJobAt(QStringLiteral("number"), "commit", 1));
         QVERIFY(hotJournal(currentYearDbPath()));
         restartWorks();
         const QString numbers = QStringLiteral("SELECT 1 FROM JCSJB WHERE IFNULL(XH_CGDJH,'')<>''");
         QCOMPARE(test::countRows(currentYearDbPath(), numbers), 0);
-        QCOMPARE(test::countRows(currentYearDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE MC_XMZ='P1' AND DC_BJ<>0")),
-                 1);
+        QCOMPARE(test::countRows(currentYearDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ<>0")), 0);
 
         db::Connection c(currentYearDbPath());
         const qint64 q = c.scalar(QStringLiteral("SELECT rowid FROM JCSJB WHERE MC_XMZ='Q1'")).toLongLong();
         admin::gRegNoPrefix = QStringLiteral("2020ABC");
-        admin::markProjects(currentYearDbPath(), {q});
-        QCOMPARE(admin::issueNumbers(currentYearDbPath(), admin::IssueScope::Marked, QString(), 1),
+        QCOMPARE(admin::issueNumbers(currentYearDbPath(), admin::IssueScope::Marked, QString(), 1, {q}),
                  QStringList{QStringLiteral("2020ABC001")});
         QCOMPARE(c.scalar(QStringLiteral("SELECT IFNULL(XH_CGDJH,'') || ':' || DC_BJ FROM JCSJB WHERE MC_XMZ='P1'")).toString(),
                  QStringLiteral(":0"));
@@ -369,7 +368,7 @@ private Q_SLOTS:
         for (int n : {2, 3, 4, 5})
             QTest::addRow("award: the rows' commit, deletion %d", n - 1) << award << QByteArray("unlink") << n << false;
         QTest::newRow("award: the notice of the end up") << award << QByteArray("message") << 1 << false;
-        QTest::newRow("numbering: after its marks") << QStringLiteral("number") << QByteArray("commit") << 2 << false;
+        QTest::newRow("numbering: in its commit") << QStringLiteral("number") << QByteArray("commit") << 1 << false;
         // The earlier-years window's export commits the history file (its
         // marks) with the new file: killed before the super-journal goes.
         QTest::newRow("earlier-years export: in its commit")

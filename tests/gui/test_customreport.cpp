@@ -33,6 +33,7 @@
 #include "platform/ui/twips.h"
 #include "reports/customreport.h"
 #include "reports/customreportwindow.h"
+#include "support/fakewordprocessor.h"
 #include "support/testsupport.h"
 
 using namespace qolva;

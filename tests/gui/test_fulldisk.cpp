@@ -4,7 +4,11 @@
 #include <QtTest>
 
 #include "app/datafiles.h"
+#include "app/globals.h"
+#include "app/projectlist.h"
+#include "main/resultlists.h"
 #include "platform/db/database.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "project_form/projectwindow.h"
 #include "project_form/projectwindows.h"
@@ -13,6 +17,7 @@
 #include "support/testsupport.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 
 #include <memory>
@@ -125,6 +130,42 @@ private Q_SLOTS:
         QCOMPARE(listed, 1);
         QVERIFY(!QFile::exists(current + QStringLiteral("-journal")));
         QCOMPARE(test::dumpOf(current), before);
+    }
+
+    // 历年数据查重 ▸ 导出 with no room left for the new file: one message,
+    // saying so in Chinese; no file, and the history whole (its ticks go
+    // quietly when there is room for that).
+    void earlierYearsExportOnAFullDisk()
+    {
+        SmallTempDisk disk("12m");
+        if (!disk.mounted())
+            QSKIP("mounting a small file system needs the administrator");
+        test::ProgramFolder folder;
+        const QString history = historyDbPath();
+        test::addFullProject(history, S("甲"), S("单位"), S("2019"));
+        test::addFullProject(history, S("乙"), S("单位"), S("2018"));
+        // 乙 is ticked in the list.
+        db::Connection(history).exec(QStringLiteral("UPDATE JCSJB SET DC_BJ = 1 WHERE MC_XMZ = ?"), {S("乙")});
+        const QStringList before = test::tableImage(history, QStringLiteral("XMJJ"));
+        const QString target = folder.root() + S("/导出.mdb");
+        gConnString = history;
+        gListSql = ProjectListQuery::all();
+        const auto back = qScopeGuard([] { gConnString = currentYearDbPath(); });
+        frm_lsll list;
+        FillProjectList(list.ListView1);
+        list.ListView1->selectRow(0);
+        disk.fill();
+        msg::clearMessages();
+        msg::queueFileName(target);
+        list.Command3->click();
+        QCOMPARE(msg::messages().size(), 1);
+        QVERIFY2(msg::messages().first().text.contains(S("磁盘空间不足")), qPrintable(msg::messages().first().text));
+        checkToldOnceInChinese();
+        QVERIFY(!QFile::exists(target));
+        disk.makeRoom();
+        QCOMPARE(test::integrityAlone(history), QStringLiteral("ok"));
+        QCOMPARE(test::countRows(history, QStringLiteral("SELECT 1 FROM JCSJB")), 2);
+        QCOMPARE(test::tableImage(history, QStringLiteral("XMJJ")), before);
     }
 };
 

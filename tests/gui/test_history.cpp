@@ -1,5 +1,6 @@
 // The history database's commands from the main window: archiving the year,
 // loading and clearing a year, backup, restore and initialisation.
+#include "admin/numberingwindows.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/projectlist.h"
@@ -7,6 +8,7 @@
 #include "exchange/archive.h"
 #include "exchange/historyyear.h"
 #include "main/frm_zhu.h"
+#include "main/resultlists.h"
 #include "platform/db/database.h"
 #include "platform/ui/choicelist.h"
 #include "platform/ui/dialogs.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -144,6 +147,57 @@ private Q_SLOTS:
         QVERIFY(mainWindow()->IncompleteFlag);
         QCOMPARE(countRows(gConnString, QStringLiteral("SELECT 1 FROM JCSJB WHERE DJ_RQ = '当年'")), 2);
         QCOMPARE(countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB")), 0);
+    }
+
+    // A job that clears the marks of a file where none is set writes
+    // nothing into it: no journal, no byte of its header changed.
+    void aClearingWithNothingToClearWritesNothing_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::newRow("archive refused for an incomplete project") << QStringLiteral("archive");
+        QTest::newRow("earlier-years export without a file chosen") << QStringLiteral("export");
+        QTest::newRow("earlier-years list refreshed") << QStringLiteral("refresh");
+        QTest::newRow("numbering window left without numbering") << QStringLiteral("number");
+    }
+    void aClearingWithNothingToClearWritesNothing()
+    {
+        QFETCH(QString, job);
+        const QString current = gConnString;
+        const QString history = historyDbPath();
+        insertProject(current, QStringLiteral("缺项"), QStringLiteral("二所"));
+        addFullProject(history, QStringLiteral("往年"), QStringLiteral("一所"), QStringLiteral("2019"));
+        const bool inHistory = job == QLatin1String("export") || job == QLatin1String("refresh");
+        const QString file = inHistory ? history : current;
+        std::unique_ptr<frm_lsll> list;
+        const auto back = qScopeGuard([current] { gConnString = current; });
+        if (job == QLatin1String("archive")) {
+            main();
+        } else if (inHistory) {
+            gConnString = history;
+            gListSql = ProjectListQuery::all();
+            list = std::make_unique<frm_lsll>();
+            FillProjectList(list->ListView1);
+            list->ListView1->selectRow(0);
+        }
+        const QByteArray before = fileBytes(file);
+        msg::clearMessages();
+        if (job == QLatin1String("archive")) {
+            trigger("dj_sjgd");
+            QCOMPARE(msg::messages().size(), 1);
+        } else if (job == QLatin1String("export")) {
+            msg::queueFileName(QString());
+            list->Command3->click();
+            QCOMPARE(msg::messages().size(), 0);
+        } else if (job == QLatin1String("refresh")) {
+            list->dj_lnsxcmd->click();
+            QCOMPARE(msg::messages().size(), 0);
+        } else {
+            auto *w = new admin::IssueWindow(nullptr, true, {1}); // deleted on close
+            w->cancelButton->click();
+            QCOMPARE(msg::messages().size(), 0);
+        }
+        QVERIFY(fileBytes(file) == before);
+        QCOMPARE(besideFile(file), QStringList());
     }
 
     void archiveWindowOffersTwelveYearsAndRefusesOtherTexts()

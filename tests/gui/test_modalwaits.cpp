@@ -12,6 +12,7 @@
 #include "project_form/projectwindow.h"
 #include "project_form/projectwindows.h"
 #include "reports/registrationform.h"
+#include "support/fakewordprocessor.h"
 #include "support/testsupport.h"
 
 #include <QFile>

@@ -8,6 +8,7 @@
 #include "platform/ui/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "support/fakewordprocessor.h"
 #include "support/testsupport.h"
 
 #include <QAction>

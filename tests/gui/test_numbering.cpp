@@ -250,7 +250,8 @@ private Q_SLOTS:
         QVERIFY(w && w->marked());
         QCOMPARE(w->objectName(), QStringLiteral("frm_zdsc"));
         QCOMPARE(w->startLabel->text(), QStringLiteral("下一个登记号将从2031GFK"));
-        QCOMPARE(marks(), 1);
+        // The numbering marks its projects in its own transaction: none yet.
+        QCOMPARE(marks(), 0);
         w->cancelButton->click();
         QCOMPARE(marks(), 0);
         QCOMPARE(numberOf(QStringLiteral("甲")), QString());

@@ -42,6 +42,7 @@
 #include "project_form/summary.h"
 #include "reports/registrationform.h"
 #include "reports/summarytables.h"
+#include "support/fakewordprocessor.h"
 #include "support/testsupport.h"
 
 using namespace qolva;

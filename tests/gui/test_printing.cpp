@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "app/globals.h"
 #include "app/projectlist.h"
 #include "main/frm_zhu.h"
+#include "main/resultsummary.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
 #include "platform/doc/package.h"
@@ -39,8 +41,11 @@
 #include "project_form/summary.h"
 #include "project_form/pickers.h"
 #include "project_form/vocabularies.h"
+#include "reports/customreport.h"
+#include "reports/customreportwindow.h"
 #include "reports/registrationform.h"
 #include "reports/summarytables.h"
+#include "support/fakewordprocessor.h"
 #include "support/testsupport.h"
 
 using namespace qolva;
@@ -517,6 +522,66 @@ private Q_SLOTS:
         QCOMPARE(m_word.calls.size(), 1);
         QCOMPARE(m_word.calls[0].kind, QStringLiteral("preview"));
         QVERIFY(m_word.calls[0].windowDisabled);
+        QVERIFY(m_window.isEnabled());
+    }
+
+    // A document the program would write that another person holds open (a
+    // lock of another user or computer beside it, in a shared program
+    // folder) is refused with one message naming them, wherever it is
+    // written; nothing is written or shown.
+    void documentHeldByAnotherPerson_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("summary table") << S("summary");
+        QTest::newRow("query's summary table") << S("result summary");
+        QTest::newRow("custom report's document") << S("custom report");
+        QTest::newRow("registration form over an existing file") << S("form over");
+        QTest::newRow("registration form to a new file") << S("form new");
+    }
+    void documentHeldByAnotherPerson()
+    {
+        QFETCH(QString, command);
+        insertFull(S("2020.09.05"));
+        QString path = reports::projectSummaryDocumentPath();
+        if (command == S("custom report"))
+            path = reports::customReportDocumentPath();
+        else if (command.startsWith(S("form")))
+            path = paths::root() + S("/temp/登记表.docx");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (command != S("form new"))
+            QVERIFY(writeUserFile(path));
+        m_word.setOpen(path, true);
+        QFile lock(doc::lockFilePath(path));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(S("李四,lisi,pc-9.example.org,15.12.2026 14:13,file:///home/lisi/.config/libreoffice/4;").toUtf8());
+        lock.close();
+        const QString held = doc::heldByOtherText(path);
+        QVERIFY(held.contains(S("计算机“pc-9.example.org”上的用户“李四（lisi）”")));
+
+        QStringList expected{held};
+        if (command == S("summary")) {
+            reports::PrintProjectSummary(&m_window);
+        } else if (command == S("result summary")) {
+            showResultSummaryTable(false, &m_window);
+        } else if (command == S("custom report")) {
+            QVERIFY(!reports::deleteCustomReportDocument());
+        } else if (command == S("form over")) {
+            reports::frmDirSelect d;
+            d.filePathTxt->setText(path);
+            ui::testing::setNextAnswer(ui::Answer::Yes);
+            d.Command1->click();
+            QVERIFY(!d.flag);
+            expected.prepend(S("文件『") + path + S("』已经存在，覆盖吗？"));
+        } else {
+            reports::testing::setDirSelectScript([path](reports::frmDirSelect &d) {
+                d.filePathTxt->setText(path);
+                d.Command1->click();
+            });
+            reports::PrintRegistrationForm(1, &m_window);
+        }
+        QCOMPARE(texts(), expected);
+        QVERIFY(m_word.calls.isEmpty());
+        QCOMPARE(fileBytes(path), command == S("form new") ? QByteArray() : kUserFile);
         QVERIFY(m_window.isEnabled());
     }
 

@@ -21,6 +21,7 @@
 #include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/messagebox.h"
+#include "support/fakewordprocessor.h"
 #include "support/testsupport.h"
 
 using namespace qolva;

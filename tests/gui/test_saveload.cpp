@@ -17,6 +17,7 @@
 #include "project_form/projectwindow.h"
 #include "project_form/projectwindows.h"
 #include "project_form/services.h"
+#include "support/fakewordprocessor.h"
 #include "support/testsupport.h"
 
 #include <QCheckBox>

@@ -12,6 +12,7 @@
 #include "project_form/projectwindows.h"
 #include "project_form/services.h"
 #include "project_form/summary.h"
+#include "support/fakewordprocessor.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -345,6 +346,67 @@ private slots:
         QVERIFY(msg::messages().isEmpty());
         QVERIFY(QFile::exists(copy()));
         QVERIFY(gSummaryEdited);
+    }
+
+    // The working copy held open by another person (a shared program folder:
+    // the lock beside it is another user's or another computer's): the
+    // summary button, the save, the close and the form's print each tell one
+    // message that names the user and the computer, never one that speaks of
+    // the user's own document; nothing is opened.
+    void workingCopyOfAnotherPerson_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("session");
+        QTest::newRow("summary button, no session") << S("edit") << false;
+        QTest::newRow("summary button within the session") << S("edit") << true;
+        QTest::newRow("save") << S("save") << true;
+        QTest::newRow("close, answered Yes") << S("close") << true;
+        QTest::newRow("form printed") << S("print") << false;
+    }
+
+    void workingCopyOfAnotherPerson()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, session);
+        test::insertProject(currentYearDbPath(), S("项目"), S("单位"));
+        storeDocument(S("项目"), S("单位"), "stored summary");
+        ProjectWindow *w = window(false);
+        // Without a session of its own the program's real session looks at
+        // the lock, on a machine where a start would fail loudly.
+        struct RestorePath {
+            QByteArray path = qgetenv("PATH");
+            ~RestorePath() { qputenv("PATH", path); }
+        } restorePath;
+        if (session) {
+            w->dj_bjxmjj->click();
+        } else {
+            writeFile(copy(), "another person's summary");
+            doc::testing::setWordProcessor(nullptr);
+            qputenv("PATH", "");
+        }
+        const qsizetype opened = fake->calls.size();
+        writeFile(doc::lockFilePath(copy()), "张三,zhangsan,pc-2,15.12.2026 14:13,file:///home/zhangsan/.config/libreoffice/4;");
+        const QString held = doc::heldByOtherText(copy(), S("项目简介文档"));
+        QVERIFY(held.contains(S("计算机“pc-2”上的用户“张三（zhangsan）”")));
+        msg::clearMessages();
+
+        QStringList expected{held};
+        if (step == S("edit")) {
+            w->dj_bjxmjj->click();
+        } else if (step == S("save")) {
+            SaveSummary(S("项目"), S("单位"));
+        } else if (step == S("close")) {
+            ui::testing::setNextAnswer(ui::Answer::Yes);
+            closeWindow(w);
+            expected.prepend(kQuestion);
+        } else {
+            QVERIFY(!PrepareSummaryForPrint(S("项目"), S("单位"), w));
+            QVERIFY(gSummaryBusy);
+        }
+        QCOMPARE(texts(), expected);
+        QCOMPARE(fake->calls.size(), opened);
+        if (!session)
+            QCOMPARE(readFile(copy()), QByteArray("another person's summary"));
     }
 
     // The window's save reports a summary it cannot store as a failed save,

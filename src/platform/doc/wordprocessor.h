@@ -69,6 +69,15 @@ protected:
 bool isShown(const QString &path);
 // The refusal of a document that is still shown.
 QString stillShownText(const QString &path);
+// The refusal of a document that another person holds open: a lock of
+// another user or another computer (a shared folder) lies beside it. It
+// names the document as `what` (a file, unless told) and the user and the
+// computer as the lock names them. Empty when no such lock lies there (none,
+// or the user's own on this computer): the caller's own refusal holds then.
+QString heldByOtherText(const QString &path, const QString &what = {});
+// The refusal of a document held open: whose it is when another person holds
+// it, else the caller's own text.
+QString heldOpenText(const QString &path, const QString &ownText, const QString &what = {});
 
 // A step of a command that may end in a preview, run once when the command
 // is over: handed to the preview (release()), it runs at the preview's end;
@@ -138,41 +147,6 @@ bool convertToPdf(const QStringList &documents, const QString &outDir, QString *
 QString officeProgram();
 
 namespace testing {
-
-// A session that starts nothing: records what was asked and answers as set.
-class FakeWordProcessor : public WordProcessor {
-public:
-    struct Call {
-        QString kind;   // "edit" or "preview"
-        QString path;
-        bool windowDisabled = false;   // preview: the window was disabled while it ran
-    };
-
-    // Simulates a document open or closed in the word processor.
-    void setOpen(const QString &path, bool open);
-    // Simulates a machine without a word processor: every opening fails.
-    void setMissing(bool missing) { m_missing = missing; }
-    // An opening for editing leaves the document open (default true).
-    void setEditingKeepsOpen(bool keep) { m_keepOpen = keep; }
-    // Runs a step at each preview while its document is shown, inside an
-    // event loop as the real wait has one (so a window closed by the step
-    // goes meanwhile); empty: a preview returns at once.
-    void setWhileShown(std::function<void(const Call &)> step) { m_whileShown = std::move(step); }
-
-    QList<Call> calls;
-
-protected:
-    bool startEditing(const QString &file, QString *error) override;
-    bool showReadOnly(const QString &file, QWidget *window, std::function<void(const QString &)> closed,
-                      QString *error) override;
-    bool heldOpen(const QString &file) const override;
-
-private:
-    QSet<QString> m_open;
-    bool m_missing = false;
-    bool m_keepOpen = true;
-    std::function<void(const Call &)> m_whileShown;
-};
 
 // Prepares the private LibreOffice profile for a key as a session does and
 // returns its settings file (registrymodifications.xcu); empty when there is

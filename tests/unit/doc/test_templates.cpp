@@ -7,6 +7,8 @@
 #include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
 
+#include "support/fakewordprocessor.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -346,6 +348,60 @@ TEST(WordProcessorSession, LockHoldsWhileItsWriterRuns)
     }
 }
 
+// A lock of another user or another computer is told as theirs, naming the
+// user (by the name LibreOffice knows them by, and their login) and the
+// computer as the lock names them; the user's own lock, no lock and one that
+// is no whole entry leave the caller's own refusal.
+TEST(WordProcessorSession, AnotherPersonsLockNamesThem)
+{
+    QTemporaryDir dir;
+    const QString doc = dir.filePath(QStringLiteral("汇总表.docx"));
+    const QString shown = QDir::toNativeSeparators(doc);
+    char hostBuf[256] = {};
+    ASSERT_EQ(::gethostname(hostBuf, sizeof hostBuf - 1), 0);
+    const passwd *pw = ::getpwuid(::getuid());
+    ASSERT_TRUE(pw);
+    const QString me = QString::fromLocal8Bit(pw->pw_name), here = QString::fromLocal8Bit(hostBuf);
+    const QString profile = QStringLiteral("file:///home/x/.config/libreoffice/4");
+    const QString held = QStringLiteral("文件“%1”正由%2在文字处理程序中打开，请等其关闭该文档后再试。");
+    const QString longName(10000, u'名');
+    const struct {
+        const char *name;
+        QString entry; // empty: no lock
+        QString text;  // empty: the caller's own refusal
+    } rows[] = {
+        {"no lock", QString(), QString()},
+        {"no whole entry", QStringLiteral("张三,zhangsan,pc-2"), QString()},
+        {"own lock", QStringLiteral("我,%1,%2,15.12.2026 14:13,%3;").arg(me, here, profile), QString()},
+        {"another user's, author and login", QStringLiteral("张三,zhangsan,pc-2,15.12.2026 14:13,%1;").arg(profile),
+         held.arg(shown, QStringLiteral("计算机“pc-2”上的用户“张三（zhangsan）”"))},
+        {"another user's on this computer, login only", QStringLiteral(",zhangsan,%1,15.12.2026 14:13,%2;").arg(here, profile),
+         held.arg(shown, QStringLiteral("计算机“%1”上的用户“zhangsan”").arg(here))},
+        {"the user's login on another computer", QStringLiteral("%1,%1,pc-2,15.12.2026 14:13,%2;").arg(me, profile),
+         held.arg(shown, QStringLiteral("计算机“pc-2”上的用户“%1”").arg(me))},
+        {"escaped fields, no computer", QStringLiteral("A\\,B,zhang\\;san,,15.12.2026 14:13,%1;").arg(profile),
+         held.arg(shown, QStringLiteral("用户“A,B（zhang;san）”"))},
+        {"nobody named", QStringLiteral(",,pc-2,15.12.2026 14:13,%1;").arg(profile),
+         held.arg(shown, QStringLiteral("计算机“pc-2”上的其他用户"))},
+        {"control characters and a long name",
+         QStringLiteral("张\t三\n,%1,pc\r2,15.12.2026 14:13,%2;").arg(longName, profile),
+         held.arg(shown, QStringLiteral("计算机“pc 2”上的用户“张 三（%1…）”").arg(QString(64, u'名')))},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(lockFilePath(doc));
+        if (!row.entry.isEmpty()) {
+            QFile lock(lockFilePath(doc));
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            lock.write(row.entry.toUtf8());
+        }
+        EXPECT_EQ(heldByOtherText(doc), row.text);
+        EXPECT_EQ(heldOpenText(doc, QStringLiteral("自己的")), row.text.isEmpty() ? QStringLiteral("自己的") : row.text);
+    }
+    // The caller names the document.
+    EXPECT_TRUE(heldByOtherText(doc, QStringLiteral("项目简介文档")).startsWith(QStringLiteral("项目简介文档“")));
+}
+
 // Every row of the statistics documents and of the blank national form says
 // what it counts: a label that is no placeholder, a code and a unit; no table
 // starts with an empty row.
@@ -455,3 +511,105 @@ TEST(WordProcessorSession, ProfileSavesOfficeOpenXmlWithoutAsking)
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/usr/lib/libreoffice/share/registry/Langpack-zh-CN.xcd")));
 }
 
+
+// A profile keeps no record of the documents LibreOffice showed with it: it
+// starts without a list of recent documents or pictures of them, and what an
+// earlier build's LibreOffice left there (the list with a picture of each
+// page one, in this version's layout and an earlier one's, the documents to
+// recover, the backup copies of the settings) goes when the profile is next
+// made ready, while no LibreOffice of it runs; the user's other settings stay
+// as they were. A LibreOffice of the profile that runs would write back what
+// it holds: while one runs the profile is left alone.
+TEST(WordProcessorSession, ProfileKeepsNoRecordOfShownDocuments)
+{
+    const QString key = QStringLiteral("records-test-%1").arg(QCoreApplication::applicationPid());
+    const QString xcu = qolva::doc::testing::prepareOfficeProfile(key);
+    ASSERT_FALSE(xcu.isEmpty());
+    const QString user = QFileInfo(xcu).absolutePath();
+    struct Cleanup {
+        QString dir;
+        ~Cleanup() { QDir(dir).removeRecursively(); }
+    } cleanup{QFileInfo(user).absolutePath()};
+    const auto read = [&xcu] {
+        QFile f(xcu);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(read().contains(
+        R"(<item oor:path="/org.openoffice.Office.Common/History"><prop oor:name="PickListSize" oor:op="fuse"><value>0</value></prop></item>)"));
+    EXPECT_TRUE(read().contains(
+        R"(<item oor:path="/org.openoffice.Office.Common/History"><prop oor:name="RecentDocsThumbnail" oor:op="fuse"><value>false</value></prop></item>)"));
+
+    const QByteArray secret = QStringLiteral("秘密项目成果登记表").toUtf8();
+    const QByteArray encoded = QUrl::toPercentEncoding(QString::fromUtf8(secret));
+    const QByteArray picture = "iVBORw0KGgoAAAANSUhEUgAAAgAAAAFqCAIAAADjnXUM";
+    const QByteArray userSetting =
+        R"(<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="UseSystemFileDialog" oor:op="fuse"><value>false</value></prop></item>)";
+    const QByteArray userSize =
+        R"(<item oor:path="/org.openoffice.Office.Common/History"><prop oor:name="Size" oor:op="fuse"><value>50</value></prop></item>)";
+    const QByteArray left = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+        "<item oor:path=\"/org.openoffice.Office.Histories/Histories/org.openoffice.Office.Histories:HistoryInfo['PickList']/ItemList\"><node oor:name=\"file:///tmp/" + encoded + ".docx\" oor:op=\"replace\"><prop oor:name=\"Title\" oor:op=\"fuse\"><value>" + secret + "</value></prop><prop oor:name=\"Thumbnail\" oor:op=\"fuse\"><value>" + picture + "</value></prop></node></item>\n"
+        + userSetting + "\n"
+        "<item oor:path=\"/org.openoffice.Office.Histories/Histories/org.openoffice.Office.Histories:HistoryInfo['PickList']/OrderList\"><node oor:name=\"0\" oor:op=\"replace\"><prop oor:name=\"HistoryItemRef\" oor:op=\"fuse\"><value>file:///tmp/" + encoded + ".docx</value></prop></node></item>\n"
+        "<item oor:path=\"/org.openoffice.Office.Common/History/PickList\"><node oor:name=\"p0\" oor:op=\"replace\"><prop oor:name=\"URL\" oor:op=\"fuse\"><value>file:///tmp/" + encoded + ".docx</value></prop><prop oor:name=\"Thumbnail\" oor:op=\"fuse\"><value>" + picture + "</value></prop></node></item>\n"
+        + userSize + "\n"
+        "<item oor:path=\"/org.openoffice.Office.Recovery/RecoveryList\"><node oor:name=\"recovery_item_1\" oor:op=\"replace\"><prop oor:name=\"Title\" oor:op=\"fuse\"><value>" + secret + "</value></prop></node></item>\n"
+        "</oor:items>\n";
+    const auto leave = [&] {
+        QFile f(xcu);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(left);
+        f.close();
+        ASSERT_TRUE(QDir().mkpath(user + QStringLiteral("/pack")));
+        QFile pack(user + QStringLiteral("/pack/registrymodifications.pack"));
+        ASSERT_TRUE(pack.open(QIODevice::WriteOnly));
+        pack.write("PACK" + secret);
+    };
+    leave();
+
+    // A LibreOffice of the profile runs: nothing is touched.
+    {
+        const QString argument =
+            QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(QFileInfo(user).absolutePath()).toString(QUrl::FullyEncoded);
+        QProcess running;
+        running.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat >/dev/null"), QStringLiteral("sh"), argument});
+        ASSERT_TRUE(running.waitForStarted());
+        qolva::doc::testing::prepareOfficeProfile(key);
+        EXPECT_EQ(read(), left);
+        EXPECT_TRUE(QFileInfo::exists(user + QStringLiteral("/pack/registrymodifications.pack")));
+        running.closeWriteChannel();
+        EXPECT_TRUE(running.waitForFinished(60000));
+    }
+
+    // None runs: the records go, the rest stays.
+    qolva::doc::testing::prepareOfficeProfile(key);
+    const QByteArray tidied = read();
+    for (const QByteArray &gone : {secret, encoded, picture, QByteArray("Histories"), QByteArray("RecoveryList")})
+        EXPECT_FALSE(tidied.contains(gone)) << gone.constData();
+    EXPECT_TRUE(tidied.contains(userSetting + '\n'));
+    EXPECT_TRUE(tidied.contains(userSize + '\n'));
+    EXPECT_TRUE(tidied.contains("PickListSize"));
+    EXPECT_TRUE(tidied.trimmed().endsWith("</oor:items>"));
+    EXPECT_FALSE(QFileInfo::exists(user + QStringLiteral("/pack")));
+    // Made ready again, the file stays as it is.
+    qolva::doc::testing::prepareOfficeProfile(key);
+    EXPECT_EQ(read(), tidied);
+    // A link in place of the backup folder goes nowhere it points.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile(elsewhere.filePath(QStringLiteral("keep"))).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), user + QStringLiteral("/pack")));
+    qolva::doc::testing::prepareOfficeProfile(key);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("keep"))));
+
+    // The installed LibreOffice knows both settings in its history group.
+    QFile schema(QStringLiteral("/usr/lib/libreoffice/share/registry/main.xcd"));
+    if (!schema.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QByteArray s = schema.readAll();
+    for (const char *name : {R"(<prop oor:name="PickListSize")", R"(<prop oor:name="RecentDocsThumbnail")"}) {
+        const qsizetype prop = s.indexOf(name);
+        ASSERT_GE(prop, 0) << name;
+        EXPECT_GT(s.lastIndexOf(R"(<group oor:name="History">)", prop),
+                  s.lastIndexOf(R"(oor:package="org.openoffice.Office" oor:name="Common")", prop));
+    }
+}

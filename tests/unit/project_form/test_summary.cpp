@@ -2,6 +2,7 @@
 // the printed registration form.
 #include <gtest/gtest.h>
 
+#include "support/fakewordprocessor.h"
 #include "support/testsupport.h"
 #include "../doc/docfixtures.h"
 

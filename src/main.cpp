@@ -1,4 +1,5 @@
 #include "main/startup.h"
+#include "platform/doc/wordprocessor.h"
 #include "platform/heap.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 int main(int argc, char **argv)
 {
     qolva::platform::growHeapInLargeSteps();
+    qolva::doc::leaveUnusableRuntimeFolder();
     QApplication app(argc, argv);
     qolva::setUpApplication(app);
     return qolva::Main(app);

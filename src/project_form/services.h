@@ -48,8 +48,8 @@ bool editedProjectStored(EditOpener opener);
 // The project summary document, edited in the word processor (summary.h).
 // The summary button of a window: a new summary from the blank one, or the
 // stored one. The working copy then belongs to the project of that window.
-void EditNewSummary(const QWidget *window);
-void EditStoredSummary(const QWidget *window, const QString &name, const QString &unit);
+void EditNewSummary(QWidget *window);
+void EditStoredSummary(QWidget *window, const QString &name, const QString &unit);
 // After a save: stores the working copy as the project's summary (the user
 // is first asked to save and close it in the word processor) and ends the
 // summary session (working copy deleted, gSummaryEdited cleared). Throws

@@ -121,10 +121,11 @@ void removeWorkingCopy()
         ui::error(S("无法删除项目简介的工作副本“%1”。").arg(QDir::toNativeSeparators(copy)));
 }
 
-void openWorkingCopy()
+// Once the word processor has closed it, the user is back in the window.
+void openWorkingCopy(QWidget *window)
 {
     QString why;
-    if (!doc::wordProcessor().openForEditing(summaryWorkingCopyPath(), &why))
+    if (!doc::wordProcessor().openForEditing(summaryWorkingCopyPath(), &why, window))
         ui::error(why.isEmpty() ? doc::wordProcessorMissingText() : why);
 }
 
@@ -290,7 +291,7 @@ bool hasStoredSummary(const QString &name, const QString &unit)
 // ---------------------------------------------------------------------------
 // Editing in the word processor
 
-void EditNewSummary(const QWidget *window)
+void EditNewSummary(QWidget *window)
 {
     if (refuseWhileOpen())
         return;
@@ -298,10 +299,10 @@ void EditNewSummary(const QWidget *window)
     if ((!g_session || !QFile::exists(summaryWorkingCopyPath())) && !makeBlankWorkingCopy())
         return;
     startSession(window);
-    openWorkingCopy();
+    openWorkingCopy(window);
 }
 
-void EditStoredSummary(const QWidget *window, const QString &name, const QString &unit)
+void EditStoredSummary(QWidget *window, const QString &name, const QString &unit)
 {
     gDocPath = summaryWorkingCopyPath();
     if (refuseWhileOpen())
@@ -322,7 +323,7 @@ void EditStoredSummary(const QWidget *window, const QString &name, const QString
         }
     }
     startSession(window);
-    openWorkingCopy();
+    openWorkingCopy(window);
 }
 
 void SaveSummary(const QString &name, const QString &unit)

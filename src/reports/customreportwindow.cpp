@@ -244,7 +244,7 @@ void zdybb::wc2_Click()
         return;
     }
     QString why;
-    if (!doc::wordProcessor().openForEditing(out, &why))
+    if (!doc::wordProcessor().openForEditing(out, &why, this))
         ui::warn(why.isEmpty() ? doc::wordProcessorMissingText() : why);
 }
 

@@ -118,10 +118,12 @@ void nationalTablesCommand(QLabel *status)
     }
 
     // Both documents are shown and the command returns: the main window
-    // stays usable while the user reads, prints or keeps them.
+    // stays usable while the user reads, prints or keeps them, and is where
+    // the user is back once both are closed.
+    QWidget *window = status ? status->window() : nullptr;
     QString why;
-    if (!doc::wordProcessor().openForEditing(achievementDoc, &why) ||
-        !doc::wordProcessor().openForEditing(appliedDoc, &why))
+    if (!doc::wordProcessor().openForEditing(achievementDoc, &why, window) ||
+        !doc::wordProcessor().openForEditing(appliedDoc, &why, window))
         ui::error(why.isEmpty() ? doc::wordProcessorMissingText() : why);
 }
 

@@ -116,6 +116,32 @@ private slots:
         QCOMPARE(w->Label5->text(), QString());
     }
 
+    // Both tables open in the word processor, which has the focus: once
+    // the first is closed there the second is still open and the user stays
+    // with it; once both are, the main window is active again.
+    void mainWindowIsBackOnceBothTablesAreClosed()
+    {
+        test::FakeOffice office;
+        test::insertProject(gConnString, QStringLiteral("项目"), QStringLiteral("单位"));
+        frm_zhu *w = mainWindow();
+        w->Form_Load();
+        w->show();
+        w->findChild<QAction *>(QStringLiteral("kjbtongjibiao"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == 2 && office.runs()[0].open && office.runs()[1].open, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(doc::testing::loadingEdits(), 0, 20000);
+        QVERIFY(msg::messages().isEmpty());
+        test::dropActiveWindow();
+        QVERIFY(!QApplication::activeWindow());
+        const int closed = doc::testing::closedEdits();
+
+        office.close(office.runs()[0]);
+        QTRY_COMPARE_WITH_TIMEOUT(doc::testing::closedEdits(), closed + 1, 20000);
+        QVERIFY(!QApplication::activeWindow());
+        office.close(office.runs()[1]);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), w, 20000);
+        QCOMPARE(doc::testing::closedEdits(), closed + 2);
+    }
+
     void blankFormShowsThisYear()
     {
         doc::testing::FakeWordProcessor word;

@@ -858,6 +858,63 @@ private Q_SLOTS:
         QVERIFY(main->isEnabled());
     }
 
+    // The word processor has the focus while it shows a document; once the
+    // user has closed it there, the window that asked for it is active
+    // again (not the word processor's start screen), for a preview of each
+    // kind of window and for the summary edited from the project window.
+    // When the asking window went meanwhile, the window that opened it is.
+    void userIsBackInTheAskingWindowOnceTheDocumentIsClosed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("askerGoes");
+        QTest::newRow("blank form, main window") << S("dj_xmdy") << false;
+        QTest::newRow("query's summary table, result list") << S("dj_gdbbcmd") << false;
+        QTest::newRow("department summary, chooser") << S("dj_djxmzg") << false;
+        QTest::newRow("department summary, chooser cancelled meanwhile") << S("dj_djxmzg") << true;
+        QTest::newRow("registration form, project window") << S("Command2") << false;
+        QTest::newRow("summary edited, project window") << S("dj_bjxmjj") << false;
+    }
+    void userIsBackInTheAskingWindowOnceTheDocumentIsClosed()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, askerGoes);
+        const auto office = useOffice();
+        frm_zhu *main = loadMain();
+        QPointer<ResultListWindow> list;
+        QPointer<QWidget> asker;
+        test::FakeOffice::Run run;
+        if (command == QLatin1String("Command2") || command == QLatin1String("dj_bjxmjj")) {
+            QPointer<project_form::ProjectWindow> w = editWindowOfTheFirstProject();
+            QVERIFY(w);
+            asker = w.data();
+            if (command == QLatin1String("Command2")) {
+                w->Command2->click();
+                run = shownRun(*office, 1);
+            } else {
+                w->dj_bjxmjj->click();
+                QTRY_VERIFY_WITH_TIMEOUT(office->runs().size() == 1 && office->runs().last().open, 20000);
+                QTRY_COMPARE_WITH_TIMEOUT(doc::testing::loadingEdits(), 0, 20000);
+                run = office->runs().last();
+            }
+        } else {
+            asker = startCommand(command, list)->window();
+            run = shownRun(*office, 1);
+        }
+        QWidget *back = asker;
+        if (askerGoes) {
+            QTest::mouseClick(static_cast<admin::frm_zgbmxz *>(asker.data())->dj_zgbmqxcmd, Qt::LeftButton);
+            QTRY_VERIFY(asker.isNull());
+            back = main;
+        }
+        test::dropActiveWindow();
+        QVERIFY(!QApplication::activeWindow());
+
+        office->close(run);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), back, 20000);
+        QVERIFY(back->isEnabled());
+        QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
+    }
+
     // The word processor's profiles live in a folder of the user's own that
     // nobody else can write: the runtime folder when it is private, else the
     // cache folder. A folder made beforehand by another account (mode 777,
@@ -866,7 +923,9 @@ private Q_SLOTS:
     // the profiles go it is refused with a message naming it and nothing is
     // started. A cache folder still to be made is checked from the deepest
     // level that exists up before anything is made in it. A runtime folder
-    // passed by is not handed to the word processor either.
+    // passed by is not handed to the word processor either; one still to be
+    // made inside another account's folder is left out before the toolkit
+    // starts, and nothing is made there.
     void profileFolderIsTheUsersOwn_data()
     {
         QTest::addColumn<QString>("setup");
@@ -876,6 +935,8 @@ private Q_SLOTS:
         QTest::newRow("runtime folder others may enter") << S("open runtime") << S("cache/qolva/office") << QString();
         QTest::newRow("runtime folder of another account") << S("foreign runtime") << S("cache/qolva/office") << QString();
         QTest::newRow("no runtime folder, no cache folder yet") << S("no runtime") << S("new/cache/qolva/office") << QString();
+        QTest::newRow("missing runtime folder inside another account's folder")
+            << S("missing foreign runtime") << S("cache/qolva/office") << QString();
         QTest::newRow("another account's profile folder") << S("foreign root") << QString() << S("run/qolva-office");
         QTest::newRow("profile folder a link") << S("linked root") << QString() << S("run/qolva-office");
         QTest::newRow("cache folder others may write") << S("open cache") << QString() << S("cache");
@@ -918,6 +979,12 @@ private Q_SLOTS:
         } else if (setup == QLatin1String("no runtime")) {
             qunsetenv("XDG_RUNTIME_DIR");
             qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(S("new/cache"))));
+        } else if (setup == QLatin1String("missing foreign runtime")) {
+            foreign(home.filePath(S("foreign")));
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(S("foreign/run"))));
+            // As the program's start does before the toolkit starts.
+            doc::leaveUnusableRuntimeFolder();
+            QVERIFY(!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"));
         } else if (setup == QLatin1String("foreign root")) {
             foreign(home.filePath(refused));
         } else if (setup == QLatin1String("linked root")) {
@@ -970,6 +1037,8 @@ private Q_SLOTS:
         }
         if (setup == QLatin1String("old place"))
             QVERIFY(QDir(oldPlace).isEmpty());
+        if (setup == QLatin1String("missing foreign runtime"))
+            QVERIFY(QDir(home.filePath(S("foreign"))).isEmpty());
         office->close(shown);
         QTRY_VERIFY(main->isEnabled());
     }

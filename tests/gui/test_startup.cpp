@@ -3,7 +3,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -11,13 +13,18 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestStartup : public QObject {
     Q_OBJECT
 
-    static QProcess *start(const QString &home, QObject *parent)
+    static QProcess *start(const QString &home, QObject *parent, const QString &runtimeFolder = {})
     {
         auto *p = new QProcess(parent);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!runtimeFolder.isEmpty())
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QOLVA_ECHO_MESSAGES"), QStringLiteral("1"));
         p->setProcessEnvironment(env);
@@ -95,6 +102,31 @@ private Q_SLOTS:
         const QString err = QString::fromUtf8(p->readAllStandardError());
         QVERIFY2(err.contains(QStringLiteral("MESSAGE 3 信息提示|程序文件夹“/sys/kernel”无法写入")), qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("副本正在运行")), qPrintable(err));
+    }
+
+    // The runtime folder (XDG_RUNTIME_DIR) names a folder still to be made
+    // inside another account's folder that everyone may write: the program
+    // starts without it and nothing is made there, by the toolkit either.
+    void missingRuntimeFolderInAnotherAccountsFolderIsNotMade()
+    {
+        QTemporaryDir home, above;
+        const QString foreign = above.filePath(QStringLiteral("foreign"));
+        QVERIFY(QDir().mkpath(foreign));
+        QVERIFY(::chmod(QFile::encodeName(foreign).constData(), 0777) == 0);
+        // Another owner where the test may give one.
+        if (::getuid() == 0)
+            QVERIFY(::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0);
+        const QString runtime = foreign + QStringLiteral("/run");
+        QProcess *p = start(home.path(), this, runtime);
+        const auto end = qScopeGuard([p] {
+            p->kill();
+            p->waitForFinished(20000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")), 20000);
+        QCOMPARE(p->state(), QProcess::Running);
+        QVERIFY(!QFileInfo::exists(runtime));
+        QVERIFY(QDir(foreign).isEmpty());
+        QVERIFY2(!p->readAllStandardError().contains("MESSAGE"), "the start is not held up");
     }
 
     // A kill leaves the lock file behind; on a disk without a byte free no

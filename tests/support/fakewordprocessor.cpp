@@ -23,7 +23,7 @@ bool missing(QString *error)
 
 } // namespace
 
-bool FakeWordProcessor::startEditing(const QString &file, QString *error)
+bool FakeWordProcessor::startEditing(const QString &file, QWidget *, QString *error)
 {
     calls.append({QStringLiteral("edit"), file, false});
     if (m_missing)

@@ -37,7 +37,7 @@ public:
     QList<Call> calls;
 
 protected:
-    bool startEditing(const QString &file, QString *error) override;
+    bool startEditing(const QString &file, QWidget *window, QString *error) override;
     bool showReadOnly(const QString &file, QWidget *window, std::function<void(const QString &)> closed,
                       QString *error) override;
     bool heldOpen(const QString &file) const override;

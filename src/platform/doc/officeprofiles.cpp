@@ -1,6 +1,7 @@
 #include "platform/doc/officeprofiles.h"
 
 #include "platform/doc/officeprocesses.h"
+#include "platform/doc/wordprocessor.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -309,3 +310,13 @@ QStringList officeArguments(const QString &dir)
 }
 
 } // namespace qolva::doc::office
+
+namespace qolva::doc {
+
+void leaveUnusableRuntimeFolder()
+{
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && !office::runtimeFolderUsable(qgetenv("XDG_RUNTIME_DIR")))
+        qunsetenv("XDG_RUNTIME_DIR");
+}
+
+} // namespace qolva::doc

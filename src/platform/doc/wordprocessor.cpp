@@ -6,6 +6,7 @@
 
 #include "platform/paths/systemtext.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -29,6 +30,7 @@
 
 #include <cerrno>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace qolva::doc {
@@ -77,9 +79,13 @@ private:
 // disabled until it ends. Previews still running when the program ends are
 // dropped with it, their ends not run (the windows they would touch go too).
 struct PreviewRun {
-    PreviewRun(const QString &file, QWidget *w, std::function<void()> f) : shown(file), window(w), ended(std::move(f)) {}
+    PreviewRun(const QString &file, QWidget *w, std::function<void()> f)
+        : shown(file), window(w), back(ui::wayBack(w)), ended(std::move(f))
+    {
+    }
     Showing shown;
     QPointer<QWidget> window;
+    QList<QPointer<QWidget>> back; // where the user goes back to once the document is closed
     std::function<void()> ended;
 };
 
@@ -94,13 +100,17 @@ QHash<quint64, PreviewRun *> &runningPreviewRuns()
 
 // Ends a preview once: its document is free, its window enabled again when
 // no other preview holds it, a reason the document could not be shown (why)
-// is told over that window, and its end runs.
+// is told over that window, and its end runs. A document that was shown and
+// closed hands the user back to the window that asked for it (or, when that
+// has gone, to the one that opened it), active and on top of the word
+// processor's start screen.
 void endPreview(quint64 id, const QString &why = {})
 {
     std::unique_ptr<PreviewRun> run(runningPreviewRuns().take(id));
     if (!run)
         return;
     const QPointer<QWidget> w = run->window;
+    const QList<QPointer<QWidget>> back = run->back;
     const std::function<void()> ended = std::exchange(run->ended, {});
     run.reset();
     if (w) {
@@ -114,7 +124,12 @@ void endPreview(quint64 id, const QString &why = {})
         ui::msgBox(why, ui::kInfoTitle, ui::Icon::Exclamation, ui::Buttons::Ok, ui::Answer::Ok, w.data());
     if (ended)
         ended();
+    if (why.isEmpty())
+        ui::returnFromOutside(back);
 }
+
+// How many documents opened for editing were seen closed.
+int g_closedEdits = 0;
 
 QString startFailedText(const QString &why)
 {
@@ -141,7 +156,7 @@ public:
     }
 
 protected:
-    bool startEditing(const QString &file, QString *error) override
+    bool startEditing(const QString &file, QWidget *window, QString *error) override
     {
         QProcess p;
         QString profile;
@@ -153,7 +168,9 @@ protected:
             return fail(error, startFailedText(paths::processErrorText(p)));
         auto e = std::make_shared<Editing>();
         e->pid = pid;
+        e->file = file;
         e->profileArg = profile;
+        e->back = ui::wayBack(window);
         e->started.start();
         watchLock(file, e);
         m_editing.insert(file, e);
@@ -202,7 +219,8 @@ protected:
         if (it == m_editing.end())
             return locked;
         Editing &e = **it;
-        e.lockSeen = e.lockSeen || locked;
+        if (locked && !e.lockSeen)
+            loaded(*it);
         // Without a lock that holds it our start counts only while it is
         // still loading the document: once LibreOffice has been seen to load
         // it, the document is closed when the lock has gone, even while
@@ -243,12 +261,29 @@ private:
     static constexpr qint64 kStartupMs = StartWait::kStartupMs;
     struct Editing {
         qint64 pid = 0;
+        QString file;
         QString profileArg;
         QElapsedTimer started;
         bool lockSeen = false;    // LibreOffice was seen to have loaded the document
         bool lockPresent = false; // a lock was seen since the start
         QFileSystemWatcher watch;
+        // Where the user goes back to once the document is closed; nothing
+        // watches the close when empty.
+        QList<QPointer<QWidget>> back;
+        QTimer settle;
+        int looks = 0; // looks since the lock went that found the file still held
     };
+    static constexpr int kCloseLooks = 30;
+    // The documents loaded whose close someone waits for, each kept until
+    // then; those left when the program ends go with it.
+    static QList<std::shared_ptr<Editing>> &awaitingClose()
+    {
+        static QList<std::shared_ptr<Editing>> edits = [] {
+            qAddPostRoutine([] { awaitingClose().clear(); });
+            return QList<std::shared_ptr<Editing>>();
+        }();
+        return edits;
+    }
     // Watches the document's lock from the start until LibreOffice has
     // loaded the document: a LibreOffice that runs holds the lock, or a lock
     // seen has gone (LibreOffice takes up a lock its profile left as it is,
@@ -259,36 +294,105 @@ private:
         const QString lock = lockFilePath(file);
         const auto look = [lock, file, w = std::weak_ptr<Editing>(e)] {
             const std::shared_ptr<Editing> e = w.lock();
-            if (!e || e->lockSeen)
+            if (!e)
                 return;
+            if (e->lockSeen) {
+                // Loaded, and watched on for its close.
+                if (!QFileInfo::exists(lock))
+                    e->settle.start();
+                return;
+            }
             if (QFileInfo::exists(lock)) {
                 e->lockPresent = true;
                 if (!e->watch.files().contains(lock))
                     e->watch.addPath(lock);
-                e->lockSeen = lockHeld(file);
-            } else {
-                e->lockSeen = e->lockPresent;
-            }
-            if (e->lockSeen) {
-                const QStringList watched = e->watch.files() + e->watch.directories();
-                e->watch.removePaths(watched);
+                if (lockHeld(file))
+                    loaded(e);
+            } else if (e->lockPresent) {
+                loaded(e);
             }
         };
         e->watch.addPath(QFileInfo(lock).absolutePath());
         QObject::connect(&e->watch, &QFileSystemWatcher::directoryChanged, look);
         QObject::connect(&e->watch, &QFileSystemWatcher::fileChanged, look);
+        e->settle.setSingleShot(true);
+        e->settle.setInterval(g_settleMs);
+        QObject::connect(&e->settle, &QTimer::timeout, [w = std::weak_ptr<Editing>(e)] {
+            if (const std::shared_ptr<Editing> e = w.lock())
+                closedYet(e);
+        });
         look();
+    }
+    // LibreOffice has loaded the document: the watch ends, or, when someone
+    // waits for the document's close, goes on for that.
+    static void loaded(const std::shared_ptr<Editing> &e)
+    {
+        e->lockSeen = true;
+        if (e->back.isEmpty()) {
+            const QStringList watched = e->watch.files() + e->watch.directories();
+            if (!watched.isEmpty())
+                e->watch.removePaths(watched);
+            return;
+        }
+        if (!awaitingClose().contains(e))
+            awaitingClose() << e;
+        if (!QFileInfo::exists(lockFilePath(e->file)))
+            e->settle.start();
+    }
+    // Whether a LibreOffice of the profile has the file open.
+    static bool heldByOffice(const QString &profileArg, const QString &file)
+    {
+        struct stat st;
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+            return false;
+        const QList<pid_t> processes = officeProcesses(profileArg);
+        return std::any_of(processes.begin(), processes.end(),
+                           [&st](pid_t p) { return holdsFile(p, st.st_dev, st.st_ino); });
+    }
+    // A moment after its lock went, the document is closed when no lock has
+    // come back (LibreOffice writes its lock anew as it saves) and our
+    // LibreOffice no longer has it open (it lets go of the file a moment
+    // after the lock: looked at again a few times). The user is then back in
+    // the window that asked for it, unless another document that window
+    // asked for is still open.
+    static void closedYet(const std::shared_ptr<Editing> &e)
+    {
+        if (QFileInfo::exists(lockFilePath(e->file))) {
+            e->looks = 0;
+            return;
+        }
+        if (heldByOffice(e->profileArg, e->file)) {
+            if (++e->looks < kCloseLooks)
+                e->settle.start();
+            return;
+        }
+        awaitingClose().removeAll(e);
+        ++g_closedEdits;
+        const QStringList watched = e->watch.files() + e->watch.directories();
+        if (!watched.isEmpty())
+            e->watch.removePaths(watched);
+        const auto askerOf = [](const Editing &edit) {
+            for (const QPointer<QWidget> &w : edit.back)
+                if (w)
+                    return w.data();
+            return static_cast<QWidget *>(nullptr);
+        };
+        QWidget *asker = askerOf(*e);
+        for (const std::shared_ptr<Editing> &other : std::as_const(awaitingClose()))
+            if (askerOf(*other) == asker && lockHeld(other->file))
+                return;
+        ui::returnFromOutside(e->back);
     }
     mutable QHash<QString, std::shared_ptr<Editing>> m_editing;
 };
 
 } // namespace
 
-bool WordProcessor::openForEditing(const QString &path, QString *error)
+bool WordProcessor::openForEditing(const QString &path, QString *error, QWidget *window)
 {
     if (isShown(path))
         return fail(error, stillShownText(path));
-    return startEditing(absolute(path), error);
+    return startEditing(absolute(path), window, error);
 }
 
 bool WordProcessor::preview(const QString &path, QWidget *window, QString *error, std::function<void()> ended)
@@ -546,6 +650,8 @@ int previewChecks() { return g_checks; }
 int runningPreviews() { return int(runningPreviewRuns().size()); }
 
 int loadingEdits() { return libreOffice().loadingEdits(); }
+
+int closedEdits() { return g_closedEdits; }
 
 int startingPreviews()
 {

@@ -22,8 +22,12 @@ class WordProcessor {
 public:
     virtual ~WordProcessor() = default;
     // Opens the document for editing and returns at once. On failure returns
-    // false and puts a text fit to show into *error.
-    bool openForEditing(const QString &path, QString *error = nullptr);
+    // false and puts a text fit to show into *error. Once the word processor
+    // has closed the document, the user is back in the window (when given;
+    // when it has gone, in the window that opened it), active and on top of
+    // the word processor's start screen, unless another document that window
+    // asked for is still open.
+    bool openForEditing(const QString &path, QString *error = nullptr, QWidget *window = nullptr);
     // Shows the document read-only and returns at once. The preview lasts
     // until the word processor has closed the document (or has ended), also
     // while its process stays for its start screen; meanwhile the window
@@ -51,7 +55,7 @@ public:
 
 protected:
     // The session's own work, for an absolute path.
-    virtual bool startEditing(const QString &file, QString *error) = 0;
+    virtual bool startEditing(const QString &file, QWidget *window, QString *error) = 0;
     // Starts showing the document read-only and calls closed() once, when it
     // is no longer shown (at once, or later from the event loop), with an
     // empty text, or with the text to show when the word processor ended
@@ -146,6 +150,13 @@ bool convertToPdf(const QStringList &documents, const QString &outDir, QString *
 // The LibreOffice program found on PATH, or an empty text.
 QString officeProgram();
 
+// Runs before the toolkit starts, which makes the runtime folder
+// (XDG_RUNTIME_DIR) when it is missing: a runtime folder that the program
+// would not use (not there, not the user's own and private, or on a path
+// others can change) is taken out of the program's environment, so that
+// nothing is made in it and the program, as LibreOffice, starts without it.
+void leaveUnusableRuntimeFolder();
+
 namespace testing {
 
 // Prepares the private LibreOffice profile for a key as a session does and
@@ -178,6 +189,9 @@ int startingPreviews();
 // How many documents LibreOffice was started to edit whose lock has not yet
 // been seen.
 int loadingEdits();
+// How many documents opened for editing, with a window to go back to, were
+// seen closed.
+int closedEdits();
 
 } // namespace testing
 

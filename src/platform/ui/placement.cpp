@@ -2,13 +2,21 @@
 
 #include "platform/ui/twips.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <xcb/xcb.h>
 
 namespace qolva::ui {
 
@@ -212,6 +220,111 @@ void returnTo(QWidget *w, const QWidget *closing)
     w->raise();
     if (QApplication::activeWindow() != w)
         w->activateWindow();
+}
+
+namespace {
+
+// Dates the activation of a window on X11. The toolkit stamps a request to
+// activate a window with the time of the last event it saw, which moves on
+// with every property change it is told of: a change of a property of the
+// window's own is told with the display's time, and once the toolkit has
+// taken it in, the window is made active.
+class ActivationClock : public QAbstractNativeEventFilter {
+public:
+    // Calls back once the toolkit's time is the display's current time;
+    // false when there is no X11 display (Wayland, offscreen).
+    static bool whenNow(QWidget *w, std::function<void()> then)
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return false;
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        const QWindow *handle = w->windowHandle();
+        xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+        if (!c || !handle)
+            return false;
+        static ActivationClock *clock = new ActivationClock(c);
+        if (!clock->m_atom)
+            return false;
+        const xcb_window_t id = xcb_window_t(handle->winId());
+        clock->m_waiting.insert(id, std::move(then));
+        // An empty append changes nothing but is told all the same.
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, id, clock->m_atom, XCB_ATOM_CARDINAL, 32, 0, nullptr);
+        xcb_flush(c);
+        // A notice that never comes (the window went meanwhile) leaves the
+        // activation undated rather than undone.
+        QTimer::singleShot(1000, qApp, [id] { clock->fire(id); });
+        return true;
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *e = static_cast<const xcb_generic_event_t *>(message);
+        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *p = reinterpret_cast<const xcb_property_notify_event_t *>(e);
+        if (p->atom == m_atom && m_waiting.contains(p->window)) {
+            // The toolkit takes the time in after this filter: the call
+            // back comes from the event loop.
+            const xcb_window_t id = p->window;
+            QTimer::singleShot(0, qApp, [this, id] { fire(id); });
+        }
+        return false;
+    }
+
+private:
+    explicit ActivationClock(xcb_connection_t *c)
+    {
+        static const char name[] = "_QOLVA_ACTIVATION_TIME";
+        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        m_atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        qApp->installNativeEventFilter(this);
+    }
+    void fire(xcb_window_t id)
+    {
+        const std::function<void()> then = m_waiting.take(id);
+        if (then)
+            then();
+    }
+
+    xcb_atom_t m_atom = XCB_ATOM_NONE;
+    QHash<xcb_window_t, std::function<void()>> m_waiting;
+};
+
+} // namespace
+
+QList<QPointer<QWidget>> wayBack(QWidget *w)
+{
+    QList<QPointer<QWidget>> way;
+    for (w = w ? w->window() : nullptr; w && way.size() < 16 && !way.contains(w); w = openerOf(w))
+        way << w;
+    return way;
+}
+
+void returnFromOutside(const QList<QPointer<QWidget>> &wayBack)
+{
+    // A user already back in a window of the program stays where they are.
+    if (QApplication::activeWindow())
+        return;
+    const auto there = std::find_if(wayBack.begin(), wayBack.end(), [](const QPointer<QWidget> &w) { return !w.isNull(); });
+    QWidget *w = there == wayBack.end() ? nullptr : there->data();
+    // A box or dialog of the program that waits for the user (one that asked
+    // to close the document first) is where the user goes on.
+    if (QWidget *modal = QApplication::activeModalWidget(); w && modal && modal->isVisible())
+        w = modal->window();
+    if (!usable(w, nullptr))
+        return;
+    // The windows it was opened over come back under it, as the user left
+    // them.
+    for (auto it = wayBack.crbegin(); it != wayBack.crend(); ++it)
+        if (QWidget *under = it->data(); under && under != w && under->isVisible() && !under->isMinimized())
+            under->raise();
+    w->raise();
+    const QPointer<QWidget> back(w);
+    if (!ActivationClock::whenNow(w, [back] { returnTo(back.data()); }))
+        returnTo(w);
 }
 
 void returnToOpener(QWidget *closing)

@@ -6,7 +6,9 @@
 // placed by their frame instead: whole on the screen, centred over the window
 // that opened them.
 
+#include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 
@@ -55,6 +57,22 @@ void showOnTop(QWidget *w, QWidget *over);
 // does not hand the focus to another program's window (a word processor's
 // start screen) as it would once the window has gone.
 void returnTo(QWidget *w, const QWidget *closing = nullptr);
+// The windows the user goes back to from w, nearest first: w's window and
+// each window that opened it in turn (openCentred). Taken while w is there,
+// for a return after it may have gone.
+QList<QPointer<QWidget>> wayBack(QWidget *w);
+// The user is back from another program's window (the word processor, once
+// it has closed the document a window asked it to show) in the first window
+// of the way back that is still there (in a box or dialog of the program
+// that waits for an answer meanwhile), with the windows it was opened over
+// under it: as returnTo, with the activation dated now. A window manager
+// that keeps the focus with the window the user worked in last weighs an
+// activation by its time, and the program's own time is that of the last
+// event it saw, from before the user went over to the other program: on X11
+// the display's clock is read first (a property change on the window tells
+// it), elsewhere the window is made active at once. Nothing moves while a
+// window of the program is active: the user is back already.
+void returnFromOutside(const QList<QPointer<QWidget>> &wayBack);
 // The user is handed back from the closing window to the nearest window that
 // opened it (openCentred) and is shown and usable; nothing when there is none.
 void returnToOpener(QWidget *closing);

@@ -892,8 +892,8 @@ private Q_SLOTS:
                 run = shownRun(*office, 1);
             } else {
                 w->dj_bjxmjj->click();
-                QTRY_VERIFY_WITH_TIMEOUT(office->runs().size() == 1 && office->runs().last().open, 20000);
-                QTRY_COMPARE_WITH_TIMEOUT(doc::testing::loadingEdits(), 0, 20000);
+                QTRY_VERIFY(office->runs().size() == 1 && office->runs().last().open);
+                QTRY_COMPARE(doc::testing::loadingEdits(), 0);
                 run = office->runs().last();
             }
         } else {
@@ -910,7 +910,7 @@ private Q_SLOTS:
         QVERIFY(!QApplication::activeWindow());
 
         office->close(run);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), back, 20000);
+        QTRY_COMPARE(QApplication::activeWindow(), back);
         QVERIFY(back->isEnabled());
         QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
     }

@@ -120,9 +120,9 @@ private Q_SLOTS:
         QProcess *p = start(home.path(), this, runtime);
         const auto end = qScopeGuard([p] {
             p->kill();
-            p->waitForFinished(20000);
+            p->waitForFinished(qolva::test::kEventWaitMs);
         });
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")), 20000);
+        QTRY_VERIFY(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")));
         QCOMPARE(p->state(), QProcess::Running);
         QVERIFY(!QFileInfo::exists(runtime));
         QVERIFY(QDir(foreign).isEmpty());

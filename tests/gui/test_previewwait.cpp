@@ -566,7 +566,7 @@ private Q_SLOTS:
         const bool ends = mode == int(test::FakeOffice::Mode::Exit);
         QCOMPARE(office->runs()[0].pid != office->runs()[1].pid, ends);
         QCOMPARE(office->processes().size(), ends ? 2 : 1);
-        QCOMPARE(office->handedOver(), ends ? 0 : 1);
+        QTRY_COMPARE(office->handedOver(), ends ? 0 : 1);
         if (auto *chooser = test::topLevel<admin::frm_zgbmxz>(S("frm_zgbmxz")))
             chooser->dj_zgbmqxcmd->click();
         QVERIFY(main->isEnabled());
@@ -779,7 +779,7 @@ private Q_SLOTS:
         QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
         QCOMPARE(office->processes().size(), 1);
         QCOMPARE(office->runningProcesses(), QList<qint64>{office->processes()[0].first});
-        QCOMPARE(office->handedOver(), 2);
+        QTRY_COMPARE(office->handedOver(), 2);
         for (const test::FakeOffice::Run &run : office->runs())
             QCOMPARE(run.pid, office->processes()[0].first);
         const QDir root(doc::testing::officeProfileRoot());
@@ -842,7 +842,7 @@ private Q_SLOTS:
             office->close(run);
             QVERIFY(!QFileInfo::exists(doc::lockFilePath(summary)));
         }
-        QCOMPARE(office->handedOver(), 1);
+        QTRY_COMPARE(office->handedOver(), 1);
         QCOMPARE(office->runningProcesses().size(), 1);
 
         w->Command2->click();

@@ -152,7 +152,9 @@ public:
     QList<QPair<qint64, QString>> processes() const;
     // Those of them still running.
     QList<qint64> runningProcesses() const;
-    // How many starts handed their document to a running process.
+    // How many starts handed their document to a running process (a start
+    // counts once it has heard back, which may be after the running one
+    // shows the document).
     int handedOver() const;
     // How many documents were handed to a process while it was starting
     // (Mode::Slow and Mode::Restart).

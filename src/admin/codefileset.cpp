@@ -19,7 +19,10 @@ void checkNeeds(db::Connection &c, const QString &path, const TableNeeds &needs)
             has = c.tableExists(table);
             if (has)
                 have = c.columns(table);
-        } catch (const db::DbError &) {
+        } catch (const db::DbError &e) {
+            // A file another program holds is not told as a wrong one.
+            if (e.held())
+                throw;
             throw db::DbError(QStringLiteral("文件“%1”不是本程序的数据库文件或已损坏。").arg(shown(path)));
         }
         if (!has)
@@ -89,7 +92,7 @@ void CodeFileSet::begin()
         try {
             m_conn->attach(f.path, f.alias);
         } catch (const db::DbError &e) {
-            throw db::DbError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(shown(f.path), e.message()));
+            throw e.retold(QStringLiteral("无法打开数据库文件“%1”：%2").arg(shown(f.path), e.message()));
         }
     }
     m_tx = std::make_unique<db::Transaction>(*m_conn, m_written);

@@ -9,6 +9,8 @@
 #include "admin/codefileset.h"
 #include "app/datafiles.h"
 #include "app/text.h"
+#include "exchange/targetloop.h"
+#include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
@@ -112,7 +114,10 @@ LibraryVerdict inspectCodeLibrary(const QString &path)
         for (int n = 1; n <= 14; ++n)
             if (!c.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(libraryTable(n))).isValid())
                 return LibraryVerdict::Invalid;
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        // A file another program holds is not told as a wrong one.
+        if (e.held())
+            throw;
         return LibraryVerdict::Invalid;
     }
     return LibraryVerdict::Library;
@@ -154,9 +159,14 @@ void exportCodeLibraryCommand(QWidget *parent)
         }
     }
     try {
+        const exchange::TargetInWriting writing(target);
         writeCodeLibrary(target);
-    } catch (const db::DbError &) {
-        ui::info(failed);
+    } catch (const db::DbError &e) {
+        // A file another program holds is named.
+        if (e.held())
+            ui::error(e.message());
+        else
+            ui::info(failed);
         return;
     }
     ui::info(QStringLiteral("代码库导出成功！"));

@@ -22,7 +22,7 @@ enum class LibraryVerdict { Library, NotQolva, Invalid };
 // of its first SysOpn row (blanks around it removed, letter case counts), a
 // sound file without triggers or views, the fourteen tables with their
 // columns and at least one row each. Throws db::DbError with the database
-// layer's message for an Access file.
+// layer's message for an Access file and for a file another program holds.
 LibraryVerdict inspectCodeLibrary(const QString &path);
 
 // Replaces code tables 01 to 14 of the code-table files with the library's

@@ -11,6 +11,7 @@
 #include "platform/ui/messagebox.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace qolva::exchange {
 
@@ -42,6 +43,7 @@ void backupCommand(QWidget *parent)
     if (gFileName.isEmpty())
         return;
     try {
+        const TargetInWriting writing(gFileName);
         backupHistory(historyDbPath(), gFileName);
     } catch (const db::DbError &e) {
         gFileName.clear();
@@ -60,10 +62,12 @@ void restoreCommand(QWidget *parent)
     gFileName.clear();
     if (chosen.isEmpty())
         return;
+    // The chosen file's copy, which takes the staging file's place once the
+    // history database is restored; it goes however the command ends.
+    const auto dropCopy = qScopeGuard([] { db::dropStagedCopy(stagingDbPath()); });
     try {
         refuseAccessFile(chosen);
-        db::copyWholeFileOver(chosen, stagingDbPath());
-        if (!isRestorableFile(stagingDbPath())) {
+        if (!isRestorableFile(db::stageCopy(chosen, stagingDbPath()))) {
             ui::info(QStringLiteral("选中的数据库有错误，请检查！"));
             return;
         }
@@ -78,7 +82,7 @@ void restoreCommand(QWidget *parent)
         return;
     }
     try {
-        restoreHistory(stagingDbPath(), historyDbPath());
+        db::putStagedCopy(stagingDbPath(), [](const QString &copy) { restoreHistory(copy, historyDbPath()); });
     } catch (const db::DbError &e) {
         ui::error(e.message());
         return;

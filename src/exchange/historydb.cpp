@@ -33,7 +33,7 @@ template <typename F> void step(const QString &what, F &&f)
     try {
         f();
     } catch (const db::DbError &e) {
-        throw db::DbError(QStringLiteral("%1失败：%2").arg(what, e.message()), e.diskFull());
+        throw e.retold(QStringLiteral("%1失败：%2").arg(what, e.message()));
     }
 }
 

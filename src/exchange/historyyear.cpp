@@ -76,18 +76,23 @@ void loadYearCommand(QWidget *owner)
     std::optional<QStringList> years;
     try {
         refuseAccessFile(path);
-        db::copyWholeFileOver(path, stagingDbPath());
-        years = stagedYears(stagingDbPath());
+        // The chosen file's copy, which takes the staging file's place once
+        // the year is loaded.
+        years = stagedYears(db::stageCopy(path, stagingDbPath()));
     } catch (const db::DbError &e) {
+        db::dropStagedCopy(stagingDbPath());
         ui::error(e.message());
         return;
     }
     if (!years) {
+        db::dropStagedCopy(stagingDbPath());
         ui::info(QStringLiteral("导入数据库错误,请查看是否选中了要导入的数据库"));
         return;
     }
-    if (window.gone())
+    if (window.gone()) {
+        db::dropStagedCopy(stagingDbPath());
         return;
+    }
     g_load = new frm_jzlnsj(owner, *years);
     showOverOwner(g_load, owner);
 }
@@ -113,7 +118,8 @@ void frm_jzlnsj::dj_jzqd_Click()
                           ui::kInfoTitle, ui::Icon::None, ui::Buttons::YesNo, ui::Answer::No)
                    != ui::Answer::Yes)
             return;
-        loadYear(stagingDbPath(), historyDbPath(), year, present);
+        db::putStagedCopy(stagingDbPath(),
+                          [&](const QString &copy) { loadYear(copy, historyDbPath(), year, present); });
     } catch (const db::DbError &e) {
         ui::error(e.message());
         return;
@@ -124,6 +130,9 @@ void frm_jzlnsj::dj_jzqd_Click()
 
 void frm_jzlnsj::closeEvent(QCloseEvent *e)
 {
+    // The chosen file's copy goes with the window, when nothing put it in
+    // the staging file's place.
+    db::dropStagedCopy(stagingDbPath());
     releaseOwner(m_owner);
     e->accept();
 }

@@ -57,7 +57,7 @@ bool stageImportFile(const QString &source)
 {
     const QString staging = stagingDbPath();
     try {
-        db::copyWholeFileOver(source, staging);
+        db::stageCopy(source, staging);
         return true;
     } catch (const db::DbError &e) {
         const QString title = QStringLiteral("信息提示!");
@@ -81,7 +81,7 @@ QStringList validateStagedFile(const QString &staging, const QString &sourceName
     const auto named = [&](const db::DbError &e) {
         QString text = e.message();
         text.replace(native(staging), native(sourceName));
-        return db::DbError(text);
+        return e.retold(text);
     };
     try {
         db::Connection conn(staging, db::OpenFlags::Outside | db::OpenFlags::ReadOnly);

@@ -10,9 +10,10 @@
 
 namespace qolva::exchange {
 
-// Copies the chosen file over the staging copy. A missing file, a
-// permission failure and every other failure are reported; answers true
-// when the copy is in place.
+// Copies the chosen file beside the staging file (db::stageCopy), where the
+// import works from it and whence it takes the staging file's place once
+// the import is done. A missing file, a permission failure and every other
+// failure are reported; answers true when the copy is there.
 bool stageImportFile(const QString &source);
 
 // Checks the staging copy as a file from outside (SQLite, quick check, no

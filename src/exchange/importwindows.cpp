@@ -69,12 +69,14 @@ void frm_drxm::Form_Load()
 {
     setWindowTitle(gAppTitle);
     disable(m_owner);
-    const QString staging = stagingDbPath();
+    // The chosen file's copy, which takes the staging file's place once
+    // the import is done.
+    const QString staged = db::stagedCopyOf(stagingDbPath());
     const QString current = currentYearDbPath();
     QStringList years;
     // The messages belong to this window: after them the user is back in it.
     try {
-        years = validateStagedFile(staging, gFileName);
+        years = validateStagedFile(staged, gFileName);
     } catch (const db::DbError &e) {
         ui::error(e.message(), ui::kInfoTitle, this);
         return; // the empty window stays for the user to close
@@ -88,6 +90,7 @@ void frm_drxm::Form_Load()
             QStringLiteral("选择的数据库中含有多年数据，要导入将会清空当年库，并按年度导入，是否导入？"), ui::kInfoTitle,
             ui::Icon::None);
         const QPointer<QWidget> owner = m_owner;
+        m_handedOver = yes;
         close();
         if (yes) {
             auto *chooser = new frm_drndxz(owner, years);
@@ -100,9 +103,9 @@ void frm_drxm::Form_Load()
     }
     QList<IncomingDuplicate> duplicates;
     try {
-        duplicates = findDuplicates(current, staging);
+        duplicates = findDuplicates(current, staged);
         if (duplicates.isEmpty())
-            appendImport(current, staging);
+            db::putStagedCopy(stagingDbPath(), [&](const QString &copy) { appendImport(current, copy); });
     } catch (const db::DbError &e) {
         ui::error(QStringLiteral("导入失败：") + e.message(), ui::kInfoTitle, this);
         return;
@@ -144,9 +147,15 @@ void frm_drxm::dr_qd_Click()
         choices.append({item->text(2), item->text(3), item->checkState(0) == Qt::Checked});
     }
     try {
-        replaceImport(currentYearDbPath(), stagingDbPath(), choices);
-    } catch (const db::DbError &) {
-        ui::info(failed);
+        db::putStagedCopy(stagingDbPath(),
+                          [&](const QString &copy) { replaceImport(currentYearDbPath(), copy, choices); });
+    } catch (const db::DbError &e) {
+        // A file another program holds is no fault of the chosen file: the
+        // message names the file held.
+        if (e.held())
+            ui::error(QStringLiteral("导入失败：") + e.message(), ui::kInfoTitle, this);
+        else
+            ui::info(failed);
         close();
         return;
     }
@@ -158,6 +167,10 @@ void frm_drxm::dr_qd_Click()
 
 void frm_drxm::closeEvent(QCloseEvent *e)
 {
+    // The chosen file's copy goes with the window, unless the year chooser
+    // works on from it.
+    if (!m_handedOver)
+        db::dropStagedCopy(stagingDbPath());
     releaseOwner(m_owner);
     e->accept();
 }
@@ -169,6 +182,9 @@ frm_drndxz::frm_drndxz(QWidget *owner, const QStringList &years)
 {
     ui::setItems(Combo1, years);
     connect(Command1, &QPushButton::clicked, this, &frm_drndxz::Command1_Click);
+    // The chosen file's copy goes with the window, when nothing put it in
+    // the staging file's place.
+    connect(this, &QObject::destroyed, [] { db::dropStagedCopy(stagingDbPath()); });
 }
 
 void frm_drndxz::Command1_Click()
@@ -178,7 +194,10 @@ void frm_drndxz::Command1_Click()
         return;
     }
     try {
-        importYear(currentYearDbPath(), blankCurrentDbPath(), stagingDbPath(), Combo1->currentText());
+        const QString year = Combo1->currentText();
+        db::putStagedCopy(stagingDbPath(), [&](const QString &copy) {
+            importYear(currentYearDbPath(), blankCurrentDbPath(), copy, year);
+        });
     } catch (const db::DbError &e) {
         ui::error(QStringLiteral("导入失败：") + e.message());
         return;

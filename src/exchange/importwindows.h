@@ -41,6 +41,7 @@ protected:
 private:
     QPointer<QWidget> m_owner;
     bool m_listed = false; // the duplicates of a checked file are listed
+    bool m_handedOver = false; // the year chooser works on from the chosen file's copy
 };
 
 // The year chooser of the multi-year import.

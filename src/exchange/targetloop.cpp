@@ -62,11 +62,14 @@ void settleInterruptedTarget()
     if (target.isEmpty())
         return;
     db::settleReplacement(target);
-    // The new file as db::replaceWholeFile names it, with its journal.
+    // The new file as db::replaceWholeFile names it, with its journal, and
+    // as db::replaceFile names it (a file of another kind).
     const QFileInfo ti(target);
-    const QString fresh = ti.absolutePath() + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
+    const QString beside = ti.absolutePath() + QStringLiteral("/.") + ti.fileName();
     for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(fresh + QLatin1String(suffix));
+        QFile::remove(beside + QStringLiteral(".new") + QLatin1String(suffix));
+    for (const char *suffix : {"", "-journal"})
+        QFile::remove(beside + QStringLiteral(".tmp") + QLatin1String(suffix));
 }
 
 } // namespace qolva::exchange

@@ -47,7 +47,8 @@ private:
 // For the start, by the process holding the program folder: the target that
 // a killed job was writing gets back the file it had when the kill came as
 // the new file took its place, and the new file and its journal, which the
-// job left beside it in its own spelling, go. Nothing else is touched.
+// job left beside it in its own spelling (db::replaceWholeFile's, or
+// db::replaceFile's for a file of another kind), go. Nothing else is touched.
 // Runs before the program's own files are settled, so that the rollback of
 // a write across one of them and the new file leaves no super-journal.
 void settleInterruptedTarget();

@@ -2,6 +2,7 @@
 
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "exchange/targetloop.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
@@ -73,6 +74,7 @@ void nationalDataFileCommand(QWidget *parent)
             return;
     }
     try {
+        const exchange::TargetInWriting writing(target);
         writeStatisticsDbf(target, rows);
     } catch (const db::DbError &e) {
         ui::error(e.message());

@@ -2,14 +2,23 @@
 // SIGKILL at a chosen point of it, as a crash would:
 //   qolva_crashjob HOME JOB POINT N [TARGET]
 // JOB is export (the earlier-years window's export of P1 of 2019 into
-// TARGET), dataexport (the main window's exchange export of P1 and
+// TARGET), unrecordedexport (the same without the record of its target,
+// as the builds before those records wrote it), dataexport (the main window's exchange export of P1 and
 // Q1 into TARGET, answering Yes to each question), delete, number,
 // statfile, award, archive, save (the edit
 // window's save of the first stored project of the current year, with a
 // changed contact and a new summary as large as the stored one) or import
 // (the exchange file TARGET appended to the current year), loadyear (the
-// year 2018 of the file TARGET loaded into the history database) or
-// codeimport (the code library TARGET imported); POINT is one of
+// year 2018 of the file TARGET loaded into the history database),
+// codeimport (the code library TARGET imported), codechange (the competent
+// department A01 renamed, as the code maintenance window changes it, in
+// every file that carries it), importyear (the year 2018 of the exchange
+// file TARGET made the current year, as the import of a file of several
+// years does), initialise (the current year initialised), restore (the
+// history database restored from TARGET), backup (the history database
+// backed up into TARGET) or codeexport (the code library exported into
+// TARGET), the last four as their commands run, answering Yes to each
+// question; POINT is one of
 // the points of db::testing::setPointHook ("commit", "committed",
 // "rollback", "rename", "document"), or
 //   "unlink": before SQLite deletes a file, as it does at each step of a
@@ -28,6 +37,7 @@
 // of the program's own files, as a run whose files were damaged after it
 // checked them.
 #include "admin/codelibrary.h"
+#include "admin/codetables.h"
 #include "admin/regnumbers.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
@@ -35,6 +45,7 @@
 #include "app/projectrecords.h"
 #include "app/text.h"
 #include "exchange/awardexport.h"
+#include "exchange/backuprestore.h"
 #include "exchange/earlieryearsexport.h"
 #include "exchange/exchangeexport.h"
 #include "exchange/historydb.h"
@@ -49,6 +60,7 @@
 #include "reports/statdbf.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -60,6 +72,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -198,13 +211,17 @@ void saveFirstProject()
 }
 
 // The exchange file appended to the current year, as the import command
-// appends one that holds only new projects of the current year.
-void importExchangeFile(const QString &source)
+// appends one that holds only new projects of the current year; false when
+// the file could not be staged (the command told why).
+bool importExchangeFile(const QString &source)
 {
     if (!exchange::stageImportFile(source))
-        std::exit(5);
-    exchange::validateStagedFile(stagingDbPath(), source);
-    exchange::appendImport(currentYearDbPath(), stagingDbPath());
+        return false;
+    // The copy goes with the import window.
+    const auto dropCopy = qScopeGuard([] { db::dropStagedCopy(stagingDbPath()); });
+    exchange::validateStagedFile(db::stagedCopyOf(stagingDbPath()), source);
+    db::putStagedCopy(stagingDbPath(), [](const QString &copy) { exchange::appendImport(currentYearDbPath(), copy); });
+    return true;
 }
 
 // Messages recorded, not shown, each passing the point "message" while it
@@ -220,7 +237,10 @@ void scriptMessages()
 int main(int argc, char **argv)
 {
     // The exports make their message boxes as the program does, off screen.
-    const bool boxes = argc > 2 && (std::strcmp(argv[2], "dataexport") == 0 || std::strcmp(argv[2], "award") == 0);
+    const bool boxes = argc > 2
+                       && (std::strcmp(argv[2], "dataexport") == 0 || std::strcmp(argv[2], "award") == 0
+                           || std::strcmp(argv[2], "initialise") == 0 || std::strcmp(argv[2], "restore") == 0
+                           || std::strcmp(argv[2], "backup") == 0 || std::strcmp(argv[2], "codeexport") == 0);
     if (boxes)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> app(boxes ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
@@ -258,9 +278,12 @@ int main(int argc, char **argv)
 
     const int code = [&] {
         try {
-            if (job == QLatin1String("export")) {
-                // As the earlier-years window runs it, its target recorded.
-                const exchange::TargetInWriting writing(target);
+            if (job == QLatin1String("export") || job == QLatin1String("unrecordedexport")) {
+                // As the earlier-years window runs it, its target recorded;
+                // unrecorded, as the builds before the records ran it.
+                std::optional<exchange::TargetInWriting> writing;
+                if (job == QLatin1String("export"))
+                    writing.emplace(target);
                 exportEarlierYearProjects(historyDbPath(),
                                           {{QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("2019")}}, target);
             } else if (job == QLatin1String("dataexport")) {
@@ -288,6 +311,8 @@ int main(int argc, char **argv)
                     db::Connection c(currentYearDbPath());
                     rows = reports::nationalStatisticsRows(c);
                 }
+                // As the command runs it, its target recorded.
+                const exchange::TargetInWriting writing(target);
                 reports::writeStatisticsDbf(target, rows);
             } else if (job == QLatin1String("archive")) {
                 exchange::archiveYear(currentYearDbPath(), historyDbPath(), QStringLiteral("2022"), false);
@@ -296,15 +321,59 @@ int main(int argc, char **argv)
                 saveFirstProject();
             } else if (job == QLatin1String("import")) {
                 ui::testing::setScripted(true);
-                importExchangeFile(target);
+                if (!importExchangeFile(target))
+                    return 4;
             } else if (job == QLatin1String("award")) {
                 scriptMessages();
                 exchange::exportToAwardDatabases({{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
                                                  [](const QString &) {});
             } else if (job == QLatin1String("loadyear")) {
-                exchange::loadYear(target, historyDbPath(), QStringLiteral("2018"), false);
+                // As the command runs it: from the file's copy, which then
+                // takes the staging file's place.
+                db::stageCopy(target, stagingDbPath());
+                const auto dropCopy = qScopeGuard([] { db::dropStagedCopy(stagingDbPath()); });
+                db::putStagedCopy(stagingDbPath(), [](const QString &copy) {
+                    exchange::loadYear(copy, historyDbPath(), QStringLiteral("2018"), false);
+                });
             } else if (job == QLatin1String("codeimport")) {
                 admin::importCodeLibrary(target);
+            } else if (job == QLatin1String("codechange")) {
+                const QString old = db::Connection(currentYearDbPath())
+                                        .scalar(QStringLiteral("SELECT exp FROM DJCG_CODE_ZD_14 WHERE code = 'A01'"))
+                                        .toString();
+                admin::modifyCode(admin::kDepartmentIndex, QStringLiteral("A01"), QStringLiteral("改名的主管部门"),
+                                  QString(), old);
+            } else if (job == QLatin1String("importyear")) {
+                // A file of several earlier years: its year 2018 becomes
+                // the current year.
+                ui::testing::setScripted(true);
+                if (!exchange::stageImportFile(target))
+                    return 4;
+                const auto dropCopy = qScopeGuard([] { db::dropStagedCopy(stagingDbPath()); });
+                db::putStagedCopy(stagingDbPath(), [](const QString &copy) {
+                    exchange::importYear(currentYearDbPath(), blankCurrentDbPath(), copy, QStringLiteral("2018"));
+                });
+            } else if (job == QLatin1String("initialise")) {
+                scriptMessages();
+                ui::testing::setNextAnswer(ui::Answer::Yes);
+                exchange::initialiseCommand(nullptr);
+            } else if (job == QLatin1String("restore")) {
+                scriptMessages();
+                ui::testing::setDialogsScripted(true);
+                ui::testing::queueFileName(target);
+                ui::testing::setNextAnswer(ui::Answer::Yes);
+                exchange::restoreCommand(nullptr);
+            } else if (job == QLatin1String("backup")) {
+                scriptMessages();
+                ui::testing::setDialogsScripted(true);
+                ui::testing::queueFileName(target);
+                ui::testing::setNextAnswer(ui::Answer::Yes); // overwriting the target
+                exchange::backupCommand(nullptr);
+            } else if (job == QLatin1String("codeexport")) {
+                scriptMessages();
+                ui::testing::setDialogsScripted(true);
+                ui::testing::queueFileName(target);
+                admin::exportCodeLibraryCommand(nullptr);
             } else {
                 return 2;
             }

@@ -11,6 +11,7 @@
 #include "exchange/archive.h"
 #include "exchange/awardexport.h"
 #include "exchange/exchangeexport.h"
+#include "exchange/importwindows.h"
 #include "main/frm_zhu.h"
 #include "main/resultlists.h"
 #include "platform/db/companions.h"
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
@@ -50,7 +52,6 @@ struct Run {
     std::unique_ptr<test::ProgramFolder> folder;
     QString held;   // the file the other program holds
     QString target; // the job's file argument, when it has one
-    QString stagingCopy;
     QMap<QString, QByteArray> before;
     std::unique_ptr<QProcess> holder;
     std::unique_ptr<QProcess> process;
@@ -70,37 +71,59 @@ QMap<QString, QByteArray> contentOf(const QString &root)
     return out;
 }
 
-// Starts the sqlite3 shell on the file with a transaction that holds its
-// write lock (with a write, its journal lies beside the file); false when it
-// does not get the lock.
-bool startHolder(Run &r, bool withWrite)
+// Starts the sqlite3 shell on the file with the statements, which open a
+// transaction that holds it: a read (another program with the file open for
+// reading), its write lock, with a write or without, or an exclusive lock
+// (its commit under way); false when it does not get there.
+bool startShell(Run &r, const QByteArray &statements)
 {
     r.holder = std::make_unique<QProcess>();
     r.holder->setProcessChannelMode(QProcess::MergedChannels);
     r.holder->start(QStringLiteral("sqlite3"), {r.held});
     if (!r.holder->waitForStarted(kWaitMs))
         return false;
-    QByteArray begin("BEGIN IMMEDIATE;\n");
-    if (withWrite)
-        begin += "CREATE TABLE contention_holder (x);\n";
     // A program of its own writes at once, where the shell's output waits in
     // its buffer.
-    r.holder->write(begin + ".shell echo HELD\n");
+    r.holder->write(statements + "\n.shell echo HELD\n");
     QByteArray out;
     while (!(out += r.holder->readAll()).contains("HELD")) {
         if (!r.holder->waitForReadyRead(kWaitMs))
             return false;
     }
-    return withWrite == QFileInfo::exists(r.held + QStringLiteral("-journal"));
+    return true;
 }
 
-// The holder gives its lock back (its change rolled back) and ends.
-void endHolder(Run &r, const QByteArray &first = {})
+constexpr char kRead[] = "BEGIN;\nSELECT count(*) FROM sqlite_master;";
+constexpr char kWrite[] = "BEGIN IMMEDIATE;\nCREATE TABLE contention_holder (x);";
+
+// The shell holds the file's write lock (with a write, its journal lies
+// beside the file); false when it does not get the lock.
+bool startHolder(Run &r, bool withWrite)
 {
-    r.holder->write(first + "ROLLBACK;\n.quit\n");
+    return startShell(r, withWrite ? kWrite : "BEGIN IMMEDIATE;")
+           && withWrite == QFileInfo::exists(r.held + QStringLiteral("-journal"));
+}
+
+// The holder gives its lock back (its change rolled back, or committed with
+// commit) and ends.
+void endHolder(Run &r, const QByteArray &first = {}, bool commit = false)
+{
+    r.holder->write(first + (commit ? "COMMIT;\n.quit\n" : "ROLLBACK;\n.quit\n"));
     // Written now: nothing else runs this process's writes meanwhile.
     r.holder->waitForBytesWritten(kWaitMs);
     r.holder->closeWriteChannel();
+}
+
+// Starts the job in a process of its own, on the run's folder and target;
+// the job's name is the first word of the run's.
+void startJob(Run &r)
+{
+    r.process = std::make_unique<QProcess>();
+    QStringList args{r.folder->root(), r.job.section(QLatin1Char(' '), 0, 0), QStringLiteral("none"),
+                     QStringLiteral("1")};
+    if (!r.target.isEmpty())
+        args << r.target;
+    r.process->start(QStringLiteral(QOLVA_CRASHJOB), args);
 }
 
 // What the job told: the messages it showed, and the failure it ended with.
@@ -230,7 +253,6 @@ class TestContention : public QObject {
         // No summary: the award export's documents need none.
         db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE XMJJ SET JS_SM = NULL"));
         r.held = currentYearDbPath();
-        r.stagingCopy = stagingDbPath();
         const QString root = r.folder->root();
         if (job == QLatin1String("archive")) {
             r.held = historyDbPath();
@@ -251,6 +273,23 @@ class TestContention : public QObject {
         } else if (job == QLatin1String("codeimport")) {
             r.target = root + QStringLiteral("/代码库.mdb");
             admin::writeCodeLibrary(r.target);
+        } else if (job == QLatin1String("importyear")) {
+            r.target = root + QStringLiteral("/多年数据.mdb");
+            test::writeFile(r.target, test::fileBytes(blankExchangeDbPath()));
+            for (const char *year : {"2017", "2018"})
+                test::addFullProject(r.target, QStringLiteral("往年项目"), QStringLiteral("U"), QString::fromLatin1(year));
+        } else if (job == QLatin1String("restore")) {
+            r.held = historyDbPath();
+            r.target = root + QStringLiteral("/备份.mdb");
+            test::writeFile(r.target, test::fileBytes(blankCurrentDbPath()));
+            test::addFullProject(r.target, QStringLiteral("备份项目"), QStringLiteral("U"), QStringLiteral("2018"));
+        } else if (job == QLatin1String("export") || job == QLatin1String("backup")
+                   || job == QLatin1String("codeexport")) {
+            // An exchange file of another day, which the job replaces.
+            r.target = root + QStringLiteral("/目标.mdb");
+            test::writeFile(r.target, test::fileBytes(blankExchangeDbPath()));
+            test::addFullProject(r.target, QStringLiteral("旧项目"), QStringLiteral("U"), QStringLiteral("2000"));
+            r.held = r.target;
         } else if (job == QLatin1String("historyexport")) {
             // A second project, ticked in the earlier-years list.
             r.held = historyDbPath();
@@ -262,6 +301,26 @@ class TestContention : public QObject {
         r.before = contentOf(root);
         m_runs.push_back(std::move(r));
         return m_runs.back();
+    }
+
+    // Runs every job side by side, each in a process and a folder of its
+    // own, while its holder holds: a short hold ends by itself 1 s later,
+    // while the job waits, a long one once the job has given up; either
+    // with work, then committed or rolled back. Every holder has ended after.
+    void runWhileHeld(bool beyondTheWait, const QByteArray &work = {}, bool commit = false)
+    {
+        for (Run &r : m_runs) {
+            if (!beyondTheWait)
+                endHolder(r, ".shell sleep 1\n" + work, commit);
+            startJob(r);
+        }
+        for (Run &r : m_runs) {
+            QVERIFY2(r.process->waitForFinished(kWaitMs), qPrintable(r.job));
+            if (beyondTheWait)
+                endHolder(r, work, commit);
+        }
+        for (Run &r : m_runs)
+            QVERIFY2(r.holder->waitForFinished(kWaitMs), qPrintable(r.job));
     }
 
 private Q_SLOTS:
@@ -294,24 +353,10 @@ private Q_SLOTS:
             addRun(QString::fromLatin1(job));
         for (Run &r : m_runs)
             QVERIFY2(startHolder(r, withWrite), qPrintable(r.job));
+        runWhileHeld(beyondTheWait);
+        if (QTest::currentTestFailed())
+            return;
         for (Run &r : m_runs) {
-            // A short hold ends by itself, while the job waits.
-            if (!beyondTheWait)
-                endHolder(r, ".shell sleep 1\n");
-            r.process = std::make_unique<QProcess>();
-            QStringList args{r.folder->root(), r.job, QStringLiteral("none"), QStringLiteral("1")};
-            if (!r.target.isEmpty())
-                args << r.target;
-            r.process->start(QStringLiteral(QOLVA_CRASHJOB), args);
-        }
-        for (Run &r : m_runs) {
-            QVERIFY2(r.process->waitForFinished(kWaitMs), qPrintable(r.job));
-            // A long hold ends once the job has given up.
-            if (beyondTheWait)
-                endHolder(r);
-        }
-        for (Run &r : m_runs) {
-            QVERIFY2(r.holder->waitForFinished(kWaitMs), qPrintable(r.job));
             const QStringList told = toldLines(r);
             const QString why = r.job + QLatin1Char('\n') + told.join(QLatin1Char('\n'));
             const QStringList held = told.filter(QStringLiteral("正被其他程序使用"));
@@ -326,15 +371,14 @@ private Q_SLOTS:
             // One message, naming the held file; nothing reported done.
             QVERIFY2(held.size() == 1 && held.first().contains(db::heldText(r.held)), qPrintable(why));
             QVERIFY2(told.filter(QStringLiteral("完成")).isEmpty(), qPrintable(why));
-            // Nothing written: every database holds what it held, no mark
-            // left, no file changed, made or left beside another; but the
-            // working copies that every run of the job makes anew before it
-            // writes (the import's copy of the incoming file, the award
-            // export's copies of the summary template).
-            const QString staging = QDir(r.folder->root()).relativeFilePath(r.stagingCopy);
+            // Nothing written: every database holds what it held (the
+            // staging file too: the import works from the incoming file's
+            // copy beside it), no mark left, no file changed, made or left
+            // beside another; but the working copies that every run of the
+            // award export makes anew before it writes (its copies of the
+            // summary template).
             const auto workingCopy = [&](const QString &file) {
-                return (r.job == QLatin1String("import") && file == staging)
-                       || (r.job == QLatin1String("award") && file.startsWith(QStringLiteral("templete/tempqolva/sample_prn")));
+                return r.job == QLatin1String("award") && file.startsWith(QStringLiteral("templete/tempqolva/sample_prn"));
             };
             QStringList made;
             for (const QString &file : after.keys())
@@ -343,6 +387,255 @@ private Q_SLOTS:
             QVERIFY2(made.isEmpty(), qPrintable(why + QLatin1Char('\n') + made.join(QLatin1Char(' '))));
             for (auto it = r.before.constBegin(); it != r.before.constEnd(); ++it)
                 QVERIFY2(it.value() == after.value(it.key()) || workingCopy(it.key()), qPrintable(r.job + QLatin1Char(' ') + it.key()));
+        }
+    }
+
+    // Another program reads a second file that the job writes, in a
+    // transaction of its own: the job's commit waits for the reader. A read
+    // of 1 s ends and the job does its work; a read beyond the wait ends the
+    // job with one message naming the file read, and nothing written.
+    void anOpenReadOfASecondFileIsNamed_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("read"); // the file read, in the program folder
+        QTest::addColumn<bool>("beyondTheWait");
+        const struct {
+            const char *job;
+            const char *read;
+        } cases[] = {
+            {"archive", "qolvadata/lssj.mdb"},
+            {"award", "NonceData/plomvexdb.mdb"},
+            {"codechange", "PEXU/NonceData/CODEdata.mdb"},
+            {"codechange", "qolvadata/lssj.mdb"},
+            {"codeimport", "qolvadata/lssj.mdb"},
+        };
+        for (const auto &c : cases)
+            for (bool beyond : {false, true})
+                QTest::addRow("%s reading %s %s", c.job, c.read, beyond ? "beyond the wait" : "1 s")
+                    << QString::fromLatin1(c.job) << QString::fromLatin1(c.read) << beyond;
+    }
+    void anOpenReadOfASecondFileIsNamed()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, read);
+        QFETCH(bool, beyondTheWait);
+        Run &r = addRun(job);
+        r.held = paths::resolve(read);
+        QVERIFY(QFileInfo::exists(r.held));
+        QVERIFY(startShell(r, kRead));
+        if (!beyondTheWait)
+            endHolder(r, ".shell sleep 1\n");
+        startJob(r);
+        QVERIFY(r.process->waitForFinished(kWaitMs));
+        if (beyondTheWait)
+            endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        const QStringList told = toldLines(r);
+        const QString why = r.job + QLatin1Char('\n') + told.join(QLatin1Char('\n'));
+        const QStringList held = told.filter(QStringLiteral("正被其他程序使用"));
+        const QMap<QString, QByteArray> after = contentOf(r.folder->root());
+        if (!beyondTheWait) {
+            QVERIFY2(r.process->exitCode() == 3 && held.isEmpty(), qPrintable(why));
+            // The file read holds the work (the code library brings what the
+            // files held).
+            if (job != QLatin1String("codeimport"))
+                QVERIFY2(after.value(read) != r.before.value(read), qPrintable(why));
+            return;
+        }
+        QVERIFY2(held.size() == 1 && held.first().contains(db::heldText(r.held)), qPrintable(why));
+        QVERIFY2(told.filter(QStringLiteral("完成")).isEmpty(), qPrintable(why));
+        for (auto it = r.before.constBegin(); it != r.before.constEnd(); ++it)
+            QVERIFY2(it.value() == after.value(it.key())
+                         || (job == QLatin1String("award") && it.key().startsWith(QStringLiteral("templete/tempqolva/sample_prn"))),
+                     qPrintable(why + QLatin1Char(' ') + it.key()));
+    }
+
+    // Duplicates imported while another program holds the write lock of the
+    // current year, or of the staging file that the chosen file's copy
+    // replaces: held 1 s, the import waits and is done; beyond the wait, one
+    // message naming the held file (not the chosen exchange file), and
+    // nothing written.
+    void duplicatesImportedUnderALock_data()
+    {
+        QTest::addColumn<bool>("staging");
+        QTest::addColumn<bool>("beyondTheWait");
+        QTest::newRow("current year held 1 s") << false << false;
+        QTest::newRow("current year held beyond the wait") << false << true;
+        QTest::newRow("staging file held 1 s") << true << false;
+        QTest::newRow("staging file held beyond the wait") << true << true;
+    }
+    void duplicatesImportedUnderALock()
+    {
+        QFETCH(bool, staging);
+        QFETCH(bool, beyondTheWait);
+        Run &r = addRun(QStringLiteral("import"));
+        r.held = staging ? stagingDbPath() : currentYearDbPath();
+        test::addFullProject(r.target, QStringLiteral("P1"), QStringLiteral("U"), QStringLiteral("当年"));
+        r.before = contentOf(r.folder->root());
+        const auto closeWindows = qScopeGuard([] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frm_drxm"))
+                    w->close();
+        });
+        ui::testing::clearMessages();
+        ui::testing::queueFileName(r.target);
+        exchange::runImportCommand(nullptr);
+        auto *window = test::topLevel<exchange::frm_drxm>(QStringLiteral("frm_drxm"));
+        QVERIFY(window);
+        QCOMPARE(window->ListView1->topLevelItemCount(), 1);
+        QVERIFY(ui::testing::messages().isEmpty());
+        QVERIFY(startHolder(r, false));
+        if (!beyondTheWait)
+            endHolder(r, ".shell sleep 1\n");
+        window->dj_quanx->click();
+        window->dr_qd->click();
+        if (beyondTheWait)
+            endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QStringList told;
+        for (const ui::testing::Message &m : ui::testing::messages())
+            told << m.text;
+        QCOMPARE(told.size(), 1);
+        const QMap<QString, QByteArray> after = contentOf(r.folder->root());
+        const QString current = QDir(r.folder->root()).relativeFilePath(currentYearDbPath());
+        if (!beyondTheWait) {
+            QCOMPARE(told.first(), QStringLiteral("项目导入完成！  "));
+            QVERIFY(after.value(current) != r.before.value(current));
+            return;
+        }
+        QVERIFY2(told.first().contains(db::heldText(r.held)), qPrintable(told.first()));
+        QVERIFY(!told.first().contains(QFileInfo(r.target).fileName()));
+        // The staging file too: the import works from the chosen file's copy
+        // beside it.
+        for (auto it = r.before.constBegin(); it != r.before.constEnd(); ++it)
+            QVERIFY2(it.value() == after.value(it.key()), qPrintable(it.key()));
+    }
+
+    // Another program holds a file exclusively beyond the wait while the code
+    // library is exported from the current year, or while a chosen library
+    // is judged: one message naming the held file, none that calls a file
+    // wrong, and nothing written.
+    void codeLibraryJobsNameAFileHeldExclusively_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("export") << false;
+        QTest::newRow("import") << true;
+    }
+    void codeLibraryJobsNameAFileHeldExclusively()
+    {
+        QFETCH(bool, import);
+        Run &r = addRun(QStringLiteral("codeimport"));
+        if (!import) {
+            r.held = currentYearDbPath();
+            QFile::remove(r.target);
+            r.before = contentOf(r.folder->root());
+        } else {
+            r.held = r.target;
+        }
+        QVERIFY(startShell(r, "BEGIN EXCLUSIVE;"));
+        ui::testing::clearMessages();
+        ui::testing::queueFileName(r.target);
+        if (import) {
+            ui::testing::setNextAnswer(ui::Answer::Yes);
+            admin::importCodeLibraryCommand(nullptr);
+        } else {
+            admin::exportCodeLibraryCommand(nullptr);
+        }
+        endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QStringList told;
+        for (const ui::testing::Message &m : ui::testing::messages())
+            told << m.text;
+        QCOMPARE(told.size(), import ? 2 : 1); // the import's question first
+        QVERIFY2(told.last().contains(db::heldText(r.held)), qPrintable(told.last()));
+        QCOMPARE(contentOf(r.folder->root()), r.before);
+    }
+
+    // Every job that replaces a database file as a whole, while another
+    // program reads the file (and then writes it) or writes it: a short hold
+    // is waited for, the other program's commit lands, and the new file
+    // takes its place; a hold longer than the wait ends the job with one
+    // message naming the file, the other program's commit lands in the
+    // file, which stays, and nothing else is written.
+    void everyReplacementWaitsForAnotherProgram_data()
+    {
+        QTest::addColumn<bool>("writer");
+        QTest::addColumn<bool>("beyondTheWait");
+        QTest::newRow("read 1 s") << false << false;
+        QTest::newRow("written 1 s") << true << false;
+        QTest::newRow("read beyond the wait") << false << true;
+        QTest::newRow("written beyond the wait") << true << true;
+    }
+    void everyReplacementWaitsForAnotherProgram()
+    {
+        QFETCH(bool, writer);
+        QFETCH(bool, beyondTheWait);
+        // The job, and the file another program holds: the current year
+        // (initialised, or made of one year of a file of several), the
+        // history database (restored), the staging copy, the chosen target.
+        const QList<QPair<const char *, const char *>> jobs = {
+            {"initialise", "current"}, {"importyear", "current"}, {"importyear", "staging"},
+            {"restore", "history"},    {"restore", "staging"},    {"import", "staging"},    {"loadyear", "staging"},
+            {"dataexport", "target"},  {"export", "target"},      {"backup", "target"},
+            {"codeexport", "target"}};
+        for (const auto &[job, held] : jobs) {
+            Run &r = addRun(QString::fromLatin1(job));
+            if (r.job == QLatin1String("dataexport")) {
+                test::writeFile(r.target, test::fileBytes(blankExchangeDbPath()));
+                test::addFullProject(r.target, QStringLiteral("旧项目"), QStringLiteral("U"), QStringLiteral("2000"));
+                r.before = contentOf(r.folder->root());
+            }
+            const QString role = QString::fromLatin1(held);
+            r.held = role == QLatin1String("current")   ? currentYearDbPath()
+                     : role == QLatin1String("history") ? historyDbPath()
+                     : role == QLatin1String("staging") ? stagingDbPath()
+                                                        : r.target;
+            r.job += QLatin1Char(' ') + role;
+        }
+        for (Run &r : m_runs)
+            QVERIFY2(startShell(r, writer ? kWrite : kRead), qPrintable(r.job));
+        // A reader writes once it has read: its write goes into the file it
+        // read, which must still be there.
+        const QByteArray work = writer ? QByteArray() : QByteArray("CREATE TABLE contention_holder (x);\n");
+        runWhileHeld(beyondTheWait, work, true);
+        if (QTest::currentTestFailed())
+            return;
+        for (Run &r : m_runs) {
+            // The other program's work went as it asked: no error.
+            const QByteArray holderSaid = r.holder->readAll();
+            QVERIFY2(!holderSaid.contains("rror"), qPrintable(r.job + QLatin1Char('\n') + QString::fromUtf8(holderSaid)));
+            const QStringList told = toldLines(r);
+            const QString why = r.job + QLatin1Char('\n') + told.join(QLatin1Char('\n'));
+            const QStringList held = told.filter(QStringLiteral("正被其他程序使用"));
+            // The year's import, which runs without its window, ends with
+            // its failure (4).
+            QVERIFY2(r.process->exitCode() == 3 || (beyondTheWait && r.process->exitCode() == 4), qPrintable(why));
+            const QString heldFile = QDir(r.folder->root()).relativeFilePath(r.held);
+            const QMap<QString, QByteArray> after = contentOf(r.folder->root());
+            if (!beyondTheWait) {
+                // Done: the held file is the new one.
+                QVERIFY2(held.isEmpty() && told.filter(QStringLiteral("错误")).isEmpty(), qPrintable(why));
+                QVERIFY2(after.value(heldFile) != r.before.value(heldFile), qPrintable(why));
+                QVERIFY2(!after.value(heldFile).contains("contention_holder"), qPrintable(why));
+                continue;
+            }
+            QVERIFY2(held.size() == 1 && held.first().contains(db::heldText(r.held)), qPrintable(why));
+            QVERIFY2(told.filter(QStringLiteral("完成")).isEmpty() && told.filter(QStringLiteral("成功")).isEmpty(),
+                     qPrintable(why));
+            // The held file stays, with the other program's work in it;
+            // nothing else changed, nothing made or left beside a file.
+            QVERIFY2(after.value(heldFile).contains("contention_holder"), qPrintable(why));
+            QStringList lines = QString::fromUtf8(after.value(heldFile)).split(QLatin1Char('\n'));
+            lines.removeIf([](const QString &l) { return l.contains(QStringLiteral("contention_holder")); });
+            QVERIFY2(lines.join(QLatin1Char('\n')).toUtf8() == r.before.value(heldFile), qPrintable(why));
+            QStringList changed;
+            for (auto it = after.constBegin(); it != after.constEnd(); ++it)
+                if (it.key() != heldFile && r.before.value(it.key()) != it.value())
+                    changed << it.key();
+            for (const QString &file : r.before.keys())
+                if (!after.contains(file))
+                    changed << file;
+            QVERIFY2(changed.isEmpty(), qPrintable(why + QLatin1Char('\n') + changed.join(QLatin1Char(' '))));
         }
     }
 

@@ -373,6 +373,22 @@ private Q_SLOTS:
         // marks) with the new file: killed before the super-journal goes.
         QTest::newRow("earlier-years export: in its commit")
             << QStringLiteral("export") << QByteArray("unlink") << 1 << false;
+        // The builds before the target records left no record: the
+        // super-journal beside the history file names the new file's journal.
+        QTest::newRow("earlier-years export of a build without target records: in its commit")
+            << QStringLiteral("unrecordedexport") << QByteArray("unlink") << 1 << false;
+        const QString backup = QStringLiteral("backup");
+        QTest::newRow("backup: the overwrite question up") << backup << QByteArray("message") << 1 << false;
+        QTest::newRow("backup: the new file before its rename") << backup << QByteArray("rename") << 1 << false;
+        QTest::newRow("backup: the notice of the end up") << backup << QByteArray("message") << 2 << true;
+        const QString codes = QStringLiteral("codeexport");
+        QTest::newRow("code export: before its commit") << codes << QByteArray("commit") << 1 << false;
+        QTest::newRow("code export: in its commit") << codes << QByteArray("dbwrite:.o'u%t_\\.mdb.new") << 1 << false;
+        QTest::newRow("code export: committed") << codes << QByteArray("committed") << 1 << false;
+        QTest::newRow("code export: the new file before its rename") << codes << QByteArray("rename") << 1 << false;
+        QTest::newRow("code export: the notice of the end up") << codes << QByteArray("message") << 1 << true;
+        QTest::newRow("statistics data file: before its rename")
+            << QStringLiteral("statfile") << QByteArray("rename") << 1 << false;
     }
     void killedExportsLeaveNothingAfterTheStart()
     {
@@ -406,10 +422,12 @@ private Q_SLOTS:
         QCOMPARE(marksLeft(current), 0);
         // The earlier-years list's ticks are the user's.
         QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ=2")), 1);
-        if (written)
-            QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM JCSJB")), 2);
-        else
+        if (!written)
             QCOMPARE(contents(target), kOldTarget);
+        else if (job == QLatin1String("codeexport"))
+            QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM SysOpn")), 1);
+        else // the exchange export's two projects, the backup's one
+            QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM JCSJB")), job == QLatin1String("backup") ? 1 : 2);
         // Rows and documents of the award export are all there or none.
         everyAwardRowHasItsDocument(false);
         everyAwardRowHasItsDocument(true);
@@ -424,6 +442,52 @@ private Q_SLOTS:
         const int awarded = test::countRows(siblingProjectDbPath(false), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"))
                             + test::countRows(siblingProjectDbPath(true), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"));
         QCOMPARE(test::countRows(current, QStringLiteral("SELECT 1 FROM JCSJB WHERE SB_BJ <> 0")), awarded);
+        restartWorks();
+    }
+
+    // The jobs that replace one of the program's files as a whole, killed
+    // with the chosen file's copy staged, with their new file whole before
+    // it takes its place, and as the copy takes the staging file's place:
+    // one start leaves nothing beside any file, every file whole, and the
+    // work goes on.
+    void killedReplacementsLeaveNothingAfterTheStart_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<int>("n");
+        const QString year = QStringLiteral("importyear");
+        QTest::newRow("year import: its rows before their commit") << year << QByteArray("commit") << 1;
+        QTest::newRow("year import: the new current year before its rename") << year << QByteArray("rename") << 1;
+        QTest::newRow("year import: the copy before it takes the staging file's place") << year << QByteArray("rename") << 2;
+        const QString import = QStringLiteral("import");
+        QTest::newRow("import: its rows before their commit") << import << QByteArray("commit") << 1;
+        QTest::newRow("import: the copy before it takes the staging file's place") << import << QByteArray("rename") << 1;
+        const QString restore = QStringLiteral("restore");
+        QTest::newRow("restore: its question up") << restore << QByteArray("message") << 1;
+        QTest::newRow("restore: the new history file before its rename") << restore << QByteArray("rename") << 1;
+        QTest::newRow("restore: the copy before it takes the staging file's place") << restore << QByteArray("rename") << 2;
+        QTest::newRow("initialisation: the new current year before its rename")
+            << QStringLiteral("initialise") << QByteArray("rename") << 1;
+    }
+    void killedReplacementsLeaveNothingAfterTheStart()
+    {
+        QFETCH(QString, job);
+        QFETCH(QByteArray, point);
+        QFETCH(int, n);
+        // The chosen file: an exchange file of two earlier years, or a
+        // backup of the history database.
+        const QString chosen = m_folder->root() + QStringLiteral("/选中.mdb");
+        writeFile(chosen, contents(job == QLatin1String("restore") ? blankCurrentDbPath() : blankExchangeDbPath()));
+        for (const char *year : {"2017", "2018"})
+            insertWholeProject(chosen, QStringLiteral("选中项目%1").arg(QLatin1String(year)), QString::fromLatin1(year));
+        const QByteArray chosenBytes = contents(chosen);
+
+        QVERIFY(killJobAt(job, point.constData(), n, chosen));
+        QCOMPARE(test::startAndExit(), 0);
+        QCOMPARE(companionsUnder(m_folder->root()), QStringList());
+        QCOMPARE(contents(chosen), chosenBytes);
+        for (const QString &f : {currentYearDbPath(), historyDbPath(), stagingDbPath()})
+            QCOMPARE(test::integrityAlone(f), QStringLiteral("ok"));
         restartWorks();
     }
 

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -386,6 +387,15 @@ bool heldByAnotherProgram(const QString &path)
     return lockTableHolds(locks.readAll(), long(::getpid()), targets);
 }
 
+bool openByAnotherProgram(const QString &path)
+{
+    const auto target = lockTargetOf(path, true);
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!target || !locks.open(QIODevice::ReadOnly))
+        return false;
+    return lockTableHolds(locks.readAll(), long(::getpid()), {*target});
+}
+
 bool isReadOnlyFile(const QString &path)
 {
     const QByteArray p = QFile::encodeName(path);
@@ -582,7 +592,7 @@ LogFacts readLog(const QString &log)
     return facts;
 }
 
-QStringList deadSuperJournals(const QString &path)
+QList<SuperJournal> superJournalsBeside(const QString &path)
 {
     // Looked for at every open: one pass over the folder's names, matched
     // by hand, with nothing read unless a name fits.
@@ -604,24 +614,33 @@ QStringList deadSuperJournals(const QString &path)
                 return false;
         return true;
     };
-    QStringList dead;
+    QList<SuperJournal> out;
     DIR *d = ::opendir(folder.constData());
     if (!d)
-        return dead;
+        return out;
     while (const dirent *e = ::readdir(d)) {
         if (!isSuperJournal(e->d_name))
             continue;
-        const QString super = QFile::decodeName(folder + '/' + e->d_name);
-        QFile f(super);
+        SuperJournal super{QFile::decodeName(folder + '/' + e->d_name), {}};
+        QFile f(super.path);
         if (!f.open(QIODevice::ReadOnly) || f.size() > (1 << 20))
             continue;
-        bool named = false;
         for (const QByteArray &child : f.readAll().split('\0'))
-            named = named || (!child.isEmpty() && exists(QFile::decodeName(child)));
-        if (!named)
-            dead << super;
+            if (!child.isEmpty())
+                super.journals << QFile::decodeName(child);
+        out << super;
     }
     ::closedir(d);
+    return out;
+}
+
+QStringList deadSuperJournals(const QString &path)
+{
+    QStringList dead;
+    for (const SuperJournal &super : superJournalsBeside(path)) {
+        if (std::none_of(super.journals.cbegin(), super.journals.cend(), [](const QString &j) { return exists(j); }))
+            dead << super.path;
+    }
     return dead;
 }
 
@@ -656,7 +675,7 @@ QString settleCompanions(const QString &path, bool readHeader)
         return {};
     }
     if (heldByAnotherProgram(path))
-        throw DbError(heldText(path));
+        throw DbError::fileHeld(path);
 
     QStringList kept;
     const auto setAside = [&kept](const QString &c) {
@@ -702,7 +721,7 @@ QString settleCompanions(const QString &path, bool readHeader)
         int code = SQLITE_OK;
         if (!takeIn(path, &code)) {
             if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
-                throw DbError(heldText(path));
+                throw DbError::fileHeld(path);
             // A journal rolled back into a damaged file leaves nothing
             // beside it: the file's check names the damage. A journal still
             // there could not be rolled back.

@@ -39,6 +39,10 @@ bool lockTableHolds(const QByteArray &procLocks, long self, const QList<LockTarg
 // rollback-journal mode holds it not.
 bool heldByAnotherProgram(const QString &path);
 
+// Another process reads or writes the file now: it holds a lock on it, a
+// reader's too (which keeps a commit from writing the file).
+bool openByAnotherProgram(const QString &path);
+
 // The file may not be changed: no write permission for anybody, or the
 // system refuses writes to it.
 bool isReadOnlyFile(const QString &path);
@@ -109,8 +113,16 @@ struct LogFacts {
 };
 LogFacts readLog(const QString &log);
 
-// The super-journals beside the file (named "<file>-mj…" by SQLite) that
-// no journal they list still exists for: SQLite never removes them.
+// A super-journal beside a file (named "<file>-mj…" by SQLite), which a
+// commit across several files writes, and the journals it lists.
+struct SuperJournal {
+    QString path;
+    QStringList journals;
+};
+QList<SuperJournal> superJournalsBeside(const QString &path);
+
+// The super-journals beside the file that no journal they list still
+// exists for: SQLite never removes them.
 QStringList deadSuperJournals(const QString &path);
 
 } // namespace qolva::db

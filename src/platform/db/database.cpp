@@ -165,7 +165,7 @@ std::function<void(const QString &)> g_notice;
 // The refusal e, followed by the note on the file's companions.
 DbError withNote(const DbError &e, const QString &note)
 {
-    return note.isEmpty() ? e : DbError(e.message() + note, e.diskFull());
+    return note.isEmpty() ? e : e.retold(e.message() + note);
 }
 
 // A read-only own file is opened so that SQLite creates nothing beside it:
@@ -318,6 +318,9 @@ void takeBackgroundResult(const QString &key)
                 g_checkedFiles.remove(key);
         }
     }
+    // A check that another program kept from the file names the file held.
+    if (failure == heldText(key))
+        throw DbError::fileHeld(key);
     if (!failure.isEmpty())
         throw DbError(failure);
 }
@@ -429,7 +432,7 @@ void keepRollbackJournal(const QSqlDatabase &db, const QString &schema, const QS
     if (ok && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB))
         throw DbError(damagedText(file));
     if (ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
-        throw DbError(heldText(file));
+        throw DbError::fileHeld(file);
     const QString reason = e.isValid() ? describe(e) : QStringLiteral("无法使用回滚日志模式");
     throw DbError(QStringLiteral("数据库文件“%1”操作失败：%2").arg(QDir::toNativeSeparators(file), reason), isFull(e));
 }
@@ -438,6 +441,20 @@ void keepRollbackJournal(const QSqlDatabase &db, const QString &schema, const QS
 DbError::DbError(const QString &message, bool diskFull)
     : std::runtime_error(message.toStdString()), m_message(message), m_diskFull(diskFull)
 {
+}
+
+DbError DbError::fileHeld(const QString &path)
+{
+    DbError e(heldText(path));
+    e.m_held = true;
+    return e;
+}
+
+DbError DbError::retold(const QString &message) const
+{
+    DbError e(message, m_diskFull);
+    e.m_held = m_held;
+    return e;
 }
 
 FileKind fileKind(const QString &path)
@@ -683,7 +700,7 @@ int Connection::authorize(void *connection, int action, const char *, const char
         for (const QString &f : std::as_const(files))
             takeBackgroundResult(checkKey(f));
     } catch (const DbError &e) {
-        c->m_refusal = e.message();
+        c->m_refusal = e;
         return SQLITE_DENY;
     }
     return SQLITE_OK;
@@ -691,14 +708,14 @@ int Connection::authorize(void *connection, int action, const char *, const char
 
 DbError Connection::failure(const QSqlError &e, const QString &file)
 {
-    if (!m_refusal.isEmpty())
-        return DbError(std::exchange(m_refusal, QString()));
+    if (m_refusal)
+        return *std::exchange(m_refusal, std::nullopt);
     bool ok = false;
     const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
     // Another program that kept its lock beyond the wait is told as at the
-    // open of a file it holds.
-    if (!file.isEmpty() && ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
-        return DbError(heldText(file));
+    // open of a file it holds, naming the file it holds.
+    if (ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+        return DbError::fileHeld(heldFile(file, false));
     if (!file.isEmpty())
         return DbError(QStringLiteral("数据库文件“%1”操作失败：%2").arg(QDir::toNativeSeparators(file), describe(e)),
                        isFull(e));
@@ -713,7 +730,7 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
     // file the statement is about.
     const auto failed = [&] {
         const QSqlError e = q.lastError();
-        return failure(e, m_refusal.isEmpty() ? fileAtFault(sql, binds, e) : QString());
+        return failure(e, m_refusal ? QString() : fileAtFault(sql, binds, e));
     };
     m_writes.clear();
     if (!q.prepare(sql))
@@ -726,6 +743,47 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
         throw failed();
     alone.commit();
     return q;
+}
+
+QList<QPair<QString, QString>> Connection::schemaFiles() const
+{
+    return QList<QPair<QString, QString>>{{QStringLiteral("main"), m_path}} + m_attached;
+}
+
+bool Connection::writes(const QString &schema) const
+{
+    return sqlite3_txn_state(sqliteHandle(), schema.toUtf8().constData()) == SQLITE_TXN_WRITE;
+}
+
+QString Connection::heldFile(const QString &guess, bool atCommit)
+{
+    const QList<QPair<QString, QString>> files = schemaFiles();
+    // This transaction holds the write lock of each file it writes: another
+    // program's write lock keeps it from a file it is about to write or read
+    // (a commit writes only files it holds).
+    if (!atCommit) {
+        if (!guess.isEmpty() && heldByAnotherProgram(guess))
+            return guess;
+        for (const auto &[schema, path] : std::as_const(files))
+            if (!writes(schema) && heldByAnotherProgram(path))
+                return path;
+    }
+    // Another program's reader keeps it from writing a file it holds, at the
+    // commit or when changed pages no longer fit in memory.
+    for (const auto &[schema, path] : std::as_const(files))
+        if (writes(schema) && openByAnotherProgram(path))
+            return path;
+    // The other program let go meanwhile.
+    return guess.isEmpty() ? m_path : guess;
+}
+
+DbError Connection::commitFailure(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    if (ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+        return DbError::fileHeld(heldFile(QString(), true));
+    return failure(e, fileAtFault(QString(), {}, e));
 }
 
 QString Connection::fileOf(const QString &schema) const
@@ -806,17 +864,17 @@ void Connection::takeWriteLocks(const QStringList &schemas)
         keepMarkedWrites();
         const bool marked = !m_writes.isEmpty();
         if (!marked || writesWithoutMarks()) {
-            // A file without marks keeps its header as it was: page 1 is
-            // changed and changed back, which keeps the write lock (and the
-            // journal's image of page 1, which the commit writes anyway).
-            const QString quoted = quotedName(schema);
+            // A file without marks keeps every byte until the transaction
+            // changes something in it: a write that changes no row takes the
+            // write lock and changes no page (no journal, nothing to commit).
+            // The schema table is the one table every file has.
             QSqlQuery q(handle());
-            for (const QString &sql : {QStringLiteral("SAVEPOINT write_lock"),
-                                       QStringLiteral("PRAGMA %1.user_version = 0").arg(quoted),
-                                       QStringLiteral("ROLLBACK TO write_lock"), QStringLiteral("RELEASE write_lock")}) {
-                if (!q.exec(sql))
-                    throw failure(q.lastError(), fileOf(schema));
-            }
+            const bool taken = q.exec(QStringLiteral("PRAGMA writable_schema = ON"))
+                               && q.exec(QStringLiteral("DELETE FROM %1.sqlite_master WHERE 0").arg(quotedName(schema)));
+            const QSqlError e = q.lastError();
+            QSqlQuery(handle()).exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+            if (!taken)
+                throw failure(e, fileOf(schema));
             if (!marked)
                 continue;
         }
@@ -877,7 +935,7 @@ void Connection::WriteAlone::commit()
         return;
     QSqlQuery q(m_conn.handle());
     if (!q.exec(QStringLiteral("COMMIT")))
-        throw m_conn.failure(q.lastError(), m_conn.fileAtFault(QString(), {}, q.lastError()));
+        throw m_conn.commitFailure(q.lastError());
     m_open = false;
 }
 
@@ -1028,6 +1086,8 @@ void Connection::validateTables(const QList<QPair<QString, QStringList>> &tables
         if (!q.exec(QStringLiteral("PRAGMA %1.quick_check").arg(schema)) || !q.next()) {
             bool ok = false;
             const int code = q.lastError().nativeErrorCode().toInt(&ok);
+            if (ok && ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED))
+                throw DbError::fileHeld(file);
             throw DbError(checkFailureText(file, ok ? code : SQLITE_CORRUPT), ok && (code & 0xff) == SQLITE_FULL);
         }
         if (q.value(0).toString() != QLatin1String("ok"))
@@ -1078,7 +1138,9 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     atPoint("commit");
-    m_conn.exec(QStringLiteral("COMMIT"));
+    QSqlQuery q(m_conn.handle());
+    if (!q.exec(QStringLiteral("COMMIT")))
+        throw m_conn.commitFailure(q.lastError());
     m_done = true;
     atPoint("committed");
 }
@@ -1103,7 +1165,7 @@ DbError namingTarget(const DbError &e, const QString &tmp, const QString &target
 {
     QString text = e.message();
     text.replace(QDir::toNativeSeparators(tmp), QDir::toNativeSeparators(target));
-    return DbError(text, e.diskFull());
+    return e.retold(text);
 }
 
 // The temporary copy of replaceFile() and its journal.
@@ -1185,6 +1247,70 @@ bool renameFile(const QString &from, const QString &to)
 
 } // namespace
 
+// SQLite's lock bytes in a database file: the pending byte, the reserved
+// byte and the shared bytes after them. A write lock on all of them is
+// SQLite's exclusive lock, which no other writer or reader shares.
+constexpr off_t kLockBytesAt = 0x40000000;
+constexpr off_t kLockBytes = 2 + 510;
+
+// The exclusive lock of a file that is about to be replaced as a whole,
+// taken as a statement takes a write lock: waiting for another program's
+// writer and reader as long as a connection waits, and kept until the new
+// file stands in the old one's place, so that no other program's work goes
+// into a file that is no longer there. The lock belongs to an open of its
+// own, not to this process: no other open or close of the file here drops
+// it, and a connection of this process to the file is waited for too. A
+// file that may not be written is waited for without a lock (a reader of it
+// takes none that would conflict).
+class WholeFileHold {
+public:
+    explicit WholeFileHold(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        m_fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        const bool writable = m_fd >= 0;
+        if (!writable)
+            m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        // Not there, or not readable: nobody's work can go into it here.
+        if (m_fd < 0)
+            return;
+        const QDeadlineTimer deadline(kBusyTimeoutMs);
+        unsigned long pause = 1;
+        for (;;) {
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = kLockBytesAt;
+            lock.l_len = kLockBytes;
+            bool held = false;
+            if (writable) {
+                held = ::fcntl(m_fd, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES);
+            } else {
+                held = ::fcntl(m_fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+            }
+            // A file system without such locks has nobody to wait for.
+            if (!held)
+                return;
+            if (deadline.hasExpired()) {
+                ::close(std::exchange(m_fd, -1));
+                throw DbError::fileHeld(path);
+            }
+            QThread::msleep(pause);
+            pause = std::min(pause * 2, 50UL);
+        }
+    }
+    ~WholeFileHold()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    WholeFileHold(const WholeFileHold &) = delete;
+    WholeFileHold &operator=(const WholeFileHold &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 void settleReplacement(const QString &target)
 {
     const QString aside = asideName(target);
@@ -1220,6 +1346,24 @@ void settleLeftovers(const QString &target, bool replacedWhole)
     QStringList leftovers{QStringLiteral(".check")};
     for (const char *suffix : kCompanions)
         leftovers << QStringLiteral(".check") + QLatin1String(suffix);
+    // A commit across this file and the new file of a replacement (an
+    // export writing its target) that a kill cut short leaves the new file
+    // and its journal, which the super-journal beside this file names: the
+    // new file never took its target's place, and both go. This file's own
+    // journal is rolled back afterwards, and the super-journal goes with it.
+    for (const SuperJournal &super : superJournalsBeside(target)) {
+        for (const QString &journal : super.journals) {
+            const QString name = QFileInfo(journal).fileName();
+            const QString suffix = QStringLiteral(".new-journal");
+            if (name.size() <= 1 + suffix.size() || !name.startsWith(QLatin1Char('.')) || !name.endsWith(suffix))
+                continue;
+            const QString fresh = journal.chopped(int(std::strlen("-journal")));
+            if (heldByAnotherProgram(fresh))
+                continue;
+            QFile::remove(journal);
+            QFile::remove(fresh);
+        }
+    }
     if (!replacedWhole) {
         removeBeside(target, leftovers);
         return;
@@ -1297,23 +1441,34 @@ void copyFileBytes(const QString &source, const QString &target)
     }
 }
 
-void replaceWholeFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
+namespace {
+
+// The new file of a replacement of the target: one fixed name per target,
+// so a copy left by a killed run is simply written over by the next one.
+QString newFileOf(const QString &target)
 {
     const QFileInfo ti(target);
-    const QString folder = ti.absolutePath();
-    // One fixed name per target, so a copy left by a killed run is simply
-    // written over by the next one.
-    settleReplacement(target);
-    const QString tmp = folder + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
-    const auto removeCompanions = [&tmp] {
-        for (const char *suffix : kCompanions)
-            QFile::remove(tmp + QLatin1String(suffix));
-    };
-    QFile::remove(tmp);
-    removeCompanions();
+    return ti.absolutePath() + QStringLiteral("/.") + ti.fileName() + QStringLiteral(".new");
+}
+
+void removeWithCompanions(const QString &file)
+{
+    QFile::remove(file);
+    for (const char *suffix : kCompanions)
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// Writes the target's new file by the writer, alone on disk: nothing lies
+// beside it, and it carries the marks a new file of its folder carries.
+// On failure nothing of it is left.
+QString writeNewFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
+{
+    const QString tmp = newFileOf(target);
+    removeWithCompanions(tmp);
     try {
         writer(tmp);
-        removeCompanions();
+        for (const char *suffix : kCompanions)
+            QFile::remove(tmp + QLatin1String(suffix));
         // A copy of another file keeps none of its marks: one of the
         // program's own gets marks of its own, a file for elsewhere none
         // (either way the file is flushed to disk).
@@ -1324,14 +1479,20 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
         else
             clearMarks(tmp);
     } catch (const DbError &e) {
-        QFile::remove(tmp);
-        removeCompanions();
+        removeWithCompanions(tmp);
         throw namingTarget(e, tmp, target);
     } catch (...) {
-        QFile::remove(tmp);
-        removeCompanions();
+        removeWithCompanions(tmp);
         throw;
     }
+    return tmp;
+}
+
+// Puts the target's new file in its place, the caller holding the
+// target's lock.
+void putNewFile(const QString &target)
+{
+    const QString tmp = newFileOf(target);
     atPoint("rename");
     // The old file goes aside with whatever lies beside it (a journal or
     // write-ahead log, maybe of another database copied there by hand), so
@@ -1356,9 +1517,57 @@ void replaceWholeFile(const QString &target, const std::function<void(const QStr
         throw DbError(QStringLiteral("无法写入文件“%1”：%2").arg(native(target), paths::systemErrorText(err)),
                       err == ENOSPC);
     }
-    syncFolder(folder);
+    syncFolder(QFileInfo(target).absolutePath());
     settleReplacement(target);
     forgetCheckedFile(target);
+}
+
+// The target's lock, for a replacement: a check of the old file still
+// running here ends first.
+std::unique_ptr<WholeFileHold> holdForReplacement(const QString &target)
+{
+    settleReplacement(target);
+    forgetCheckedFile(target);
+    return std::make_unique<WholeFileHold>(target);
+}
+
+} // namespace
+
+void replaceWholeFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer)
+{
+    // Replacing the file is a write of it: another program's work on the
+    // old file is waited for, and none begins until the new file is in
+    // place. Taken before anything is written, so that a refusal leaves
+    // nothing done.
+    const std::unique_ptr<WholeFileHold> hold = holdForReplacement(target);
+    writeNewFile(target, writer);
+    putNewFile(target);
+}
+
+QString stagedCopyOf(const QString &target) { return newFileOf(target); }
+
+QString stageCopy(const QString &source, const QString &target)
+{
+    if (!QFileInfo::exists(source))
+        throw DbError(QStringLiteral("找不到文件“%1”。").arg(native(source)));
+    settleReplacement(target);
+    return writeNewFile(target, [&](const QString &tmp) { copyFileBytes(source, tmp); });
+}
+
+void dropStagedCopy(const QString &target) { removeWithCompanions(newFileOf(target)); }
+
+void putStagedCopy(const QString &target, const std::function<void(const QString &staged)> &job)
+{
+    if (!QFileInfo::exists(newFileOf(target)))
+        throw DbError(QStringLiteral("找不到文件“%1”。").arg(native(target)));
+    const std::unique_ptr<WholeFileHold> hold = holdForReplacement(target);
+    try {
+        job(newFileOf(target));
+    } catch (const DbError &e) {
+        // The file the user knows is the one the copy is for.
+        throw namingTarget(e, newFileOf(target), target);
+    }
+    putNewFile(target);
 }
 
 void copyWholeFileOver(const QString &source, const QString &target)

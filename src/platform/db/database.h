@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 struct sqlite3;
@@ -22,14 +23,23 @@ namespace qolva::db {
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString &message, bool diskFull = false);
+    // The refusal of a step that another program kept from a file: its
+    // message names the file.
+    static DbError fileHeld(const QString &path);
     QString message() const { return m_message; }
     // The step failed because the disk is full (SQLITE_FULL, or ENOSPC while
     // copying a file).
     bool diskFull() const { return m_diskFull; }
+    // The step failed because another program held a file beyond the wait.
+    bool held() const { return m_held; }
+    // The same failure told with another text (naming the file the user
+    // knows, or with a note added).
+    DbError retold(const QString &message) const;
 
 private:
     QString m_message;
     bool m_diskFull = false;
+    bool m_held = false;
 };
 
 enum class FileKind { Missing, Empty, Sqlite, Jet, Other };
@@ -122,8 +132,15 @@ private:
     static int authorize(void *connection, int action, const char *, const char *, const char *schema,
                          const char *);
     // The error of a failed statement: the refused write's reason, if any;
+    // another program's lock kept beyond the wait, naming the file it holds;
     // else SQLite's, naming file when one is given.
     DbError failure(const QSqlError &e, const QString &file);
+    // The error of a failed commit.
+    DbError commitFailure(const QSqlError &e);
+    // The file that another program keeps a statement (or, atCommit, the
+    // commit) of this connection from, found by the locks it holds; guess
+    // (else the connection's own file) when it let go meanwhile.
+    QString heldFile(const QString &guess, bool atCommit);
 
     // Inside a transaction, renews the marks on page 1 of each file that
     // the statement just prepared writes into, before anything else of that
@@ -136,6 +153,10 @@ private:
     quint32 journalMark(const QString &schema, quint32 previous);
     // Leaves in m_writes only the schemas whose files carry marks.
     void keepMarkedWrites();
+    // Each schema of the connection (main, the attached aliases) with its file.
+    QList<QPair<QString, QString>> schemaFiles() const;
+    // The transaction holds the schema's file for writing.
+    bool writes(const QString &schema) const;
     // The file of a schema of this connection (main for an unknown one).
     QString fileOf(const QString &schema) const;
     // Inside a transaction that has not yet touched them, takes the write
@@ -164,7 +185,7 @@ private:
     QString m_path;
     QString m_name;
     QList<QPair<QString, QString>> m_attached; // alias, path
-    QString m_refusal; // why the last statement was refused
+    std::optional<DbError> m_refusal; // why the last statement was refused
     QSet<QString> m_writes;  // the schemas the statement prepared last writes
     QSet<QString> m_touched; // the schemas whose page 1 this transaction changed
     QHash<QString, bool> m_marked; // whether a schema's file carries marks
@@ -201,8 +222,12 @@ void setCheckWaitHook(std::function<void(bool waiting)> hook);
 // writes names every file the transaction may write, by its schema ("main"
 // or an attached alias): each takes its write lock before the transaction
 // reads anything, waiting for another program's as long as the connection
-// waits (a file already read could not wait for it). Files not named are
-// only read and take no part in the commit.
+// waits (a file already read could not wait for it). A named file without
+// marks that the transaction does not change stays byte for byte and costs
+// no sync; its lock still needs the commit to wait for another program's
+// readers of it. Files not named are only read and take no part in the
+// commit. A commit that another program's reader kept waiting beyond the
+// wait throws DbError naming the file read.
 class Transaction {
 public:
     Transaction(Connection &c, const QStringList &writes);
@@ -228,9 +253,30 @@ void copyFileOver(const QString &source, const QString &target);
 // lies beside it (a journal, a write-ahead log and its index, whichever
 // database they came from) are set aside, so nothing is ever replayed into
 // the new file; the caller has closed every connection to the target.
+// The replacement is a write of the target: before the writer runs it takes
+// the target's exclusive lock, waiting for another program's writer or
+// reader as a statement waits, and keeps it until the new file is in place;
+// held beyond the wait, DbError names the target (heldText).
 // Throws DbError (diskFull() when the disk is full); the target is then
 // untouched.
 void replaceWholeFile(const QString &target, const std::function<void(const QString &tmpPath)> &writer);
+
+// A copy of a file from outside that a job stages for one of the
+// program's files (the staging file) and works from: it lies under the name
+// replaceWholeFile() gives its new file, and takes the file's place only
+// when the job that works from it is done (putStagedCopy), so that a job
+// refused on the way has replaced nothing; a kill leaves what the start
+// removes. stageCopy() reports what copyWholeFileOver() does and answers
+// where the copy lies (stagedCopyOf()).
+QString stageCopy(const QString &source, const QString &target);
+QString stagedCopyOf(const QString &target);
+// Removes the staged copy of target, when a job ends without it.
+void dropStagedCopy(const QString &target);
+// Runs the job on the staged copy of target, holding the target's lock,
+// taken first as replaceWholeFile() takes it (held beyond the wait, DbError
+// names the target and nothing runs); once the job is done, the copy takes
+// the target's place. A job that throws leaves the target as it was.
+void putStagedCopy(const QString &target, const std::function<void(const QString &staged)> &job);
 
 // Settles a replacement by replaceWholeFile() that a kill interrupted: when
 // the new file is in place, what was set aside goes; when it is not, the old
@@ -244,6 +290,9 @@ void settleReplacement(const QString &target);
 // checking goes, and for a file replaced as a whole by replaceWholeFile(),
 // settleReplacement() runs, also for the name set aside in another letter
 // case, and the new file it was writing goes, each with its companions.
+// The new file of a replacement elsewhere (an export's target) that a
+// super-journal beside the file names, with its journal, goes too: a
+// commit across both files was cut short, so it never took its place.
 // Only the process that holds the program folder may call it: another
 // one's replacement would lose its copy.
 void settleLeftovers(const QString &target, bool replacedWhole);

@@ -14,6 +14,7 @@
 #include "app/datafiles.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
+#include "support/historyfixtures.h"
 #include "support/testsupport.h"
 
 using namespace qolva;
@@ -158,6 +159,24 @@ TEST_F(CodeTables, RenamingADepartmentReachesProjectsAndSiblings)
     modifyCode(kUnitNature, QStringLiteral("C"), QStringLiteral("公司"), QString(), QStringLiteral("企业"));
     EXPECT_EQ(column(currentYearDbPath(), QStringLiteral("SELECT XZ_DW FROM JCSJB")), QStringLiteral("企业"));
     EXPECT_EQ(column(blankCurrentDbPath(), QStringLiteral("SELECT exp FROM DJCG_CODE_ZD_02 WHERE code='C'")), QStringLiteral("公司"));
+}
+
+// Both award programs are installed and none of their projects is under the
+// department: their project databases stay byte for byte (the change counter
+// too), while their code databases take the new name.
+TEST_F(CodeTables, ARenameLeavesTheAwardDatabasesItDoesNotChangeByteForByte)
+{
+    const QString old = column(currentYearDbPath(), QStringLiteral("SELECT exp FROM DJCG_CODE_ZD_14 WHERE code='A01'"));
+    QList<QByteArray> before;
+    for (bool noldri : {false, true})
+        before << test::fileBytes(siblingProjectDbPath(noldri));
+    modifyCode(kDept, QStringLiteral("A01"), QStringLiteral("国防科工局"), QString(), old);
+    for (bool noldri : {false, true}) {
+        const QString award = siblingProjectDbPath(noldri);
+        EXPECT_EQ(test::fileBytes(award), before.at(noldri)) << award;
+        EXPECT_EQ(column(siblingCodeDbPath(noldri), QStringLiteral("SELECT code_mean FROM KJCG_CODE_ZD_04 WHERE code_name='A01'")),
+                  QStringLiteral("国防科工局"));
+    }
 }
 
 TEST_F(CodeTables, UsageComparesWholeValuesWithoutWildcards)

@@ -489,13 +489,18 @@ TEST(ImportExchange, YearsDecideThePath)
         EXPECT_EQ(classifyYears(k.years), k.kind) << k.years.join(QLatin1Char(',')).toStdString();
 }
 
+namespace {
+// Where the import's copy of the chosen file lies until the import is done.
+QString stagedCopy() { return db::stagedCopyOf(stagingDbPath()); }
+} // namespace
+
 TEST(ImportExchange, StagingCheckRefusesUnfitFiles)
 {
     test::ProgramFolder pf;
     QTemporaryDir out;
     const QString good = exchangeFile(out.path(), QStringLiteral("good.mdb"), {{QStringLiteral("甲"), QStringLiteral("A"), QStringLiteral("2018")}, {QStringLiteral("乙"), QStringLiteral("B")}});
     ASSERT_TRUE(stageImportFile(good));
-    EXPECT_EQ(validateStagedFile(stagingDbPath(), good), (QStringList{QStringLiteral("2018"), QStringLiteral("当年")}));
+    EXPECT_EQ(validateStagedFile(stagedCopy(), good), (QStringList{QStringLiteral("2018"), QStringLiteral("当年")}));
 
     struct Case {
         const char *what;
@@ -545,7 +550,7 @@ TEST(ImportExchange, StagingCheckRefusesUnfitFiles)
         k.spoil(file);
         ASSERT_TRUE(stageImportFile(file));
         try {
-            validateStagedFile(stagingDbPath(), file);
+            validateStagedFile(stagedCopy(), file);
             ADD_FAILURE() << "accepted";
         } catch (const db::DbError &e) {
             EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(file))) << e.message().toStdString();
@@ -583,6 +588,10 @@ TEST(ImportExchange, StagingReportsAMissingFileAndIgnoresAStaleJournal)
     ASSERT_TRUE(QFile::copy(out.filePath(QStringLiteral("hot")), staging + QStringLiteral("-journal")));
     const QString file = exchangeFile(out.path(), QStringLiteral("new.mdb"), {{QStringLiteral("新的"), QStringLiteral("B")}});
     ASSERT_TRUE(stageImportFile(file)) << texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(test::bytesButMarks(stagedCopy()), test::bytesButMarks(file));
+    // The copy takes the staging copy's place once the import is done; the
+    // journal goes aside with the old copy.
+    db::putStagedCopy(staging, [](const QString &) {});
     EXPECT_FALSE(QFile::exists(staging + QStringLiteral("-journal")));
     EXPECT_EQ(test::bytesButMarks(staging), test::bytesButMarks(file));
     EXPECT_EQ(validateStagedFile(staging, file), QStringList{QStringLiteral("当年")});
@@ -597,19 +606,19 @@ TEST(ImportExchange, AppendBringsAllSevenTablesWithoutMarks)
     const QString file = exchangeFile(out.path(), QStringLiteral("in.mdb"),
                                       {{kOneil, kOneilUnit}, {QStringLiteral("旧年"), QStringLiteral("B"), QStringLiteral("2018")}}, 2);
     ASSERT_TRUE(stageImportFile(file));
-    EXPECT_TRUE(findDuplicates(db, stagingDbPath()).isEmpty());
+    EXPECT_TRUE(findDuplicates(db, stagedCopy()).isEmpty());
 
     // A failing table leaves every table as it was.
     addTrigger(db, QStringLiteral("zGroupMember"));
     const QStringList before = dump(db);
-    EXPECT_THROW(appendImport(db, stagingDbPath()), db::DbError);
+    EXPECT_THROW(appendImport(db, stagedCopy()), db::DbError);
     EXPECT_EQ(dump(db), before);
     {
         db::Connection c(db);
         c.exec(QStringLiteral("DROP TRIGGER fail_zGroupMember"));
     }
 
-    appendImport(db, stagingDbPath());
+    appendImport(db, stagedCopy());
     EXPECT_EQ(count(db, QStringLiteral("JCSJB")), 3);
     EXPECT_EQ(count(db, QStringLiteral("zGroupMember")), 5);
     expectQuotedProject(db);
@@ -633,7 +642,7 @@ TEST(ImportExchange, ReplaceGivesTheFiveOutcomesOrNothing)
                                        {QStringLiteral("新项目"), QStringLiteral("C")}},
                                       2);
     ASSERT_TRUE(stageImportFile(file));
-    const QList<IncomingDuplicate> dups = findDuplicates(db, stagingDbPath());
+    const QList<IncomingDuplicate> dups = findDuplicates(db, stagedCopy());
     ASSERT_EQ(dups.size(), 4);
     EXPECT_EQ(dups[0].name, kOneil);
     EXPECT_EQ(dups[0].unit, kOneilUnit);
@@ -645,14 +654,14 @@ TEST(ImportExchange, ReplaceGivesTheFiveOutcomesOrNothing)
     // A failure after the deletions: nothing changes.
     addTrigger(db, QStringLiteral("zGroupMember"));
     const QStringList before = dump(db);
-    EXPECT_THROW(replaceImport(db, stagingDbPath(), choices), db::DbError);
+    EXPECT_THROW(replaceImport(db, stagedCopy(), choices), db::DbError);
     EXPECT_EQ(dump(db), before);
     {
         db::Connection c(db);
         c.exec(QStringLiteral("DROP TRIGGER fail_zGroupMember"));
     }
 
-    replaceImport(db, stagingDbPath(), choices);
+    replaceImport(db, stagedCopy(), choices);
     const auto persons = [&](const QString &name, const QString &unit) {
         return count(db, QStringLiteral("zGroupMember"), QStringLiteral("xiangmumingcheng=? AND shenqingdanweimingcheng=?"), {name, unit});
     };
@@ -686,14 +695,14 @@ TEST(ImportExchange, YearImportReplacesTheCurrentDatabaseWithOneYear)
     // A failure before the rename leaves the current database as it was.
     const QByteArray old = bytes(db);
     addTrigger(blankCurrentDbPath(), QStringLiteral("zGroupMember"));
-    EXPECT_THROW(importYear(db, blankCurrentDbPath(), stagingDbPath(), QStringLiteral("2018")), db::DbError);
+    EXPECT_THROW(importYear(db, blankCurrentDbPath(), stagedCopy(), QStringLiteral("2018")), db::DbError);
     EXPECT_EQ(bytes(db), old);
     {
         db::Connection c(blankCurrentDbPath());
         c.exec(QStringLiteral("DROP TRIGGER fail_zGroupMember"));
     }
 
-    importYear(db, blankCurrentDbPath(), stagingDbPath(), QStringLiteral("2018"));
+    importYear(db, blankCurrentDbPath(), stagedCopy(), QStringLiteral("2018"));
     for (const QString &t : schema::projectTables()) {
         EXPECT_EQ(count(db, t, QStringLiteral("DJ_RQ<>'2018'")), 0) << t.toStdString();
     }
@@ -703,7 +712,7 @@ TEST(ImportExchange, YearImportReplacesTheCurrentDatabaseWithOneYear)
     EXPECT_EQ(count(db, QStringLiteral("DJCG_CODE_ZD_14")), count(blankCurrentDbPath(), QStringLiteral("DJCG_CODE_ZD_14")));
     EXPECT_FALSE(QFile::exists(db + QStringLiteral("-journal")));
 
-    importYear(db, blankCurrentDbPath(), stagingDbPath(), QStringLiteral("2017"));
+    importYear(db, blankCurrentDbPath(), stagedCopy(), QStringLiteral("2017"));
     EXPECT_EQ(count(db, QStringLiteral("JCSJB")), 1);
     EXPECT_EQ(count(db, QStringLiteral("JCSJB"), QStringLiteral("MC_XMZ='一七'")), 1);
     EXPECT_EQ(count(db, QStringLiteral("zGroupMember")), 2);
@@ -738,7 +747,7 @@ TEST(ImportExchange, YearImportRollsBackAKilledChangeOfTheBlankDatabase)
     ASSERT_TRUE(QFile::copy(out.filePath(QStringLiteral("killed")), blank));
     ASSERT_TRUE(QFile::copy(out.filePath(QStringLiteral("hot")), blank + QStringLiteral("-journal")));
 
-    importYear(db, blank, stagingDbPath(), QStringLiteral("2018"));
+    importYear(db, blank, stagedCopy(), QStringLiteral("2018"));
     EXPECT_EQ(count(db, QStringLiteral("DJCG_CODE_ZD_14")), codes);
     EXPECT_EQ(count(db, QStringLiteral("XMJJ"), QStringLiteral("MC_XMZ='crash'")), 0);
     EXPECT_EQ(count(db, QStringLiteral("JCSJB")), 1);

@@ -131,6 +131,7 @@ TEST(Companions, LockTableFindsAnotherProgramsHold)
     LockTarget btrfs{100, {makedev(0, 0x2a), makedev(0, 0x28)}, false};
     LockTarget btrfsStatOnly{100, {makedev(0, 0x2a)}, false};
     LockTarget index{200, {makedev(8, 1)}, true};
+    LockTarget btrfsAnyLock{100, {makedev(0, 0x2a), makedev(0, 0x28)}, true};
     struct Case {
         const char *what;
         const char *line;
@@ -144,6 +145,8 @@ TEST(Companions, LockTableFindsAnotherProgramsHold)
         {"an open-file-description lock", "7: OFDLCK ADVISORY  WRITE -1 00:28:100 0 EOF", btrfs, true},
         {"a reader is no hold", "1: POSIX  ADVISORY  READ 999 08:01:100 1073741826 1073742335", ext4, false},
         {"a reader of the log's index is", "2: POSIX  ADVISORY  READ 999 08:01:200 128 128", index, true},
+        {"a reader, where any lock counts, on btrfs", "1: POSIX  ADVISORY  READ 999 00:28:100 1073741826 1073742335",
+         btrfsAnyLock, true},
         {"this process", "1: POSIX  ADVISORY  WRITE 42 08:01:100 1073741825 1073741825", ext4, false},
         {"a process waiting", "1: -> POSIX  ADVISORY  WRITE 999 08:01:100 1073741825 1073741825", ext4, false},
         {"another file", "1: POSIX  ADVISORY  WRITE 999 08:01:101 0 EOF", ext4, false},

@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <map>
+#include <string>
+#include <utility>
+
 using namespace qolva::db;
 
 namespace {
@@ -31,6 +35,19 @@ QString makeDb(const QTemporaryDir &dir, const QString &name)
     QSqlDatabase::removeDatabase(QStringLiteral("mk"));
     return path;
 }
+
+// The folder "marked" of dir is the one whose files carry marks, for the
+// test's time: the files beside it are files without marks.
+struct MarkedFolder {
+    explicit MarkedFolder(const QTemporaryDir &dir)
+    {
+        QDir(dir.path()).mkdir(QStringLiteral("marked"));
+        setMarkedFolder(dir.filePath(QStringLiteral("marked")));
+    }
+    ~MarkedFolder() { setMarkedFolder(QString()); }
+    MarkedFolder(const MarkedFolder &) = delete;
+    MarkedFolder &operator=(const MarkedFolder &) = delete;
+};
 } // namespace
 
 TEST(Database, RefusesMissingJetAndForeignFiles)
@@ -87,8 +104,7 @@ TEST(Database, BoundValuesPassUnchanged)
 TEST(Database, ATransactionHoldsTheWriteLockOfWhatItWritesFromItsStart)
 {
     QTemporaryDir dir;
-    setMarkedFolder(dir.filePath(QStringLiteral("marked")));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("marked")));
+    const MarkedFolder marks(dir);
     const QString unmarked = makeDb(dir, QStringLiteral("award.mdb"));
     const QString marked = makeDb(dir, QStringLiteral("marked/own.mdb"));
     markNewFile(marked);
@@ -122,7 +138,105 @@ TEST(Database, ATransactionHoldsTheWriteLockOfWhatItWritesFromItsStart)
     EXPECT_TRUE(otherProgramMayWrite(unmarked));
     EXPECT_EQ(header(unmarked), unmarkedHeader);
     EXPECT_NE(header(marked), markedHeader);
-    setMarkedFolder(QString());
+}
+
+namespace {
+
+// SQLite's own file system, counting the syncs of every file it opens, by
+// the file's name, while it is installed.
+class SyncCount {
+public:
+    SyncCount()
+    {
+        s_base = sqlite3_vfs_find(nullptr);
+        m_vfs = *s_base;
+        m_vfs.zName = "counting-syncs";
+        m_vfs.xOpen = &SyncCount::open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~SyncCount()
+    {
+        sqlite3_vfs_register(s_base, 1);
+        sqlite3_vfs_unregister(&m_vfs);
+    }
+    SyncCount(const SyncCount &) = delete;
+    SyncCount &operator=(const SyncCount &) = delete;
+    // The syncs of the file and of every file named after it (its journal).
+    int of(const QString &path) const
+    {
+        int n = 0;
+        for (const auto &[name, count] : s_syncs)
+            if (name.rfind(QFile::encodeName(path).toStdString(), 0) == 0)
+                n += count;
+        return n;
+    }
+
+private:
+    static int open(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *outFlags)
+    {
+        const int rc = s_base->xOpen(s_base, name, f, flags, outFlags);
+        if (rc != SQLITE_OK || !name || !f->pMethods)
+            return rc;
+        auto it = s_wrapped.find(f->pMethods);
+        if (it == s_wrapped.end()) {
+            sqlite3_io_methods wrapped = *f->pMethods;
+            wrapped.xSync = &SyncCount::sync;
+            wrapped.xClose = &SyncCount::close;
+            it = s_wrapped.emplace(f->pMethods, wrapped).first;
+        }
+        s_files[f] = {name, f->pMethods};
+        f->pMethods = &it->second;
+        return rc;
+    }
+    static int sync(sqlite3_file *f, int flags)
+    {
+        ++s_syncs[s_files.at(f).first];
+        return s_files.at(f).second->xSync(f, flags);
+    }
+    static int close(sqlite3_file *f)
+    {
+        const sqlite3_io_methods *own = s_files.at(f).second;
+        s_files.erase(f);
+        return own->xClose(f);
+    }
+
+    sqlite3_vfs m_vfs{};
+    static inline sqlite3_vfs *s_base = nullptr;
+    static inline std::map<const sqlite3_io_methods *, sqlite3_io_methods> s_wrapped;
+    static inline std::map<sqlite3_file *, std::pair<std::string, const sqlite3_io_methods *>> s_files;
+    static inline std::map<std::string, int> s_syncs;
+};
+
+} // namespace
+
+// A file that a transaction holds for writing but does not change (an award
+// program's database that a code change names, none of whose rows it
+// changes) stays byte for byte and costs no sync: no journal, no commit of
+// its own.
+TEST(Database, AFileHeldButNotChangedStaysByteForByteAndCostsNoSync)
+{
+    QTemporaryDir dir;
+    const MarkedFolder marks(dir);
+    const QString changed = makeDb(dir, QStringLiteral("changed.mdb"));
+    const QString unchanged = makeDb(dir, QStringLiteral("unchanged.mdb"));
+    Connection(unchanged).exec(QStringLiteral("INSERT INTO t VALUES ('a', 'b')"));
+    const auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes(unchanged);
+    const SyncCount syncs;
+    {
+        Connection c(changed);
+        c.attach(unchanged, QStringLiteral("other"));
+        Transaction t(c, {QStringLiteral("main"), QStringLiteral("other")});
+        c.exec(QStringLiteral("INSERT INTO main.t VALUES ('x', 'y')"));
+        c.exec(QStringLiteral("UPDATE other.t SET unit = 'z' WHERE name = 'nobody'"));
+        t.commit();
+    }
+    EXPECT_TRUE(bytes(unchanged) == before);
+    EXPECT_EQ(syncs.of(unchanged), 0);
+    EXPECT_GT(syncs.of(changed), 0);
 }
 
 TEST(Database, TransactionRollsBackUnlessCommitted)

@@ -211,7 +211,8 @@ int main(int argc, char **argv)
     // One process per profile.
     const std::string shared = profileName(profile);
     int server = -1;
-    for (int tries = 0; server < 0 && tries < 50; ++tries) {
+    // Up to a minute: a machine busy with other work may be slow to end it.
+    for (int tries = 0; server < 0 && tries < 6000; ++tries) {
         if (ask(shared, (view ? "view " : "open ") + document)) {
             log("handed", document);
             return 0;

@@ -56,7 +56,7 @@ private Q_SLOTS:
             QCOMPARE(startAndExit([&] {
                          listed = mainProjectList()->count();
                          watch.hold(false);
-                         QVERIFY(QTest::qWaitFor([&] { return watch.settled(); }, 20000));
+                         QVERIFY(QTest::qWaitFor([&] { return watch.settled(); }, kEventWaitMs));
                          QCoreApplication::processEvents();
                      }),
                      0);

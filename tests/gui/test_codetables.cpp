@@ -147,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(w->ListView1->columnCount(), 2);
         QVERIFY(!w->cmmtj->isEnabled() && !w->cmmsc->isEnabled() && !w->cmmxg->isEnabled());
         // Activated, and the table list Tabbed into: still nothing chosen.
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, test::kEventWaitMs));
         w->List1->setFocus(Qt::TabFocusReason);
         QCOMPARE(w->List1->currentRow(), -1);
         QCOMPARE(w->ListView1->topLevelItemCount(), 0);
@@ -289,7 +289,7 @@ private Q_SLOTS:
         frm_dmwh *w = openOn(1);
         w->cmmtj->click();
         auto *add = topLevel<frm_dmtj>(QStringLiteral("frm_dmtj"));
-        QVERIFY(QTest::qWaitForWindowActive(add));
+        QVERIFY(QTest::qWaitForWindowActive(add, test::kEventWaitMs));
         const QList<QPair<QString, QString>> leaving{
             {"A1", "代码字段必须为三位或四位数！"},
             {"1AB", "代码字段的第一位必须为大写字母！"},
@@ -493,14 +493,16 @@ private Q_SLOTS:
         emit w->ListView1->itemDoubleClicked(w->ListView1->currentItem(), 0);
         QPointer<frm_dmxg> mod = topLevel<frm_dmxg>(QStringLiteral("frm_dmxg"));
         QVERIFY(mod);
-        QVERIFY(QTest::qWaitForWindowActive(mod));
+        QVERIFY(QTest::qWaitForWindowActive(mod, test::kEventWaitMs));
         mod->zmTxt->setFocus(Qt::MouseFocusReason);
         mod->zmTxt->setText(QStringLiteral("AB"));
 
         msg::setScripted(false);
         QString shown;
         QWidget *boxParent = nullptr;
-        QTimer::singleShot(0, [&] {
+        // A step left waiting goes with the row.
+        QObject row;
+        QTimer::singleShot(0, &row, [&] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 shown = box->text();
                 boxParent = box->parentWidget();

@@ -53,7 +53,7 @@ using namespace qolva;
 
 namespace {
 
-constexpr int kWaitMs = 60000;
+constexpr int kWaitMs = test::kEventWaitMs;
 
 // One job run on a program folder of its own, with the file another program
 // holds meanwhile.

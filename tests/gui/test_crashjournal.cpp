@@ -153,15 +153,15 @@ bool killShellInsideTransaction(const QString &dbPath, const QString &statements
     p.setProgram(QStringLiteral("sqlite3"));
     p.setArguments({dbPath});
     p.start();
-    if (!p.waitForStarted(30000))
+    if (!p.waitForStarted(kEventWaitMs))
         return false;
     p.write(QStringLiteral("PRAGMA cache_size=2;\nBEGIN;\n%1\nSELECT 'inside';\n").arg(statements).toUtf8());
     QByteArray out;
-    while (!out.contains("inside") && p.state() == QProcess::Running && p.waitForReadyRead(60000))
+    while (!out.contains("inside") && p.state() == QProcess::Running && p.waitForReadyRead(kEventWaitMs))
         out += p.readAllStandardOutput();
     const bool inside = out.contains("inside");
     p.kill();
-    p.waitForFinished(30000);
+    p.waitForFinished(kEventWaitMs);
     return inside;
 }
 
@@ -292,7 +292,7 @@ class TestCrashJournal : public QObject {
         const int code = startAndExit([&] {
             listed = mainProjectList()->count();
             if (listed > 0)
-                QVERIFY(QTest::qWaitFor([&] { return watch.settled(); }, 30000));
+                QVERIFY(QTest::qWaitFor([&] { return watch.settled(); }, kEventWaitMs));
             QCoreApplication::processEvents();
         });
         return code == 0 ? listed : -1;

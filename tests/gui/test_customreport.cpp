@@ -234,7 +234,7 @@ private Q_SLOTS:
 
         // The window is active and a list has the focus: "→" and "↓" move
         // nothing, as nothing is highlighted.
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, test::kEventWaitMs));
         for (QListWidget *l : {w->lstSource, w->lstDestination}) {
             l->setFocus(Qt::TabFocusReason);
             QCOMPARE(l->currentRow(), -1);
@@ -501,7 +501,7 @@ private Q_SLOTS:
         QVERIFY(w);
         const QString out = QFileInfo(reports::customReportDocumentPath()).absoluteFilePath();
         const QString lock = doc::lockFilePath(out);
-        QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == 1 && office.runs().last().open, 20000);
+        QTRY_VERIFY(office.runs().size() == 1 && office.runs().last().open);
         QCOMPARE(office.runs().last().document, out);
         QVERIFY(QFileInfo::exists(lock));
         QTRY_COMPARE(doc::testing::loadingEdits(), 0);
@@ -534,7 +534,7 @@ private Q_SLOTS:
                 QVERIFY2(ui::testing::messages().isEmpty(), qPrintable(ui::testing::messages().value(0).text));
                 QCOMPARE(tableTexts(out).value(1),
                          QStringList({QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("成果登记号")}));
-                QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == 2 && office.runs().last().open, 20000);
+                QTRY_VERIFY(office.runs().size() == 2 && office.runs().last().open);
                 QVERIFY(office.runs().last().pid != pid);
                 // The lock left is taken up as it is; closed, the report is
                 // free at once, and shown again.
@@ -542,7 +542,7 @@ private Q_SLOTS:
                 QTRY_VERIFY(!doc::wordProcessor().isOpen(out));
                 w->wc2->click();
                 QVERIFY(ui::testing::messages().isEmpty());
-                QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == 3 && office.runs().last().open, 20000);
+                QTRY_VERIFY(office.runs().size() == 3 && office.runs().last().open);
                 QTRY_COMPARE(doc::testing::loadingEdits(), 0);
             } else {
                 ui::testing::setNextAnswer(ui::Answer::No);

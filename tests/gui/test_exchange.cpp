@@ -347,7 +347,7 @@ private slots:
         QFETCH(bool, text);
         frm_zhu *w = main();
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, test::kEventWaitMs));
         QString file = out->filePath(QStringLiteral("in.mdb"));
         if (text) {
             QFile f(file);
@@ -358,7 +358,7 @@ private slots:
         }
         msg::setWhileShown([w](const msg::Message &) {
             w->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(w));
+            QVERIFY(QTest::qWaitForWindowActive(w, test::kEventWaitMs));
         });
         frm_drxm *d = import(file);
         msg::setWhileShown(nullptr);

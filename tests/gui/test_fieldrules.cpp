@@ -61,7 +61,7 @@ ProjectWindow *shownEntry(const QString &type, int tab)
 {
     showEntryWindow(type);
     ProjectWindow *w = entryWindow();
-    if (!QTest::qWaitForWindowActive(w))
+    if (!QTest::qWaitForWindowActive(w, test::kEventWaitMs))
         return nullptr;
     w->SSTab1->setCurrentIndex(tab);
     return w;
@@ -119,7 +119,7 @@ private slots:
         gSelUnit = S("单位");
         showEditWindow(EditOpener::MainWindow);
         ProjectWindow *w = editWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, test::kEventWaitMs));
         enter(w->Text1);
         QTest::keyClicks(w->Text1, QStringLiteral("2020gfk 0-01"));
         QCOMPARE(w->Text1->text(), QStringLiteral("2020GFK001"));
@@ -387,9 +387,9 @@ private slots:
         });
         closer.start(0);
         to->setFocus(Qt::FocusReason(reason));
-        const bool back = QTest::qWaitForWindowActive(w) && QTest::qWaitFor([&] {
+        const bool back = QTest::qWaitForWindowActive(w, test::kEventWaitMs) && QTest::qWaitFor([&] {
             return QApplication::focusWidget() == to && seen.size() == shown.size();
-        });
+        }, test::kEventWaitMs);
         closer.stop();
         msg::setScripted(true);
         QVERIFY(back);
@@ -449,7 +449,7 @@ private slots:
             } else {
                 w = shownEntry(S("应用技术"), 0);
             }
-            QVERIFY(w && QTest::qWaitForWindowActive(w));
+            QVERIFY(w && QTest::qWaitForWindowActive(w, test::kEventWaitMs));
             const QString bang = edit ? S("！") : QString();
             w->Text4->clear();
             enter(w->Text4);

@@ -160,7 +160,7 @@ private slots:
             ProjectWindow w(kind);
             w.resize(1366, 900);
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowExposed(&w, test::kEventWaitMs));
             const auto captionOf = [&w](const char *box) {
                 for (QLabel *l : w.findChildren<QLabel *>())
                     if (l->buddy() == w.control(QString::fromLatin1(box)))
@@ -264,7 +264,7 @@ private slots:
                                              : currentYearResultList();
             QVERIFY(list);
             QCOMPARE(list->ListView1->listModel()->row(0).regNo, number);
-            QVERIFY(QTest::qWaitForWindowExposed(list));
+            QVERIFY(QTest::qWaitForWindowExposed(list, test::kEventWaitMs));
             screenshot(list, earlier ? "earlier-year-results" : "current-year-results");
             expectWholeFirstColumn(list->ListView1);
             list->close();

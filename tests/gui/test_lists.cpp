@@ -730,7 +730,7 @@ private slots:
     void listsGettingTheFocusPickNoRow()
     {
         ProjectWindow *w = entryOnAppliedPage();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, test::kEventWaitMs));
         QTreeWidget *lv = w->lvHezuowanchengqingkuang[1];
         for (const char *n : {"A", "B"})
             putRow(lv, QString::number(lv->topLevelItemCount() + 1), unit(QString::fromLatin1(n)));
@@ -745,7 +745,7 @@ private slots:
     void rightButtonPopsTheListsMenu()
     {
         ProjectWindow *w = entryOnAppliedPage();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(QTest::qWaitForWindowExposed(w, test::kEventWaitMs));
         QTreeWidget *lv = w->lvWanchengrenqingkuang[1];
         auto *menu = w->findChild<QMenu *>(QStringLiteral("menu_updown2"));
         QVERIFY(menu);
@@ -946,6 +946,8 @@ private slots:
 
         QPointer<ListDialog> dialog;
         int runs = 0;
+        // A step left waiting goes with the row.
+        QObject row;
         // Takes the window away while the dialog is shown.
         const auto takeWindow = [&](ListDialog *d) {
             ++runs;
@@ -961,7 +963,7 @@ private slots:
         };
         if (modalLoop) {
             ListDialog::testHook = nullptr;
-            QTimer::singleShot(0, this, [&] {
+            QTimer::singleShot(0, &row, [&] {
                 auto *d = qobject_cast<ListDialog *>(QApplication::activeModalWidget());
                 QVERIFY(d);
                 takeWindow(d);

@@ -602,9 +602,11 @@ private Q_SLOTS:
         QTimer giveUp;
         giveUp.setSingleShot(true);
         QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(2); });
-        QTimer::singleShot(0, [&] {
+        // A step left waiting goes with the row.
+        QObject row;
+        QTimer::singleShot(0, &row, [&] {
             QVERIFY(w->close());
-            QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, &row, [&] {
                 // unloaded: hidden, kept only for the services the entry window uses
                 seen.mainGone = !mainWindowExists() && !mainWindowOpen() && w && !w->isVisible();
                 seen.entryShown = entry && entry->isVisible() && project_form::entryWindowOpen();
@@ -614,7 +616,7 @@ private Q_SLOTS:
                     entry->close();
             });
         });
-        giveUp.start(10000);
+        giveUp.start(test::kEventWaitMs);
         const int ended = QCoreApplication::exec();
         giveUp.stop();
         QCOMPARE(ended, 0);

@@ -113,7 +113,7 @@ private slots:
         }
         QPointer<ProjectWindow> w = window == QLatin1String("entry") ? entryWindow() : editWindow();
         QVERIFY(w);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(QTest::qWaitForWindowExposed(w, test::kEventWaitMs));
         if (window != QLatin1String("edit")) {
             // A name of its own, so that the summary tab opens.
             w->Text3->setText(S("另一项目"));
@@ -123,6 +123,8 @@ private slots:
 
         QPointer<QWidget> dialog;
         int takes = 0;
+        // A step left waiting goes with the row.
+        QObject row;
         // Takes the window away while the dialog is open.
         const auto takeWindow = [&](QWidget *open) {
             ++takes;
@@ -139,7 +141,7 @@ private slots:
             }
         };
         if (modalLoop) {
-            QTimer::singleShot(0, this, [&] { takeWindow(QApplication::activeModalWidget()); });
+            QTimer::singleShot(0, &row, [&] { takeWindow(QApplication::activeModalWidget()); });
         } else if (wait == QLatin1String("notice")) {
             frm_alarm::testHook = [&](frm_alarm &d) { takeWindow(&d); };
         } else if (wait == QLatin1String("output")) {
@@ -234,7 +236,7 @@ private slots:
         QFETCH(QString, command);
         QPointer<QWidget> window = new QWidget;
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, test::kEventWaitMs));
         const QString own = m_folder->path(QStringLiteral("key.dat"));
         const QByteArray before = [&] {
             QFile f(own);

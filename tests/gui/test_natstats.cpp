@@ -55,6 +55,9 @@ private slots:
     void cleanup()
     {
         doc::testing::setWordProcessor(nullptr);
+        setFixedToday(QDate());
+        if (mainWindowExists())
+            delete mainWindow();
         folder.reset();
     }
 
@@ -124,18 +127,18 @@ private slots:
         w->Form_Load();
         w->show();
         w->findChild<QAction *>(QStringLiteral("kjbtongjibiao"))->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == 2 && office.runs()[0].open && office.runs()[1].open, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(doc::testing::loadingEdits(), 0, 20000);
+        QTRY_VERIFY(office.runs().size() == 2 && office.runs()[0].open && office.runs()[1].open);
+        QTRY_COMPARE(doc::testing::loadingEdits(), 0);
         QVERIFY(msg::messages().isEmpty());
         test::dropActiveWindow();
         QVERIFY(!QApplication::activeWindow());
         const int closed = doc::testing::closedEdits();
 
         office.close(office.runs()[0]);
-        QTRY_COMPARE_WITH_TIMEOUT(doc::testing::closedEdits(), closed + 1, 20000);
+        QTRY_COMPARE(doc::testing::closedEdits(), closed + 1);
         QVERIFY(!QApplication::activeWindow());
         office.close(office.runs()[1]);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), w, 20000);
+        QTRY_COMPARE(QApplication::activeWindow(), w);
         QCOMPARE(doc::testing::closedEdits(), closed + 2);
     }
 
@@ -147,7 +150,7 @@ private slots:
         frm_zhu *w = mainWindow();
         w->Form_Load();
         w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, test::kEventWaitMs));
         w->Combo1->setFocus(Qt::MouseFocusReason);
         msg::clearMessages();
         w->findChild<QAction *>(QStringLiteral("dj_qgb1"))->trigger();

@@ -88,7 +88,7 @@ QString describe(const QRect &r)
 // not fit, the frame starts at the area's start (its title bar on the screen).
 void expectCentredOver(QWidget *w, const QRect &over)
 {
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(QTest::qWaitForWindowExposed(w, test::kEventWaitMs));
     QCoreApplication::processEvents();
     const QRect frame = w->frameGeometry();
     const QRect area = w->screen()->availableGeometry();
@@ -127,7 +127,7 @@ frm_zhu *showMainWindow(const QPoint &offset)
     main->Form_Load();
     main->resize(640, 420);
     main->show();
-    if (!QTest::qWaitForWindowExposed(main))
+    if (!QTest::qWaitForWindowExposed(main, test::kEventWaitMs))
         return nullptr;
     moveFrameCentre(main, main->screen()->availableGeometry().center() + offset);
     return main;
@@ -172,7 +172,7 @@ class TestPlacement : public QObject {
         owner->resize(500, 360);
         owner->move(200, 150);
         owner->show();
-        QVERIFY(QTest::qWaitForWindowExposed(owner.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(owner.get(), test::kEventWaitMs));
         const QRect area = owner->screen()->availableGeometry();
         QVERIFY(qAbs(owner->frameGeometry().center().x() - area.center().x()) > 20);
     }
@@ -272,7 +272,7 @@ private Q_SLOTS:
         list->close();
 
         admin::frm_dmwh *codes = admin::openCodeMaintenance(owner.get());
-        QVERIFY(QTest::qWaitForWindowExposed(codes));
+        QVERIFY(QTest::qWaitForWindowExposed(codes, test::kEventWaitMs));
         codes->List1->setCurrentRow(0);
         codes->cmmtj->click();
         auto *add = topLevel<QWidget>(QStringLiteral("frm_dmtj"));
@@ -366,7 +366,7 @@ private Q_SLOTS:
         main->Form_Load();
         main->resize(640, 420);
         main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(QTest::qWaitForWindowExposed(main, test::kEventWaitMs));
         const auto chooser = [] { return test::topLevel<frm_cglx>(QStringLiteral("frm_cglx")); };
         const auto closeResults = [] {
             if (reports::zdybb *report = reports::customReportWindow())
@@ -481,7 +481,7 @@ private Q_SLOTS:
 
         project_form::showEntryWindow(S("应用技术"));
         project_form::ProjectWindow *entry = project_form::entryWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(entry));
+        QVERIFY(QTest::qWaitForWindowExposed(entry, test::kEventWaitMs));
         moveFrameCentre(entry, area.center() + QPoint(100, 60));
         project_form::ListDialog::testHook = [&](project_form::ListDialog &d) {
             d.setObjectName(QStringLiteral("list dialog"));
@@ -524,7 +524,7 @@ private Q_SLOTS:
         QWidget *window = owner.get();
         if (job == QLatin1String("frm_lnndbf")) {
             exchange::frm_lnndbf *w = exchange::openHistoryYearExport(owner.get());
-            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QVERIFY(QTest::qWaitForWindowExposed(w, test::kEventWaitMs));
             ui::chooseText(w->Combo1, QStringLiteral("2019"));
             window = w;
             test::dropActiveWindow();
@@ -615,7 +615,7 @@ private Q_SLOTS:
             w.show();
             if (c.opener == Opener::OffScreen) {
                 // Pulled onto the screen, into the corner nearest its opener.
-                QVERIFY(QTest::qWaitForWindowExposed(&w));
+                QVERIFY(QTest::qWaitForWindowExposed(&w, test::kEventWaitMs));
                 QCoreApplication::processEvents();
                 QVERIFY2(area.contains(w.frameGeometry()), qPrintable(describe(w.frameGeometry())));
                 QCOMPARE(w.frameGeometry().bottomRight(), area.bottomRight());

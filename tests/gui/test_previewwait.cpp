@@ -476,7 +476,7 @@ private Q_SLOTS:
     // held, and every preview has seen its document held.
     static test::FakeOffice::Run shownRun(const test::FakeOffice &office, int n)
     {
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(office.runs().size() == n && office.runs().last().open, 20000); }();
+        [&] { QTRY_VERIFY(office.runs().size() == n && office.runs().last().open); }();
         [&] { QTRY_COMPARE(doc::testing::startingPreviews(), 0); }();
         return office.runs().value(n - 1);
     }
@@ -531,10 +531,14 @@ private Q_SLOTS:
             const QPointer<QWidget> asker = startCommand(command, list);
             QVERIFY(asker);
             if (mode == int(test::FakeOffice::Mode::Slow) && n == 1) {
-                QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), n, 20000);
+                QTRY_COMPARE(office->runs().size(), n);
+                QCOMPARE(doc::testing::startingPreviews(), 1);
                 // Still starting, the file read and closed again: the preview
                 // holds on after it has looked at the start, at the report of
-                // the reading and once more a moment later.
+                // the reading and once more a moment later. The word
+                // processor's own reading may come before the preview
+                // watches the file: the file is read once more now.
+                QVERIFY(!bytesOf(office->runs().last().document).isEmpty());
                 QTRY_VERIFY(doc::testing::previewChecks() >= checks + 3);
                 QVERIFY(!asker->isEnabled());
                 QCOMPARE(doc::testing::runningPreviews(), 1);
@@ -562,7 +566,7 @@ private Q_SLOTS:
         const bool ends = mode == int(test::FakeOffice::Mode::Exit);
         QCOMPARE(office->runs()[0].pid != office->runs()[1].pid, ends);
         QCOMPARE(office->processes().size(), ends ? 2 : 1);
-        QCOMPARE(office->handedOver(), ends ? 0 : 1);
+        QTRY_COMPARE(office->handedOver(), ends ? 0 : 1);
         if (auto *chooser = test::topLevel<admin::frm_zgbmxz>(S("frm_zgbmxz")))
             chooser->dj_zgbmqxcmd->click();
         QVERIFY(main->isEnabled());
@@ -647,7 +651,7 @@ private Q_SLOTS:
         frm_zhu *main = loadMain();
         trigger("dj_tjxmhz");
         QVERIFY(!main->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(main->isEnabled(), 20000);
+        QTRY_VERIFY(main->isEnabled());
         QVERIFY(!doc::isShown(reports::projectSummaryDocumentPath()));
         QCOMPARE(messageTexts(),
                  QStringList{S("无法启动文字处理程序LibreOffice：它没有打开文档“%1”就结束了。")
@@ -694,9 +698,9 @@ private Q_SLOTS:
         // Counted past this function, when a failed check leaves previews running.
         const auto endedA = std::make_shared<int>(0), endedB = std::make_shared<int>(0);
         QVERIFY(doc::wordProcessor().preview(a, &first, nullptr, [endedA] { ++*endedA; }));
-        QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), 1, 20000);
+        QTRY_COMPARE(office->runs().size(), 1);
         QVERIFY(doc::wordProcessor().preview(b, &second, nullptr, [endedB] { ++*endedB; }));
-        QTRY_COMPARE_WITH_TIMEOUT(office->handedWhileStarting(), 1, 20000);
+        QTRY_COMPARE(office->handedWhileStarting(), 1);
         QCOMPARE(doc::testing::startingPreviews(), 2);
 
         office->finishStart(office->runs()[0]);
@@ -733,16 +737,16 @@ private Q_SLOTS:
         // The word processor of the previews' profile, started for another
         // document and still starting.
         QVERIFY(QProcess::startDetached(S("soffice"), {doc::testing::previewProfileArgument(), S("--view"), other}));
-        QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), 1, 20000);
+        QTRY_COMPARE(office->runs().size(), 1);
         QWidget window;
         window.show();
         const auto ended = std::make_shared<int>(0);
         QVERIFY(doc::wordProcessor().preview(shown, &window, nullptr, [ended] { ++*ended; }));
-        QTRY_COMPARE_WITH_TIMEOUT(office->handedWhileStarting(), 1, 20000);
+        QTRY_COMPARE(office->handedWhileStarting(), 1);
         QCOMPARE(::kill(pid_t(office->runs()[0].pid), SIGTERM), 0);
 
-        QTRY_COMPARE_WITH_TIMEOUT(office->processes().size(), 2, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(office->runs().size(), 2, 20000);
+        QTRY_COMPARE(office->processes().size(), 2);
+        QTRY_COMPARE(office->runs().size(), 2);
         office->finishStart(office->runs()[1]);
         const test::FakeOffice::Run run = shownRun(*office, 2);
         QCOMPARE(run.document, shown);
@@ -775,7 +779,7 @@ private Q_SLOTS:
         QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
         QCOMPARE(office->processes().size(), 1);
         QCOMPARE(office->runningProcesses(), QList<qint64>{office->processes()[0].first});
-        QCOMPARE(office->handedOver(), 2);
+        QTRY_COMPARE(office->handedOver(), 2);
         for (const test::FakeOffice::Run &run : office->runs())
             QCOMPARE(run.pid, office->processes()[0].first);
         const QDir root(doc::testing::officeProfileRoot());
@@ -828,7 +832,7 @@ private Q_SLOTS:
         const QString summary = QFileInfo(project_form::summaryWorkingCopyPath()).absoluteFilePath();
         for (int n = 1; n <= 2; ++n) {
             w->dj_bjxmjj->click();
-            QTRY_VERIFY_WITH_TIMEOUT(office->runs().size() == n && office->runs().last().open, 20000);
+            QTRY_VERIFY(office->runs().size() == n && office->runs().last().open);
             const test::FakeOffice::Run run = office->runs().last();
             QCOMPARE(run.document, summary);
             QVERIFY(QFileInfo::exists(doc::lockFilePath(summary)));
@@ -838,7 +842,7 @@ private Q_SLOTS:
             office->close(run);
             QVERIFY(!QFileInfo::exists(doc::lockFilePath(summary)));
         }
-        QCOMPARE(office->handedOver(), 1);
+        QTRY_COMPARE(office->handedOver(), 1);
         QCOMPARE(office->runningProcesses().size(), 1);
 
         w->Command2->click();
@@ -888,8 +892,8 @@ private Q_SLOTS:
                 run = shownRun(*office, 1);
             } else {
                 w->dj_bjxmjj->click();
-                QTRY_VERIFY_WITH_TIMEOUT(office->runs().size() == 1 && office->runs().last().open, 20000);
-                QTRY_COMPARE_WITH_TIMEOUT(doc::testing::loadingEdits(), 0, 20000);
+                QTRY_VERIFY(office->runs().size() == 1 && office->runs().last().open);
+                QTRY_COMPARE(doc::testing::loadingEdits(), 0);
                 run = office->runs().last();
             }
         } else {
@@ -906,7 +910,7 @@ private Q_SLOTS:
         QVERIFY(!QApplication::activeWindow());
 
         office->close(run);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), back, 20000);
+        QTRY_COMPARE(QApplication::activeWindow(), back);
         QVERIFY(back->isEnabled());
         QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
     }

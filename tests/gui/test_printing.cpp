@@ -132,6 +132,7 @@ private Q_SLOTS:
     {
         reports::testing::setDirSelectScript({});
         doc::testing::setWordProcessor(nullptr);
+        setFixedToday(QDate());
         m_folder.reset();
     }
 
@@ -362,7 +363,7 @@ private Q_SLOTS:
     {
         QMainWindow main;
         main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(QTest::qWaitForWindowExposed(&main, test::kEventWaitMs));
         const QString document = paths::root() + QStringLiteral("/temp/wait.docx");
         const auto busy = [] { return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor; };
         {
@@ -372,7 +373,7 @@ private Q_SLOTS:
             QFile lock(doc::lockFilePath(document));
             QVERIFY(lock.open(QIODevice::WriteOnly));
             lock.close();
-            QVERIFY(QTest::qWaitFor([&] { return !wait.waiting(); }));
+            QVERIFY(QTest::qWaitFor([&] { return !wait.waiting(); }, test::kEventWaitMs));
             QVERIFY(!busy());
             QVERIFY(main.statusBar()->currentMessage().isEmpty());
             QFile::remove(lock.fileName());
@@ -386,7 +387,7 @@ private Q_SLOTS:
         bool ended = false;
         wait.onEnded([&] { ended = true; });
         QVERIFY(busy());
-        QVERIFY(QTest::qWaitFor([&] { return ended; }));
+        QVERIFY(QTest::qWaitFor([&] { return ended; }, test::kEventWaitMs));
         QVERIFY(!busy());
         QVERIFY(main.statusBar()->currentMessage().isEmpty());
     }

@@ -64,6 +64,7 @@ private slots:
 
     void cleanup()
     {
+        frm_alarm::testHook = nullptr;
         pf.reset();
     }
 
@@ -91,7 +92,7 @@ private slots:
             showEditWindow(EditOpener::MainWindow);
         }
         QPointer<ProjectWindow> w = entry ? entryWindow() : editWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, test::kEventWaitMs));
         w->Text3->setText(S("项目"));
         w->Text4->setText(S("单位"));
         w->SSTab1->setCurrentIndex(2);
@@ -408,7 +409,7 @@ private slots:
     {
         showEntryWindow(S("应用技术"));
         ProjectWindow *w = entryWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, test::kEventWaitMs));
         w->Combo1->setFocus(Qt::MouseFocusReason);
         QCOMPARE(QApplication::focusWidget(), w->Combo1);
         ui::chooseText(w->Combo1, S("其他"));

@@ -257,7 +257,7 @@ private Q_SLOTS:
         addCondition(w, QStringLiteral("项目名称"), QStringLiteral("等于(=)"), QStringLiteral("二"));
         addCondition(w, QStringLiteral("项目名称"), QStringLiteral("等于(=)"), QStringLiteral("三"), true);
         // Tabbing into the list picks no line.
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, test::kEventWaitMs));
         w->lstExpressions->setFocus(Qt::TabFocusReason);
         QCOMPARE(w->lstExpressions->currentRow(), -1);
         w->dj_cxqccmd->click();

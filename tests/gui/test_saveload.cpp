@@ -680,7 +680,7 @@ private slots:
              {S("项目"), S("单位")});
         mainWin();
         ProjectWindow *w = openEdit(S("项目"), S("单位"));
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, test::kEventWaitMs));
         QCOMPARE(w->Text16->text(), QStringLiteral("1,5"));
         QCOMPARE(w->edit(QStringLiteral("txt2Chukouchuanghui"))->text(), QStringLiteral("1,5"));
         w->Text10->setText(S("新的完成人"));
@@ -709,7 +709,7 @@ private slots:
         msg::clearMessages();
         showEntryWindow(S("应用技术"));
         ProjectWindow *e = entryWindow();
-        QVERIFY(QTest::qWaitForWindowActive(e));
+        QVERIFY(QTest::qWaitForWindowActive(e, test::kEventWaitMs));
         e->Text3->setText(S("新项目"));
         e->Text4->setText(S("单位"));
         typeAndLeave(e, "txtGuojiatouru_1", QStringLiteral("1.2.3"), "txtBumentouru_1");

@@ -88,6 +88,12 @@ private Q_SLOTS:
                 std::call_once(release, [&] { gate.set_value(); });
             }
         });
+        // A check held goes on, and the hook goes, with the row.
+        const auto end = qScopeGuard([&] {
+            std::call_once(release, [&] { gate.set_value(); });
+            db::forgetCheckedFiles();
+            db::testing::setPointHook(nullptr);
+        });
         db::forgetCheckedFiles();
         int listed = -1;
         QCOMPARE(startAndExit([&] {
@@ -191,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(holder.waitForStarted());
         holder.write("PRAGMA journal_mode=WAL;\nSELECT 'held', count(*) FROM JCSJB;\n");
         while (!holder.readAllStandardOutput().contains("held"))
-            QVERIFY(holder.waitForReadyRead(10000));
+            QVERIFY(holder.waitForReadyRead(kEventWaitMs));
         QVERIFY(QFileInfo::exists(current + QStringLiteral("-shm")));
         const QByteArray before = fileBytes(current);
         const QByteArray log = fileBytes(current + QStringLiteral("-wal"));
@@ -214,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(current), before);
         QCOMPARE(fileBytes(current + QStringLiteral("-wal")), log);
         holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(holder.waitForFinished(kEventWaitMs));
         QCOMPARE(journalModeBytes(current), QByteArray("\x02\x02", 2));
         QCOMPARE(besideFile(current), QStringList());
 
@@ -288,7 +294,7 @@ private Q_SLOTS:
             QVERIFY(reader.waitForStarted());
             reader.write("BEGIN;\nSELECT 'held', count(*) FROM JCSJB;\n");
             while (!reader.readAllStandardOutput().contains("held"))
-                QVERIFY(reader.waitForReadyRead(10000));
+                QVERIFY(reader.waitForReadyRead(kEventWaitMs));
         }
         const QByteArray before = fileBytes(target);
         db::forgetCheckedFiles();
@@ -305,7 +311,7 @@ private Q_SLOTS:
                  0);
         if (reader.state() != QProcess::NotRunning) {
             reader.closeWriteChannel();
-            QVERIFY(reader.waitForFinished(10000));
+            QVERIFY(reader.waitForFinished(kEventWaitMs));
         }
         QCOMPARE(listed, current ? 3 : 2);
         QCOMPARE(msg::messages().size(), 0);

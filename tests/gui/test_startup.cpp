@@ -36,13 +36,15 @@ private Q_SLOTS:
     void secondCopyIsRefusedUntilTheFirstDies()
     {
         QTemporaryDir home;
-        QProcess *first = start(home.path(), this);
+        // Its programs end with the row, passed or not, before their folder goes.
+        QObject row;
+        QProcess *first = start(home.path(), &row);
         QVERIFY(first->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")), 20000);
+        QTRY_VERIFY(QFileInfo::exists(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")));
+        QTRY_VERIFY(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")));
 
-        QProcess *second = start(home.path(), this);
-        QVERIFY(second->waitForFinished(20000));
+        QProcess *second = start(home.path(), &row);
+        QVERIFY(second->waitForFinished(qolva::test::kEventWaitMs));
         QCOMPARE(second->exitCode(), 1);
         const QString err = QString::fromUtf8(second->readAllStandardError());
         QVERIFY2(err.contains(QStringLiteral("MESSAGE 3 信息提示|QOLVA的一个副本正在运行中，请从任务管理器中结束进程后再运行本程序")),
@@ -50,35 +52,37 @@ private Q_SLOTS:
         QCOMPARE(first->state(), QProcess::Running);
 
         ::kill(pid_t(first->processId()), SIGKILL);
-        QVERIFY(first->waitForFinished(20000));
+        QVERIFY(first->waitForFinished(qolva::test::kEventWaitMs));
 
-        QProcess *third = start(home.path(), this);
+        QProcess *third = start(home.path(), &row);
         QVERIFY(third->waitForStarted());
         QVERIFY2(!third->waitForFinished(2000), "a start after a crash must succeed");
         const QString err3 = QString::fromUtf8(third->readAllStandardError());
         QVERIFY2(!err3.contains(QStringLiteral("MESSAGE")), qPrintable(err3));
         third->kill();
-        third->waitForFinished(20000);
+        third->waitForFinished(qolva::test::kEventWaitMs);
     }
 
     void missingCurrentYearDatabaseIsNamedAndNotReplaced()
     {
         QTemporaryDir home;
-        QProcess *first = start(home.path(), this);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")), 20000);
+        // Its programs end with the row, passed or not, before their folder goes.
+        QObject row;
+        QProcess *first = start(home.path(), &row);
+        QTRY_VERIFY(QFileInfo::exists(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")));
         first->kill();
-        first->waitForFinished(20000);
+        first->waitForFinished(qolva::test::kEventWaitMs);
         QVERIFY(QFile::remove(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")));
 
-        QProcess *again = start(home.path(), this);
+        QProcess *again = start(home.path(), &row);
         QVERIFY(again->waitForStarted());
         QByteArray err;
-        QTRY_VERIFY_WITH_TIMEOUT((err += again->readAllStandardError()).contains("QOLVA1.mdb"), 20000);
+        QTRY_VERIFY((err += again->readAllStandardError()).contains("QOLVA1.mdb"));
         QVERIFY(again->state() == QProcess::Running);
         QVERIFY2(!QFileInfo::exists(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")),
                  "a missing database is never replaced by a blank one");
         again->kill();
-        again->waitForFinished(20000);
+        again->waitForFinished(qolva::test::kEventWaitMs);
     }
 
     // A program folder that cannot be written is named as such, not taken
@@ -91,8 +95,9 @@ private Q_SLOTS:
             probe.remove();
             QSKIP("no folder that cannot be written");
         }
-        QProcess *p = start(folder, this);
-        QVERIFY(p->waitForFinished(20000));
+        QObject row;
+        QProcess *p = start(folder, &row);
+        QVERIFY(p->waitForFinished(qolva::test::kEventWaitMs));
         QCOMPARE(p->exitCode(), 1);
         const QString err = QString::fromUtf8(p->readAllStandardError());
         QVERIFY2(err.contains(QStringLiteral("MESSAGE 3 信息提示|程序文件夹“/sys/kernel”无法写入")), qPrintable(err));
@@ -115,9 +120,9 @@ private Q_SLOTS:
         QProcess *p = start(home.path(), this, runtime);
         const auto end = qScopeGuard([p] {
             p->kill();
-            p->waitForFinished(20000);
+            p->waitForFinished(qolva::test::kEventWaitMs);
         });
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")), 20000);
+        QTRY_VERIFY(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")));
         QCOMPARE(p->state(), QProcess::Running);
         QVERIFY(!QFileInfo::exists(runtime));
         QVERIFY(QDir(foreign).isEmpty());
@@ -132,16 +137,18 @@ private Q_SLOTS:
         if (!disk.mounted())
             QSKIP("mounting a small file system needs the administrator");
         QTemporaryDir home;
+        // Its programs end with the row, passed or not, before their folder goes.
+        QObject row;
         const QString lock = home.path() + QStringLiteral("/.qolva.lock");
-        QProcess *first = start(home.path(), this);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock), 20000);
+        QProcess *first = start(home.path(), &row);
+        QTRY_VERIFY(QFileInfo::exists(home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb")));
+        QTRY_VERIFY(QFileInfo::exists(lock));
         ::kill(pid_t(first->processId()), SIGKILL);
-        QVERIFY(first->waitForFinished(20000));
+        QVERIFY(first->waitForFinished(qolva::test::kEventWaitMs));
         QVERIFY(QFileInfo::exists(lock));
         disk.fill();
 
-        QProcess *again = start(home.path(), this);
+        QProcess *again = start(home.path(), &row);
         QVERIFY(again->waitForStarted());
         QVERIFY2(!again->waitForFinished(3000), again->readAllStandardError().constData());
         QVERIFY(!QString::fromUtf8(again->readAllStandardError()).contains(QStringLiteral("副本正在运行")));
@@ -150,22 +157,22 @@ private Q_SLOTS:
         for (bool room : {false, true}) {
             if (room)
                 disk.makeRoom();
-            QProcess *other = start(home.path(), this);
-            QVERIFY(other->waitForFinished(20000));
+            QProcess *other = start(home.path(), &row);
+            QVERIFY(other->waitForFinished(qolva::test::kEventWaitMs));
             QCOMPARE(other->exitCode(), 1);
             QVERIFY(QString::fromUtf8(other->readAllStandardError())
                         .contains(QStringLiteral("MESSAGE 3 信息提示|QOLVA的一个副本正在运行中，请从任务管理器中结束进程后再运行本程序")));
         }
         QCOMPARE(again->state(), QProcess::Running);
         ::kill(pid_t(again->processId()), SIGKILL);
-        QVERIFY(again->waitForFinished(20000));
+        QVERIFY(again->waitForFinished(qolva::test::kEventWaitMs));
         // With room again, the next start takes the lock over as usual.
-        QProcess *next = start(home.path(), this);
+        QProcess *next = start(home.path(), &row);
         QVERIFY(next->waitForStarted());
         QVERIFY2(!next->waitForFinished(2000), next->readAllStandardError().constData());
         QVERIFY(!QString::fromUtf8(next->readAllStandardError()).contains(QStringLiteral("MESSAGE")));
         next->kill();
-        next->waitForFinished(20000);
+        next->waitForFinished(qolva::test::kEventWaitMs);
     }
 
     // A current-year database with a planted trigger is named at start, and
@@ -173,12 +180,14 @@ private Q_SLOTS:
     void damagedCurrentYearDatabaseIsNamedAtStart()
     {
         QTemporaryDir home;
-        QProcess *first = start(home.path(), this);
+        // Its programs end with the row, passed or not, before their folder goes.
+        QObject row;
+        QProcess *first = start(home.path(), &row);
         const QString db = home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(db), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")), 20000);
+        QTRY_VERIFY(QFileInfo::exists(db));
+        QTRY_VERIFY(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")));
         first->kill();
-        first->waitForFinished(20000);
+        first->waitForFinished(qolva::test::kEventWaitMs);
         {
             QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plant"));
             raw.setDatabaseName(db);
@@ -188,14 +197,14 @@ private Q_SLOTS:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("plant"));
 
-        QProcess *again = start(home.path(), this);
+        QProcess *again = start(home.path(), &row);
         QVERIFY(again->waitForStarted());
         QByteArray err;
-        QTRY_VERIFY_WITH_TIMEOUT((err += again->readAllStandardError()).contains("QOLVA1.mdb"), 20000);
+        QTRY_VERIFY((err += again->readAllStandardError()).contains("QOLVA1.mdb"));
         QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("MESSAGE")), err.constData());
         QVERIFY(again->state() == QProcess::Running);
         again->kill();
-        again->waitForFinished(20000);
+        again->waitForFinished(qolva::test::kEventWaitMs);
     }
 
     // A current-year database damaged where the list does not read: the
@@ -204,12 +213,14 @@ private Q_SLOTS:
     void pageDamagedCurrentYearDatabaseIsNamedBesideTheList()
     {
         QTemporaryDir home;
-        QProcess *first = start(home.path(), this);
+        // Its programs end with the row, passed or not, before their folder goes.
+        QObject row;
+        QProcess *first = start(home.path(), &row);
         const QString db = home.path() + QStringLiteral("/qolvadata/QOLVA1.mdb");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(db), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")), 20000);
+        QTRY_VERIFY(QFileInfo::exists(db));
+        QTRY_VERIFY(QFileInfo::exists(home.path() + QStringLiteral("/.qolva.lock")));
         first->kill();
-        first->waitForFinished(20000);
+        first->waitForFinished(qolva::test::kEventWaitMs);
         int root = 0;
         int pageSize = 0;
         {
@@ -234,14 +245,14 @@ private Q_SLOTS:
             f.write(QByteArray(pageSize, '\x7f'));
         }
 
-        QProcess *again = start(home.path(), this);
+        QProcess *again = start(home.path(), &row);
         QVERIFY(again->waitForStarted());
         QByteArray err;
-        QTRY_VERIFY_WITH_TIMEOUT((err += again->readAllStandardError()).contains("QOLVA1.mdb"), 20000);
+        QTRY_VERIFY((err += again->readAllStandardError()).contains("QOLVA1.mdb"));
         QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("已损坏")), err.constData());
         QVERIFY(again->state() == QProcess::Running);
         again->kill();
-        again->waitForFinished(20000);
+        again->waitForFinished(qolva::test::kEventWaitMs);
     }
 };
 

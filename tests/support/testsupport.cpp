@@ -134,7 +134,7 @@ void dropActiveWindow()
     QWidget dialog;
     dialog.show();
     dialog.activateWindow();
-    QTest::qWaitForWindowActive(&dialog);
+    (void)QTest::qWaitForWindowActive(&dialog, kEventWaitMs);
     dialog.hide();
     QCoreApplication::processEvents();
 }
@@ -330,12 +330,27 @@ FakeOffice::FakeOffice(Mode mode) : m_path(qgetenv("PATH"))
 
 FakeOffice::~FakeOffice()
 {
-    for (const auto &p : processes())
-        ::kill(pid_t(p.first), SIGTERM);
+    // Every run ends, and the previews with them, whether the test passed
+    // or not. A preview may start the word processor again while its run
+    // ends (as it does when the one it was handed to ends unseen): with this
+    // one still installed, that run is known and ends too.
+    const bool ended = QTest::qWaitFor(
+        [this] {
+            const QList<qint64> running = runningProcesses();
+            for (const qint64 pid : running)
+                ::kill(pid_t(pid), SIGTERM);
+            return running.isEmpty() && doc::testing::runningPreviews() == 0;
+        },
+        kEventWaitMs);
+    // What the session keeps of each document it was asked about goes with
+    // the run that held it.
+    for (const Run &run : runs())
+        doc::wordProcessor().isOpen(run.document);
     qputenv("PATH", m_path);
     qunsetenv("QOLVA_FAKE_OFFICE_LOG");
     qunsetenv("QOLVA_FAKE_OFFICE_MODE");
-    QTRY_COMPARE_WITH_TIMEOUT(doc::testing::runningPreviews(), 0, 10000);
+    if (!ended && QTest::currentTestFunction())
+        QTest::qFail("the test word processor or a preview of it still runs", __FILE__, __LINE__);
     doc::testing::setPreviewSettleTime(100);
     if (m_tmp.isNull())
         qunsetenv("TMPDIR");
@@ -397,9 +412,13 @@ QList<QPair<qint64, QString>> FakeOffice::processes() const
 QList<qint64> FakeOffice::runningProcesses() const
 {
     QList<qint64> out;
-    for (const auto &p : processes())
-        if (::kill(pid_t(p.first), 0) == 0)
+    for (const auto &p : processes()) {
+        // A process that has ended and been reaped may have passed its id
+        // on: only a run of the test word processor counts.
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.first));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().startsWith(QOLVA_FAKEOFFICE))
             out.append(p.first);
+    }
     return out;
 }
 

@@ -6,11 +6,44 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVariantList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+
+namespace qolva::test {
+
+// How long a test waits for an event at most (ms): far above what a machine
+// busy with other work needs, so that only an event that never comes fails a
+// wait; one that comes ends it at once. The program's own timeouts stay as
+// they are.
+constexpr int kEventWaitMs = 60000;
+
+} // namespace qolva::test
+
+// The waits for an event without a bound of their own wait as long, and a
+// wait that fails reports at once (Qt's own waits again, twice as long, to
+// tell by how much it missed).
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) \
+    do { \
+        (void)QTest::qWaitFor([&] { return bool(expr); }, qolva::test::kEventWaitMs); \
+        QVERIFY(expr); \
+    } while (false)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression) \
+    do { \
+        (void)QTest::qWaitFor([&] { return bool(expr); }, qolva::test::kEventWaitMs); \
+        QVERIFY2(expr, messageExpression); \
+    } while (false)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) \
+    do { \
+        (void)QTest::qWaitFor([&] { return bool((expr) == (expected)); }, qolva::test::kEventWaitMs); \
+        QCOMPARE(expr, expected); \
+    } while (false)
 
 namespace qolva::test {
 
@@ -119,7 +152,9 @@ public:
     QList<QPair<qint64, QString>> processes() const;
     // Those of them still running.
     QList<qint64> runningProcesses() const;
-    // How many starts handed their document to a running process.
+    // How many starts handed their document to a running process (a start
+    // counts once it has heard back, which may be after the running one
+    // shows the document).
     int handedOver() const;
     // How many documents were handed to a process while it was starting
     // (Mode::Slow and Mode::Restart).

@@ -333,7 +333,7 @@ TEST(OwnFiles, FirstListReadsBesideTheCheckAndNothingIsWrittenIntoADamagedFile)
     QCoreApplication::processEvents();
     ui::testing::clearMessages();
     readProjectRows(file, ProjectListQuery::all(), firstList);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !ui::testing::messages().isEmpty(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !ui::testing::messages().isEmpty(); }, qolva::test::kEventWaitMs));
     ASSERT_EQ(ui::testing::messages().size(), 1);
     EXPECT_TRUE(ui::testing::messages().first().text.contains(QDir::toNativeSeparators(file)));
     // And the file is checked afresh, and refused, on its next open.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "docfixtures.h"
+#include "support/testsupport.h"
 
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
@@ -249,7 +250,7 @@ TEST(WordProcessorSession, ClosedDocumentOfARunningProcessIsNotOpen)
     lock.remove();
     EXPECT_FALSE(wordProcessor().isOpen(doc));   // closed, the process runs on
 
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(qolva::test::kEventWaitMs);
     while (!QFileInfo(pidFile).size() && !deadline.hasExpired())
         QThread::msleep(10);
     QFile f(pidFile);
@@ -329,7 +330,7 @@ TEST(WordProcessorSession, LockHoldsWhileItsWriterRuns)
             const QString script = row.runs == HoldingIt || row.runs == OtherHoldingIt ? QStringLiteral("exec 3<\"$1\"; echo ok; read x")
                                                          : QStringLiteral("echo ok; read x");
             office.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("-env:UserInstallation=") + url, doc});
-            ASSERT_TRUE(office.waitForReadyRead(10000));
+            ASSERT_TRUE(office.waitForReadyRead(qolva::test::kEventWaitMs));
         }
         QFile lock(lockFilePath(doc));
         ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));

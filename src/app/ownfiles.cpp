@@ -4,6 +4,7 @@
 #include "app/schema.h"
 #include "platform/db/companions.h"
 #include "platform/db/database.h"
+#include "platform/ui/lockwait.h"
 #include "platform/ui/messagebox.h"
 
 #include <QFile>
@@ -81,6 +82,9 @@ void installOwnFileCheck()
 {
     db::setBackgroundCheckFailureHandler([](const QString &message) { ui::error(message); });
     db::setNoticeHandler([](const QString &message) { ui::warn(message); });
+    // A wait for another program's lock shows a busy cursor, its windows
+    // drawn and answering the desktop.
+    db::setLockWaitHook(ui::passLockWait);
     // A window that waits for a check shows a busy cursor meanwhile.
     db::setCheckWaitHook([](bool waiting) {
         auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());

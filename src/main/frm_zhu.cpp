@@ -17,6 +17,7 @@
 #include "exchange/importwindows.h"
 #include "exchange/mustest.h"
 #include "main/frm_cglx.h"
+#include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/messagebox.h"
@@ -144,6 +145,9 @@ constexpr int kListLeft = 50;
 constexpr int kListTop = 640;
 
 const QString kDeleteTitle = QStringLiteral("删除项目");
+// A hold of the current-year file that keeps the first list waiting is told
+// once it lasts as long as a statement waits for one.
+constexpr int kHeldTellMs = db::kLockWaitMs;
 
 // F1 opens the help from every window of the program, also while the main
 // window is disabled behind a child window; the standard dialogs keep theirs.
@@ -309,10 +313,39 @@ void frm_zhu::Form_Load()
     SelectAllFlag = false;
     gDeleteMode = 0;
     clearStatusPanels();
+    gListSql = ProjectListQuery::all();
+    Combo1->clear();
+    Combo1->addItem(QStringLiteral("全部"));
+    Combo1->blockSignals(true);
+    Combo1->setCurrentIndex(0);
+    Combo1->blockSignals(false);
+    ListView1->setColumns({QStringLiteral("成果登记号"), QStringLiteral("奖项"), QStringLiteral("项目名称"),
+                           QStringLiteral("申报登记单位"), QStringLiteral("年度"), QStringLiteral("成果类型"),
+                           QStringLiteral("主要完成人"), QStringLiteral("主管部门")},
+                          {1400, 1000, 3500, 4000, 1000, 1200, 4500, 4500});
+    fitRegNoColumn(ListView1);
+    ListView1->listModel()->setRows({});
+    Label4->setText(QString::number(ListView1->count()));
+    // A file that another program writes now is read once it is free: the
+    // window comes at once, and its list fills by itself then.
+    m_firstListAwaited = false;
+    if (db::heldByAnotherProgram(GetConnString()) || !loadFirstList())
+        awaitFirstList();
+    illcha.initialize();
+    mCodeLimit.initialize();
+}
+
+bool frm_zhu::loadFirstList()
+{
     // The first list of the run and what comes with it read beside the
     // file's quick check, so that the list shows at once; whatever else
     // opens the file waits for the check.
     const db::OpenFlags firstList = db::OpenFlags::ReadOnly | db::OpenFlags::BesideCheck;
+    // Another program that kept the file beyond the wait: the rest would
+    // wait for it as long again.
+    const auto held = [](const db::DbError &e) {
+        return e.message().startsWith(db::heldText(GetConnString())) || db::heldByAnotherProgram(GetConnString());
+    };
     // Scratch tables left by an interrupted job. A start without them writes
     // nothing, so the list does not wait for the file's check; a drop does.
     try {
@@ -330,32 +363,66 @@ void frm_zhu::Form_Load()
                 conn.tryExec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(t));
             drop.commit();
         }
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        if (held(e))
+            return false;
     }
-    gListSql = ProjectListQuery::all();
-    Combo1->clear();
-    Combo1->addItem(QStringLiteral("全部"));
     try {
         FillComboFromCode(Combo1, QStringLiteral("DJCG_CODE_ZD_01"), firstList);
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        if (held(e))
+            return false;
     }
     Combo1->blockSignals(true);
     Combo1->setCurrentIndex(0);
     Combo1->blockSignals(false);
-    ListView1->setColumns({QStringLiteral("成果登记号"), QStringLiteral("奖项"), QStringLiteral("项目名称"),
-                           QStringLiteral("申报登记单位"), QStringLiteral("年度"), QStringLiteral("成果类型"),
-                           QStringLiteral("主要完成人"), QStringLiteral("主管部门")},
-                          {1400, 1000, 3500, 4000, 1000, 1200, 4500, 4500});
-    fitRegNoColumn(ListView1);
-    ListView1->listModel()->setRows({});
-    Label4->setText(QString::number(ListView1->count()));
     try {
         FillProjectList(ListView1, firstList);
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        if (held(e))
+            return false;
     }
     clearLeftoverMarks();
-    illcha.initialize();
-    mCodeLimit.initialize();
+    return true;
+}
+
+void frm_zhu::awaitFirstList()
+{
+    m_firstListAwaited = true;
+    if (!m_firstListRetry) {
+        m_firstListRetry = new QTimer(this);
+        m_firstListRetry->setInterval(250);
+        connect(m_firstListRetry, &QTimer::timeout, this, &frm_zhu::retryFirstList);
+    }
+    m_heldSince.start();
+    m_heldTold = false;
+    m_firstListRetry->start();
+}
+
+void frm_zhu::retryFirstList()
+{
+    if (m_exiting || !m_firstListAwaited) {
+        m_firstListRetry->stop();
+        return;
+    }
+    if (db::heldByAnotherProgram(GetConnString())) {
+        // Told once, when the hold lasts as long as any statement waits for one.
+        if (!m_heldTold && m_heldSince.hasExpired(kHeldTellMs)) {
+            m_heldTold = true;
+            ui::error(db::heldText(GetConnString()));
+        }
+        return;
+    }
+    m_firstListRetry->stop();
+    m_firstListAwaited = false;
+    const bool told = m_heldTold;
+    // Only the entry "全部" stands in the filter meanwhile.
+    Combo1->clear();
+    Combo1->addItem(QStringLiteral("全部"));
+    if (!loadFirstList()) {
+        awaitFirstList();
+        m_heldTold = told;
+    }
 }
 
 void frm_zhu::clearLeftoverMarks()

@@ -3,6 +3,7 @@
 // the menu bar, the command buttons, the list's popup menu and the record
 // commands.
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include "app/globals.h"
@@ -12,6 +13,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QTimer;
 
 namespace qolva {
 
@@ -50,8 +52,12 @@ public:
 
     // Runs the window's load: scratch tables dropped, filter and list filled,
     // the marks of a job that did not end cleared, input-check services
-    // loaded. Errors on the way are passed over.
+    // loaded. Errors on the way are passed over. While another program
+    // holds the current-year file, the list waits for it: it fills by itself
+    // once the file can be read, and a hold that lasts is told once.
     void Form_Load();
+    // The first list waits for another program that holds the file.
+    bool firstListAwaited() const { return m_firstListAwaited; }
     // Lays the frames and the list out to the window's size.
     void Form_Activate();
     // The window itself took the focus: with an empty list, the commands that
@@ -109,6 +115,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // The file's reads of the first list; false when another program held
+    // the file beyond the wait.
+    bool loadFirstList();
+    // Reads the first list again once no other program holds the file.
+    void awaitFirstList();
+    void retryFirstList();
     // Clears the export and numbering marks that the first list shows.
     void clearLeftoverMarks();
     void buildMenus();
@@ -128,6 +140,10 @@ private:
     QFrame *Frame2 = nullptr;
     bool m_exiting = false;
     bool m_projectCommandsDisabled = false;
+    bool m_firstListAwaited = false;
+    QTimer *m_firstListRetry = nullptr;
+    QElapsedTimer m_heldSince;
+    bool m_heldTold = false;
 };
 
 // The one main window, created on first access.

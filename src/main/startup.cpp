@@ -121,7 +121,8 @@ int Main(QApplication &app, const QString &programFolder)
         ui::error(kind == db::FileKind::Missing
                       ? QStringLiteral("找不到当前年度数据库文件“%1”，请恢复该文件后再使用本程序。").arg(name)
                       : QStringLiteral("当前年度数据库文件“%1”无法读取，请恢复该文件后再使用本程序。").arg(name));
-    } else {
+    } else if (!w->firstListAwaited()) {
+        // Another program holding the file is told by the first list, once.
         try {
             // Part of the first list: it does not wait for the check beside it.
             db::Connection check(gConnString, db::OpenFlags::ReadOnly | db::OpenFlags::BesideCheck);

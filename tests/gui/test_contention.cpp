@@ -19,6 +19,7 @@
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "support/checkwatch.h"
 #include "support/historyfixtures.h"
 #include "support/testsupport.h"
 
@@ -26,18 +27,27 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMap>
+#include <QMutex>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace qolva;
 
@@ -95,6 +105,8 @@ bool startShell(Run &r, const QByteArray &statements)
 
 constexpr char kRead[] = "BEGIN;\nSELECT count(*) FROM sqlite_master;";
 constexpr char kWrite[] = "BEGIN IMMEDIATE;\nCREATE TABLE contention_holder (x);";
+// Every reader kept out too, the journal beside the file.
+constexpr char kExclusiveWrite[] = "BEGIN EXCLUSIVE;\nCREATE TABLE contention_holder (x);";
 
 // The shell holds the file's write lock (with a write, its journal lies
 // beside the file); false when it does not get the lock.
@@ -132,6 +144,93 @@ QStringList toldLines(Run &r)
     const QString all = QString::fromUtf8(r.process->readAllStandardOutput() + r.process->readAllStandardError());
     return all.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+// Asks the window thread from outside, as the desktop asks a window
+// whether it still answers: a thread posts a question to an object of the
+// window thread and waits for its answer, then asks again, until stopped.
+// Each answer notes when it came, how long it took, whether the busy cursor
+// showed, and has the list drawn anew.
+class Asker : public QObject {
+public:
+    struct Answer {
+        qint64 at = 0;    // ms on the clock
+        qint64 took = 0;  // ms from the question
+        bool busy = false;
+    };
+
+    Asker(const QElapsedTimer &clock, QWidget *drawn) : m_clock(clock), m_drawn(drawn)
+    {
+        m_drawn->installEventFilter(this);
+    }
+    ~Asker() override { stop(); }
+
+    void start()
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                const qint64 asked = m_clock.elapsed();
+                m_asked = asked;
+                QCoreApplication::postEvent(this, new QEvent(kQuestion));
+                // Answered, or asked to stop.
+                while (!m_answered.tryAcquire(1, 50))
+                    if (m_stop)
+                        return;
+            }
+        });
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    QList<Answer> answers()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_answers;
+    }
+    QList<qint64> paints()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_paints;
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != kQuestion)
+            return QObject::event(e);
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        {
+            QMutexLocker lock(&m_mutex);
+            const qint64 now = m_clock.elapsed();
+            m_answers.append({now, now - m_asked, cursor && cursor->shape() == Qt::WaitCursor});
+        }
+        m_drawn->update();
+        m_answered.release();
+        return true;
+    }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched == m_drawn && e->type() == QEvent::Paint) {
+            QMutexLocker lock(&m_mutex);
+            m_paints.append(m_clock.elapsed());
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    static constexpr QEvent::Type kQuestion = QEvent::Type(QEvent::User + 49);
+    const QElapsedTimer &m_clock;
+    QWidget *m_drawn;
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+    std::atomic<qint64> m_asked = 0;
+    QSemaphore m_answered;
+    QMutex m_mutex;
+    QList<Answer> m_answers;
+    QList<qint64> m_paints;
+};
 
 // The jobs run here, in this process, so that another program can take a
 // lock while one of their boxes shows; beforeCommand runs once the window
@@ -303,6 +402,17 @@ class TestContention : public QObject {
         return m_runs.back();
     }
 
+    // The current-year file of a window folder, with two projects.
+    static Run windowRun()
+    {
+        for (const char *name : {"P1", "Q1"})
+            test::insertProject(currentYearDbPath(), QString::fromLatin1(name), QStringLiteral("U"));
+        db::forgetCheckedFiles();
+        Run r;
+        r.held = currentYearDbPath();
+        return r;
+    }
+
     // Runs every job side by side, each in a process and a folder of its
     // own, while its holder holds: a short hold ends by itself 1 s later,
     // while the job waits, a long one once the job has given up; either
@@ -329,7 +439,11 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
             QSKIP("the sqlite3 shell is not installed");
     }
-    void cleanup() { m_runs.clear(); }
+    void cleanup()
+    {
+        m_runs.clear();
+        ui::testing::setWhileShown({});
+    }
 
     void everyWritingJobWaitsForAnotherProgramsLock_data()
     {
@@ -674,6 +788,176 @@ private Q_SLOTS:
         QVERIFY2(told.filter(QStringLiteral("完成")).isEmpty(), qPrintable(told.join(QLatin1Char('\n'))));
         QCOMPARE(test::fileBytes(r.target), QByteArray("the file the export replaces"));
         QCOMPARE(contentOf(r.folder->root()), r.before);
+    }
+
+    // The main window's delete waits for another program that holds the
+    // current year's write lock (a statement's wait; with the other
+    // program's journal beside the file, the open's). Asked from outside
+    // all along, the window answers at once and is drawn anew; the busy
+    // cursor shows within 1 s and goes after; a timer and a socket notifier
+    // due meanwhile go off only once the job is over. A hold of 1 s is
+    // waited out and the project deleted; one of 8 s ends the job with one
+    // message naming the file, the project kept.
+    void windowAnswersWhileItWaitsForALock_data()
+    {
+        QTest::addColumn<bool>("withWrite");
+        QTest::addColumn<int>("holdSeconds");
+        QTest::newRow("statement, held 1 s") << false << 1;
+        QTest::newRow("statement, held 8 s") << false << 8;
+        QTest::newRow("open beside a journal, held 8 s") << true << 8;
+    }
+    void windowAnswersWhileItWaitsForALock()
+    {
+        QFETCH(bool, withWrite);
+        QFETCH(int, holdSeconds);
+        test::WindowFolder windows;
+        Run r = windowRun();
+        frm_zhu *w = mainWindow();
+        w->Form_Load();
+        w->show();
+        QCOMPARE(w->ListView1->count(), 2);
+        w->ListView1->selectRow(0);
+        const int before = test::countRows(currentYearDbPath(), QStringLiteral("SELECT * FROM JCSJB"));
+
+        QElapsedTimer clock;
+        clock.start();
+        bool inJob = false;
+        qint64 timerAt = -1;
+        qint64 notifierAt = -1;
+        bool startedInJob = false;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            timerAt = clock.elapsed();
+            startedInJob = startedInJob || inJob;
+        });
+        int pipe[2];
+        QVERIFY(::pipe(pipe) == 0);
+        const auto closePipe = qScopeGuard([&pipe] {
+            ::close(pipe[0]);
+            ::close(pipe[1]);
+        });
+        QSocketNotifier notifier(pipe[0], QSocketNotifier::Read);
+        connect(&notifier, &QSocketNotifier::activated, this, [&] {
+            notifier.setEnabled(false);
+            notifierAt = clock.elapsed();
+            startedInJob = startedInJob || inJob;
+        });
+
+        QVERIFY(startHolder(r, withWrite));
+        endHolder(r, QStringLiteral(".shell sleep %1\n").arg(holdSeconds).toUtf8());
+        Asker asker(clock, w->ListView1->viewport());
+        asker.start();
+        ui::testing::clearMessages();
+        ui::testing::setNextAnswer(ui::Answer::Yes);
+        inJob = true;
+        const qint64 jobStart = clock.elapsed();
+        timer.start(300);
+        QVERIFY(::write(pipe[1], "x", 1) == 1);
+        w->findChild<QPushButton *>(QStringLiteral("dj_sccmd"))->click();
+        const qint64 jobEnd = clock.elapsed();
+        inJob = false;
+        asker.stop();
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+
+        const QList<Asker::Answer> answers = asker.answers();
+        qint64 firstBusy = -1;
+        qint64 longest = 0;
+        int during = 0;
+        for (const Asker::Answer &a : answers) {
+            if (a.at < jobStart || a.at > jobEnd)
+                continue;
+            ++during;
+            longest = std::max(longest, a.took);
+            if (a.busy && firstBusy < 0)
+                firstBusy = a.at;
+            // Once shown, the busy cursor stays while the job waits.
+            if (firstBusy >= 0 && a.at < jobEnd - 300)
+                QVERIFY2(a.busy, qPrintable(QString::number(a.at - jobStart)));
+        }
+        QVERIFY2(firstBusy >= 0 && firstBusy - jobStart <= 1000, qPrintable(QString::number(firstBusy - jobStart)));
+        QVERIFY2(during >= 10, qPrintable(QString::number(during)));
+        QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+        int drawn = 0;
+        for (qint64 at : asker.paints())
+            drawn += at > firstBusy && at < jobEnd ? 1 : 0;
+        QVERIFY(drawn > 0);
+        // What was due meanwhile goes off afterwards; the cursor is back.
+        QTRY_VERIFY_WITH_TIMEOUT(timerAt >= 0 && notifierAt >= 0, kWaitMs);
+        QVERIFY(!startedInJob);
+        QVERIFY(timerAt >= jobEnd && notifierAt >= jobEnd);
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::overrideCursor() == nullptr, kWaitMs);
+
+        const QStringList told = test::messageTexts();
+        const int after = test::countRows(currentYearDbPath(), QStringLiteral("SELECT * FROM JCSJB"));
+        if (holdSeconds * 1000 < db::kLockWaitMs) {
+            QVERIFY2(told.filter(QStringLiteral("正被其他程序使用")).isEmpty(), qPrintable(told.join(QLatin1Char('\n'))));
+            QCOMPARE(after, before - 1);
+        } else {
+            const QStringList held = told.filter(QStringLiteral("正被其他程序使用"));
+            QVERIFY2(held.size() == 1 && held.first().contains(db::heldText(currentYearDbPath())),
+                     qPrintable(told.join(QLatin1Char('\n'))));
+            QCOMPARE(after, before);
+        }
+    }
+
+    // A start while another program holds the current-year file exclusively
+    // for 40 s, with its journal beside it: the window comes at once with an
+    // empty list, the hold is told once, and the projects are listed once
+    // the lock has gone, without a restart.
+    void startUnderALongLockListsTheProjectsOnceItGoes()
+    {
+        test::WindowFolder windows;
+        Run r = windowRun();
+        QVERIFY(startShell(r, kExclusiveWrite));
+        endHolder(r, ".shell sleep 40\n");
+        ui::testing::clearMessages();
+        bool heldWhenShown = false;
+        int listedWhenShown = -1;
+        QStringList toldWhenShown;
+        int listed = -1;
+        QCOMPARE(test::startAndExit([&] {
+                     heldWhenShown = r.holder->state() == QProcess::Running;
+                     listedWhenShown = mainProjectList()->count();
+                     toldWhenShown = test::messageTexts();
+                     QTRY_VERIFY_WITH_TIMEOUT(mainProjectList()->count() > 0, 4 * kWaitMs);
+                     listed = mainProjectList()->count();
+                 }),
+                 0);
+        QVERIFY(r.holder->state() == QProcess::NotRunning || r.holder->waitForFinished(kWaitMs));
+        QVERIFY(heldWhenShown);
+        QCOMPARE(listedWhenShown, 0);
+        QCOMPARE(toldWhenShown, QStringList());
+        QCOMPARE(listed, 2);
+        QCOMPARE(test::messageTexts(), QStringList{db::heldText(currentYearDbPath())});
+    }
+
+    // The quick check beside the first list, when another program takes the
+    // file exclusively before it reads: it waits as long as any statement,
+    // then gives no verdict (the file is not damaged, and nothing is told).
+    // Once the lock has gone the next write checks the file itself and
+    // succeeds.
+    void backgroundCheckUnderALockTellsNothing()
+    {
+        test::WindowFolder windows;
+        Run r = windowRun();
+        test::CheckWatch watch(true);
+        db::forgetCheckedFiles();
+        ui::testing::clearMessages();
+        db::Connection(currentYearDbPath(), db::OpenFlags::ReadOnly | db::OpenFlags::BesideCheck);
+        QVERIFY(startShell(r, kExclusiveWrite));
+        watch.hold(false);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.settled(), kWaitMs);
+        QCoreApplication::processEvents();
+        endHolder(r);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QCOMPARE(test::messageTexts(), QStringList());
+        db::Connection(currentYearDbPath()).exec(QStringLiteral("UPDATE JCSJB SET CG_LX = ? WHERE MC_XMZ = ?"),
+                                                 {QStringLiteral("软科学"), QStringLiteral("P1")});
+        QCOMPARE(test::countRows(currentYearDbPath(), QStringLiteral("SELECT * FROM JCSJB WHERE CG_LX = ?"),
+                                 {QStringLiteral("软科学")}),
+                 1);
+        QCOMPARE(test::messageTexts(), QStringList());
     }
 
     // Another program takes the write lock of the file a job has written

@@ -184,8 +184,8 @@ private Q_SLOTS:
     }
 
     // Another program (the sqlite3 tool) holds the current-year database
-    // open in write-ahead-log mode: the start says so, plainly and once,
-    // and changes nothing. The same file read-only, with nobody holding
+    // open in write-ahead-log mode: the window comes with an empty list, the
+    // start says so, plainly and once, and changes nothing. The same file read-only, with nobody holding
     // it, is listed as it stands.
     void fileHeldByAnotherProgramOrReadOnly()
     {
@@ -205,7 +205,12 @@ private Q_SLOTS:
         msg::clearMessages();
 
         int listed = -1;
-        QCOMPARE(startAndExit([&] { listed = mainProjectList()->count(); }), 0);
+        QCOMPARE(startAndExit([&] {
+                     listed = mainProjectList()->count();
+                     // Told once the hold lasts as long as a statement waits.
+                     QTRY_VERIFY_WITH_TIMEOUT(!msg::messages().isEmpty(), 60000);
+                 }),
+                 0);
         QCOMPARE(listed, 0);
         QStringList texts;
         for (const auto &m : msg::messages())

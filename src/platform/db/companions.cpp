@@ -205,7 +205,7 @@ bool takeIn(const QString &path, int *code)
     sqlite3 *h = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 5000);
+        waitForLocks(h);
         for (const char *sql : {"SELECT count(*) FROM sqlite_master", "PRAGMA journal_mode=DELETE"}) {
             sqlite3_stmt *st = nullptr;
             rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr);

@@ -8,11 +8,11 @@
 #include <QSet>
 #include <QFile>
 #include <QFileInfo>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QSqlDriver>
 #include <QSqlRecord>
@@ -40,6 +40,8 @@ namespace qolva::db {
 
 namespace {
 QAtomicInt g_counter;
+
+constexpr int kBusyTimeoutMs = kLockWaitMs;
 
 std::function<void(Connection &, const QString &, const QString &)> g_ownFileCheck;
 std::function<void(const char *)> g_pointHook;
@@ -96,8 +98,16 @@ private:
     bool m_stopped = false;
 };
 
+// What a background check found: the failure, empty when the file passed;
+// held when another program held the file throughout the check's wait, so
+// that it could not read it and found nothing either way.
+struct CheckResult {
+    QString failure;
+    bool held = false;
+};
+
 struct PendingCheck {
-    std::shared_future<QString> result; // the failure, empty when the file passed
+    std::shared_future<CheckResult> result;
     std::shared_ptr<CheckRun> run;
 };
 // The checks still running, keyed like g_checkedFiles (under g_checkedMutex).
@@ -111,6 +121,41 @@ struct PendingChecks : QHash<QString, PendingCheck> {
 } g_pendingChecks;
 std::function<void(const QString &)> g_backgroundFailure;
 std::function<void(bool)> g_checkWaitHook;
+std::function<void(int, int)> g_lockWaitHook;
+// How many waits for another program's lock this thread is in: the events
+// that the program handles meanwhile start none of its own work.
+thread_local int t_lockWaits = 0;
+
+// Lets sliceMs go by in a wait for another program's lock that has lasted
+// elapsedMs: the program keeps its windows answering meanwhile.
+void passWaitingTime(int elapsedMs, int sliceMs)
+{
+    ++t_lockWaits;
+    const auto over = qScopeGuard([] { --t_lockWaits; });
+    if (g_lockWaitHook)
+        g_lockWaitHook(elapsedMs, sliceMs);
+    else
+        QThread::msleep(static_cast<unsigned long>(sliceMs));
+}
+
+// SQLite's busy handler of every connection: another program's lock is
+// waited for in slices, short ones first, up to kBusyTimeoutMs in all.
+// count is the number of earlier calls for the same lock.
+int waitForLock(void *, int count)
+{
+    static constexpr int kSlices[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kSteps = int(std::size(kSlices));
+    int elapsed = 0;
+    for (int i = 0; i < std::min(count, kSteps); ++i)
+        elapsed += kSlices[i];
+    if (count > kSteps)
+        elapsed += (count - kSteps) * kSlices[kSteps - 1];
+    const int slice = std::min(kSlices[std::min(count, kSteps - 1)], kBusyTimeoutMs - elapsed);
+    if (slice <= 0)
+        return 0;
+    passWaitingTime(elapsed, slice);
+    return 1;
+}
 
 // A wait of this thread for an own file's check, shown by the program.
 class CheckWait {
@@ -202,9 +247,11 @@ QString checkFailureText(const QString &path, int code)
 // SQLite's quick check on a connection of its own: empty when the file
 // passed, else why not. Only a check that ran and found the file wanting,
 // or SQLite finding it damaged, says damaged; a check that could not run
-// says why (the file held by another program, a failed read). A check
-// given up (giveUp true) or stopped fails: its caller passes that by.
-QString quickCheckFile(const QString &path, CheckRun &run, const std::function<bool()> &giveUp = {})
+// says why (the file held by another program, a failed read; *held then
+// says the former). A check given up (giveUp true) or stopped fails: its
+// caller passes that by.
+QString quickCheckFile(const QString &path, CheckRun &run, const std::function<bool()> &giveUp = {},
+                       bool *held = nullptr)
 {
     sqlite3 *h = nullptr;
     // A file that may not be changed is read so that nothing is made beside it.
@@ -215,7 +262,7 @@ QString quickCheckFile(const QString &path, CheckRun &run, const std::function<b
     if (rc == SQLITE_OK && !run.runOn(h))
         rc = SQLITE_INTERRUPT;
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 30000);
+        waitForLocks(h);
         if (giveUp)
             sqlite3_progress_handler(
                 h, 10000, [](void *f) { return (*static_cast<const std::function<bool()> *>(f))() ? 1 : 0; },
@@ -235,46 +282,64 @@ QString quickCheckFile(const QString &path, CheckRun &run, const std::function<b
     }
     run.runOn(nullptr);
     sqlite3_close(h);
+    if (held)
+        *held = !ok && ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED);
     return ok ? QString() : checkFailureText(path, rc);
+}
+
+// Tells a background check's failure on the application's thread, after
+// any wait for another program's lock that it finds there: the message
+// would start in the middle of the statement that waits.
+void tellBackgroundFailure(QCoreApplication *app, const std::function<void()> &tell)
+{
+    QMetaObject::invokeMethod(
+        app,
+        [app, tell] {
+            if (t_lockWaits > 0)
+                tellBackgroundFailure(app, tell);
+            else
+                tell();
+        },
+        Qt::QueuedConnection);
 }
 
 void startBackgroundCheck(const QString &key)
 {
     const auto handler = g_backgroundFailure;
     auto run = std::make_shared<CheckRun>();
-    std::shared_future<QString> result = std::async(std::launch::async, [key, handler, run] {
+    std::shared_future<CheckResult> result = std::async(std::launch::async, [key, handler, run] {
         // Beside the work the user waits for (the first list), the check
         // yields the processor to it: this thread alone runs at a lower
         // priority, for good (it could not be raised again). A window that
         // needs the result runs the check itself (takeBackgroundResult).
         setpriority(PRIO_PROCESS, 0, 10);
         atPoint("check");
-        const QString failure = quickCheckFile(key, *run);
+        bool held = false;
+        const QString failure = quickCheckFile(key, *run, {}, &held);
         QCoreApplication *app = QCoreApplication::instance();
         // Told only while nobody has taken this check's result (an open or a
         // write that took it reports the failure itself), so once per
         // failure; not when the file was replaced or checked anew meanwhile.
-        if (!failure.isEmpty() && !run->stopped() && handler && app)
-            QMetaObject::invokeMethod(
-                app,
-                [handler, failure, key, run] {
-                    {
-                        QMutexLocker lock(&g_checkedMutex);
-                        const auto it = g_pendingChecks.constFind(key);
-                        if (it == g_pendingChecks.constEnd() || it->run != run)
-                            return;
-                    }
-                    handler(failure);
-                },
-                Qt::QueuedConnection);
+        // A file that another program held is no failure of the file: who
+        // needs the result checks it again.
+        if (!failure.isEmpty() && !held && !run->stopped() && handler && app)
+            tellBackgroundFailure(app, [handler, failure, key, run] {
+                {
+                    QMutexLocker lock(&g_checkedMutex);
+                    const auto it = g_pendingChecks.constFind(key);
+                    if (it == g_pendingChecks.constEnd() || it->run != run)
+                        return;
+                }
+                handler(failure);
+            });
         atPoint("checked");
-        return failure;
+        return CheckResult{failure, held};
     }).share();
     QMutexLocker lock(&g_checkedMutex);
     g_pendingChecks.insert(key, {result, run});
 }
 
-bool isReady(const std::shared_future<QString> &result)
+bool isReady(const std::shared_future<CheckResult> &result)
 {
     return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
@@ -283,7 +348,8 @@ bool isReady(const std::shared_future<QString> &result)
 // pending, waiting for it; throws DbError when it failed (the file is then
 // checked afresh on its next open). A check still running is run again on
 // this thread, at its priority, beside the background one; whichever ends
-// first gives the result.
+// first gives the result. One that could not read the file, which another
+// program held, is run again on this thread.
 void takeBackgroundResult(const QString &key)
 {
     PendingCheck pending;
@@ -294,16 +360,18 @@ void takeBackgroundResult(const QString &key)
             return;
         pending = *it;
     }
+    // The background check's result, once it has one that says something.
+    const auto found = [&pending] { return isReady(pending.result) && !pending.result.get().held; };
     QString failure;
-    if (isReady(pending.result)) {
-        failure = pending.result.get();
+    if (found()) {
+        failure = pending.result.get().failure;
     } else {
         atPoint("wait");
         const CheckWait shown;
         CheckRun own;
-        const QString mine = quickCheckFile(key, own, [&pending] { return isReady(pending.result); });
-        if (isReady(pending.result)) {
-            failure = pending.result.get();
+        const QString mine = quickCheckFile(key, own, found);
+        if (found()) {
+            failure = pending.result.get().failure;
         } else {
             pending.run->stop();
             failure = mine;
@@ -510,9 +578,6 @@ QString failureReason(int code)
     }
 }
 
-// How long a connection waits for another program's write lock.
-constexpr int kBusyTimeoutMs = 5000;
-
 // Another program that writes the file keeps its journal beside it until it
 // commits: the open waits for that, as a statement waits for a write lock,
 // before what lies beside the file is judged.
@@ -520,11 +585,9 @@ static void waitWhileWritten(const QString &path)
 {
     if (!QFileInfo::exists(path + QStringLiteral("-journal")))
         return;
-    const QDeadlineTimer deadline(kBusyTimeoutMs);
-    unsigned long pause = 1;
-    while (heldByAnotherProgram(path) && !deadline.hasExpired()) {
-        QThread::msleep(pause);
-        pause = std::min(pause * 2, 50UL);
+    for (int count = 0; heldByAnotherProgram(path); ++count) {
+        if (!waitForLock(nullptr, count))
+            return;
     }
 }
 
@@ -575,7 +638,8 @@ Connection::Connection(const QString &path, OpenFlags flags)
     const QString &note = opening.notice;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(opening.readOnly ? readOnlyUri(path) : path);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+    // The wait for another program's lock is the program's own (waitForLocks).
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=0");
     // The program's own files are opened for writing, unless they may not
     // be changed: a read-only connection cannot roll back the journal that a
     // crash left behind, and every later step on the file would fail.
@@ -599,6 +663,7 @@ Connection::Connection(const QString &path, OpenFlags flags)
         QSqlDatabase::removeDatabase(m_name);
     };
     try {
+        waitForLocks(sqliteHandle());
         if (outside) {
             tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));
         } else {
@@ -1274,9 +1339,7 @@ public:
         // Not there, or not readable: nobody's work can go into it here.
         if (m_fd < 0)
             return;
-        const QDeadlineTimer deadline(kBusyTimeoutMs);
-        unsigned long pause = 1;
-        for (;;) {
+        for (int count = 0;; ++count) {
             struct flock lock {};
             lock.l_type = F_WRLCK;
             lock.l_whence = SEEK_SET;
@@ -1291,12 +1354,10 @@ public:
             // A file system without such locks has nobody to wait for.
             if (!held)
                 return;
-            if (deadline.hasExpired()) {
+            if (!waitForLock(nullptr, count)) {
                 ::close(std::exchange(m_fd, -1));
                 throw DbError::fileHeld(path);
             }
-            QThread::msleep(pause);
-            pause = std::min(pause * 2, 50UL);
         }
     }
     ~WholeFileHold()
@@ -1598,6 +1659,10 @@ void setBackgroundCheckFailureHandler(std::function<void(const QString &message)
 }
 
 void setCheckWaitHook(std::function<void(bool waiting)> hook) { g_checkWaitHook = std::move(hook); }
+
+void waitForLocks(sqlite3 *handle) { sqlite3_busy_handler(handle, &waitForLock, nullptr); }
+
+void setLockWaitHook(std::function<void(int elapsedMs, int sliceMs)> hook) { g_lockWaitHook = std::move(hook); }
 
 namespace testing {
 void setPointHook(std::function<void(const char *)> hook) { g_pointHook = std::move(hook); }

@@ -218,6 +218,21 @@ void setBackgroundCheckFailureHandler(std::function<void(const QString &message)
 // shows a busy cursor meanwhile.
 void setCheckWaitHook(std::function<void(bool waiting)> hook);
 
+// How long, in all, a statement waits for another program's lock.
+inline constexpr int kLockWaitMs = 5000;
+// Every connection waits for another program's lock in one way, up to
+// kLockWaitMs in all: SQLite's busy handler of the handle lets the time
+// go by in short slices, each passed to the hook of setLockWaitHook() (or
+// slept through without one), until the lock is free or the bound is
+// reached. Connection installs it on its handle; a handle opened otherwise
+// gets it here.
+void waitForLocks(sqlite3 *handle);
+// Called on the waiting thread for each slice of a wait for another
+// program's lock (a statement's, or an open's while another program writes
+// the file), elapsedMs into the wait: it lets sliceMs go by. The program
+// keeps its windows answering meanwhile and shows a busy cursor.
+void setLockWaitHook(std::function<void(int elapsedMs, int sliceMs)> hook);
+
 // A transaction over one connection: rolled back unless committed.
 // writes names every file the transaction may write, by its schema ("main"
 // or an attached alias): each takes its write lock before the transaction

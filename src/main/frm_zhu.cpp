@@ -344,7 +344,7 @@ bool frm_zhu::loadFirstList()
     // Another program that kept the file beyond the wait: the rest would
     // wait for it as long again.
     const auto held = [](const db::DbError &e) {
-        return e.message().startsWith(db::heldText(GetConnString())) || db::heldByAnotherProgram(GetConnString());
+        return e.held() || db::heldByAnotherProgram(GetConnString());
     };
     // Scratch tables left by an interrupted job. A start without them writes
     // nothing, so the list does not wait for the file's check; a drop does.

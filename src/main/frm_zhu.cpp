@@ -19,6 +19,7 @@
 #include "main/frm_cglx.h"
 #include "platform/db/companions.h"
 #include "platform/db/database.h"
+#include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/twips.h"
@@ -786,12 +787,17 @@ void frm_zhu::closeEvent(QCloseEvent *e)
         return;
     }
     if (m_exiting) {
-        // The printed summaries' working copies.
+        // The printed summaries' working copies; one that another person
+        // holds open stays as it is, and they are named.
         QDir dir(paths::resolve(QStringLiteral("templete\\tempqolva")));
         const QStringList copies =
             dir.entryList({QStringLiteral("sample_prn*.doc"), QStringLiteral("sample_prn*.docx")}, QDir::Files);
-        for (const QString &f : copies)
-            QFile::remove(dir.filePath(f));
+        for (const QString &f : copies) {
+            if (const QString other = doc::heldByOtherText(dir.filePath(f)); !other.isEmpty())
+                ui::info(other);
+            else
+                QFile::remove(dir.filePath(f));
+        }
     }
     closeTypeChooser();
     e->accept();

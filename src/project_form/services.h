@@ -63,6 +63,8 @@ void SaveSummary(const QString &name, const QString &unit);
 // the user's summary is not lost.
 bool CloseSummaryOnUnload(const QString &name, const QString &unit);
 // Any other close: ends the session without storing.
+// Ending a session deletes the working copy, unless another person holds it
+// open: it is kept as it is and they are named, once for each lock of theirs.
 void DiscardSummaryOnUnload();
 
 } // namespace qolva::project_form

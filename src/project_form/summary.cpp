@@ -114,9 +114,12 @@ void typeAsDocument(const QString &path)
     }
 }
 
+// A working copy that another person holds open stays as it is.
 void removeWorkingCopy()
 {
     const QString copy = summaryWorkingCopyPath();
+    if (!summaryHeldByOther().isEmpty())
+        return;
     if (QFile::exists(copy) && !QFile::remove(copy))
         ui::error(S("无法删除项目简介的工作副本“%1”。").arg(QDir::toNativeSeparators(copy)));
 }
@@ -147,15 +150,30 @@ bool refuseWhileOpen()
     return true;
 }
 
+// The lock last told at a window's close as keeping the working copy: the
+// message and the lock's time.
+QString g_toldKept;
+
 // Ends the session: the working copy is deleted and the summary no longer
 // counts as edited. A document still shown by the word processor is not
-// stored any more; the user is told so.
+// stored any more; the user is told so. A working copy that another person
+// holds open is kept as it is, and they are named once for that lock (the
+// close of one window, or 退出 closing them all, tells it once).
 void endSession(bool stillOpen)
 {
+    const QString copy = summaryWorkingCopyPath();
+    const QString other = summaryHeldByOther();
+    const QString told = other.isEmpty()
+                             ? QString()
+                             : other + QFileInfo(doc::lockFilePath(copy)).lastModified().toString(Qt::ISODateWithMs);
     if (stillOpen && g_session) {
-        ui::info(doc::heldOpenText(summaryWorkingCopyPath(),
-                                   S("项目简介文档仍在文字处理程序中打开，此后对它的修改不会保存到项目中，请关闭该文档。"),
-                                   kSummaryDocument));
+        ui::info(other.isEmpty()
+                     ? S("项目简介文档仍在文字处理程序中打开，此后对它的修改不会保存到项目中，请关闭该文档。")
+                     : other);
+        g_toldKept = told;
+    } else if (!other.isEmpty() && QFile::exists(copy) && told != g_toldKept) {
+        ui::info(other);
+        g_toldKept = told;
     }
     removeWorkingCopy();
     g_session = false;
@@ -370,6 +388,13 @@ void DiscardSummaryOnUnload() { endSession(summaryIsOpen()); }
 bool PrepareSummaryForPrint(const QString &name, const QString &unit, const QWidget *printing)
 {
     const QString print = summaryPrintCopyPath();
+    // The print copy that another person holds open is neither removed nor
+    // written.
+    if (const QString other = doc::heldByOtherText(print); !other.isEmpty()) {
+        gSummaryBusy = false;
+        ui::info(other);
+        return false;
+    }
     if (QFile::exists(print) && !QFile::remove(print))
         ui::error(S("无法删除项目简介的打印副本“%1”。").arg(QDir::toNativeSeparators(print)));
     if (summaryIsOpen()) {

@@ -74,8 +74,10 @@ bool hasStoredSummary(const QString &name, const QString &unit);
 // or, with no window given, while that window holds the project stored under
 // name and unit), else the project's stored summary (the blank summary
 // without one). Refuses with the system's message while the summary is open
-// in the word processor: sets gSummaryBusy and returns false. Other failures
-// are reported and the preparation goes on with what it has.
+// in the word processor: sets gSummaryBusy and returns false. Refuses with
+// heldByOtherText, touching nothing, while another person holds the print
+// copy open: returns false with gSummaryBusy cleared. Other failures are
+// reported and the preparation goes on with what it has.
 bool PrepareSummaryForPrint(const QString &name, const QString &unit, const QWidget *printing = nullptr);
 // Puts the prepared summary into cell (2,1) of table 2 of the form (its
 // content replaced) and removes the summary's heading line "二、项目简介".

@@ -220,6 +220,14 @@ void zdybb::wc2_Click()
     }
 
     const QString out = customReportDocumentPath();
+    // Another person's lock refuses the report also while the file is
+    // missing: the word processor would only ask about their lock.
+    if (const QString other = doc::heldByOtherText(out); !other.isEmpty()) {
+        if (QFileInfo::exists(out))
+            gDeleteResult = 0;
+        ui::info(other);
+        return;
+    }
     if (QFileInfo::exists(out)) {
         gDeleteResult = 0;
         if (doc::wordProcessor().isOpen(out)) {
@@ -249,7 +257,8 @@ void zdybb::wc2_Click()
 }
 
 // Copies the last report to its fixed place in the home folder; false (with
-// the message shown) when it is still open or cannot be copied.
+// the message shown) when it is still open, the copy there is held open by
+// another person, or it cannot be copied.
 bool zdybb::keepLastReport(const QString &report)
 {
     if (doc::wordProcessor().isOpen(report)) {
@@ -257,6 +266,10 @@ bool zdybb::keepLastReport(const QString &report)
         return false;
     }
     const QString target = customReportCopyPath();
+    if (const QString other = doc::heldByOtherText(target); !other.isEmpty()) {
+        ui::info(other);
+        return false;
+    }
     QString error;
     if (!copyThroughTemporary(report, target, &error)) {
         ui::error(QStringLiteral("无法将报表复制到文件“%1”：%2").arg(QDir::toNativeSeparators(target), error));

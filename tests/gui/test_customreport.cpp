@@ -689,6 +689,86 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(report), !closes);
     }
 
+    // A lock of another person (a shared folder) beside the report or beside
+    // the copy kept in the home folder: 确定 and 取消 ▸ 是 each tell one
+    // message naming them, before the word processor is asked, and leave
+    // the file byte for byte (or still missing); the window stays. The
+    // user's own lock of a word processor that has ended holds nothing.
+    void lockOfAnotherPerson_data()
+    {
+        QTest::addColumn<QString>("step");  // "report" (确定) or "keep" (取消 ▸ 是)
+        QTest::addColumn<bool>("present");  // the file is there before
+        QTest::addColumn<bool>("others");   // the lock is another person's, else the user's ended one
+        QTest::newRow("确定, report missing") << QStringLiteral("report") << false << true;
+        QTest::newRow("确定, report missing, the user's ended lock") << QStringLiteral("report") << false << false;
+        QTest::newRow("取消 ▸ 是, over the kept copy") << QStringLiteral("keep") << true << true;
+        QTest::newRow("取消 ▸ 是, no kept copy yet") << QStringLiteral("keep") << false << true;
+        QTest::newRow("取消 ▸ 是, over the kept copy, the user's ended lock") << QStringLiteral("keep") << true << false;
+    }
+    void lockOfAnotherPerson()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, present);
+        QFETCH(bool, others);
+        const bool report = step == QLatin1String("report");
+        const QString out = reports::customReportDocumentPath();
+        zdybb *w = nullptr;
+        if (report) {
+            insertThree(currentYearDbPath());
+            w = openReport(runQuery(false));
+            QVERIFY(w);
+            choose(w, {QStringLiteral("项目名称")});
+        } else {
+            w = reportOf({QStringLiteral("项目名称")});
+            QVERIFY(w);
+            m_word.setOpen(out, false);
+        }
+        const QString file = report ? out : copyPath();
+        const QByteArray before("the earlier copy");
+        if (present) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+        }
+        QVERIFY(others ? test::writeLockOfAnotherPerson(file) : test::writeOwnEndedLock(file));
+        const qsizetype opened = m_word.calls.size();
+        ui::testing::clearMessages();
+
+        if (report) {
+            w->wc2->click();
+        } else {
+            ui::testing::setNextAnswer(ui::Answer::Yes);
+            w->exit2->click();
+        }
+
+        QStringList expected;
+        if (!report)
+            expected << kQuestion;
+        if (others) {
+            expected << doc::heldByOtherText(file);
+            QVERIFY(expected.last().contains(test::kAnotherPerson));
+        } else if (!report) {
+            expected << QStringLiteral("最后一次输出报表已复制到（%1）文件中！").arg(QDir::toNativeSeparators(copyPath()));
+        }
+        QCOMPARE(test::messageTexts(), expected);
+        if (others) {
+            QCOMPARE(QFileInfo::exists(file), present);
+            if (present) {
+                QFile f(file);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QCOMPARE(f.readAll(), before);
+            }
+            QCOMPARE(m_word.calls.size(), opened);
+            QVERIFY(w->isVisible());
+            QVERIFY(QFileInfo::exists(out) || report);
+        } else if (report) {
+            QCOMPARE(m_word.calls.size(), opened + 1);
+            QCOMPARE(tableTexts(out).value(1), QStringList({QStringLiteral("序号"), QStringLiteral("项目名称")}));
+        } else {
+            QCOMPARE(tableTexts(copyPath()).value(1), QStringList({QStringLiteral("序号"), QStringLiteral("项目名称")}));
+            QVERIFY(!w->isVisible());
+        }
+    }
+
     // The close box asks nothing and leaves the report for the next run.
     void closeBoxLeavesTheReport()
     {

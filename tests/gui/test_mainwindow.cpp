@@ -8,6 +8,7 @@
 #include "main/frm_cglx.h"
 #include "main/frm_djcx.h"
 #include "main/frm_zhu.h"
+#include "platform/doc/wordprocessor.h"
 #include "platform/ui/twips.h"
 #include "project_form/projectwindow.h"
 #include "project_form/projectwindows.h"
@@ -696,19 +697,68 @@ private Q_SLOTS:
         QCOMPARE(texts(msg::messages()), noHelp);
     }
 
+    // 退出 removes the printed summaries' copies. One that another person
+    // holds open (a shared program folder), and the summary's working copy
+    // of another person when a project window is open, stay byte for byte,
+    // each told once, naming them; the user's own lock of a word processor
+    // that has ended holds nothing.
+    void exitRemovesPrintCopies_data()
+    {
+        QTest::addColumn<QString>("locked"); // the file with a lock beside it; "" for none
+        QTest::addColumn<bool>("others");    // the lock is another person's
+        QTest::addColumn<bool>("window");    // a project window is open
+        QTest::newRow("no lock") << QString() << false << false;
+        QTest::newRow("a print copy of another person") << QStringLiteral("sample_prn1.docx") << true << false;
+        QTest::newRow("a print copy under the user's ended lock") << QStringLiteral("sample_prn1.docx") << false << false;
+        QTest::newRow("the working copy of another person, a project window open")
+            << QStringLiteral("sample.docx") << true << true;
+        QTest::newRow("the working copy under the user's ended lock, a project window open")
+            << QStringLiteral("sample.docx") << false << true;
+    }
     void exitRemovesPrintCopies()
     {
+        QFETCH(QString, locked);
+        QFETCH(bool, others);
+        QFETCH(bool, window);
+        // Only the window of the row is open at 退出.
+        test::closeProjectWindows();
         frm_zhu *w = load();
         const QString dir = folder->path(QStringLiteral("templete/tempqolva"));
-        for (const char *f : {"sample_prn.doc", "sample_prn1.docx", "keep.doc"}) {
+        for (const char *f : {"sample_prn.doc", "sample_prn1.docx", "keep.doc", "sample.docx"}) {
             QFile file(dir + QLatin1Char('/') + QString::fromLatin1(f));
             QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("document ") + f);
         }
+        const QString lockedPath = dir + QLatin1Char('/') + locked;
+        if (!locked.isEmpty())
+            QVERIFY(others ? test::writeLockOfAnotherPerson(lockedPath) : test::writeOwnEndedLock(lockedPath));
+        if (window) {
+            project_form::ProjectWindow *p = project_form::frm_tj();
+            p->TakeSnapshot();
+            p->show();
+        }
+        msg::clearMessages();
         trigger("dj_tc");
         QVERIFY(!w->isVisible());
-        QVERIFY(!QFile::exists(dir + QStringLiteral("/sample_prn.doc")));
-        QVERIFY(!QFile::exists(dir + QStringLiteral("/sample_prn1.docx")));
+        QVERIFY(!project_form::entryWindowOpen());
+        const bool kept = others;
+        QStringList expected;
+        if (kept)
+            expected << doc::heldByOtherText(lockedPath, locked == QStringLiteral("sample.docx")
+                                                              ? QStringLiteral("项目简介文档")
+                                                              : QString());
+        QCOMPARE(texts(msg::messages()), expected);
+        if (kept) {
+            QVERIFY(expected.first().contains(test::kAnotherPerson));
+            QFile file(lockedPath);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("document ") + locked.toUtf8());
+        }
+        QCOMPARE(QFile::exists(dir + QStringLiteral("/sample_prn.doc")), false);
+        QCOMPARE(QFile::exists(dir + QStringLiteral("/sample_prn1.docx")), kept && locked == QStringLiteral("sample_prn1.docx"));
         QVERIFY(QFile::exists(dir + QStringLiteral("/keep.doc")));
+        // The working copy goes with a project window's close, and only then.
+        QCOMPARE(QFile::exists(dir + QStringLiteral("/sample.docx")), !window || kept);
     }
 };
 

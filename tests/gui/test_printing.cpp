@@ -537,6 +537,8 @@ private Q_SLOTS:
         QTest::newRow("custom report's document") << S("custom report");
         QTest::newRow("registration form over an existing file") << S("form over");
         QTest::newRow("registration form to a new file") << S("form new");
+        QTest::newRow("summary's print copy, registration form's preview") << S("print copy form");
+        QTest::newRow("summary's print copy, project window's print") << S("print copy window");
     }
     void documentHeldByAnotherPerson()
     {
@@ -547,6 +549,8 @@ private Q_SLOTS:
             path = reports::customReportDocumentPath();
         else if (command.startsWith(S("form")))
             path = paths::root() + S("/temp/登记表.docx");
+        else if (command.startsWith(S("print copy")))
+            path = project_form::summaryPrintCopyPath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         if (command != S("form new"))
             QVERIFY(writeUserFile(path));
@@ -572,6 +576,17 @@ private Q_SLOTS:
             d.Command1->click();
             QVERIFY(!d.flag);
             expected.prepend(S("文件『") + path + S("』已经存在，覆盖吗？"));
+        } else if (command == S("print copy form")) {
+            reports::PrintRegistrationForm(2, &m_window);
+        } else if (command == S("print copy window")) {
+            gEditMode = QStringLiteral("0");
+            project_form::showEditWindow(project_form::EditOpener::MainWindow);
+            project_form::ProjectWindow *w = project_form::editWindow();
+            QVERIFY(w);
+            project_form::previewEditWindow(*w);
+            QVERIFY(w->isEnabled() && w->Command2->isEnabled() && w->Command3->isEnabled());
+            ui::testing::setNextAnswer(ui::Answer::No);
+            project_form::closeProjectWindows();
         } else {
             reports::testing::setDirSelectScript([path](reports::frmDirSelect &d) {
                 d.filePathTxt->setText(path);

@@ -22,6 +22,7 @@
 #include <QPushButton>
 
 #include <memory>
+#include <optional>
 
 using namespace qolva;
 using namespace qolva::project_form;
@@ -61,6 +62,15 @@ void storeDocument(const QString &name, const QString &unit, const QByteArray &d
     c.exec(QStringLiteral("INSERT INTO XMJJ (MC_XMZ,MC_DW,DJ_RQ,JS_SM) VALUES (?,?,?,?)"),
            {name, unit, S("当年"), document});
 }
+
+// No word processor can be started while it lives: PATH is empty.
+struct NoWordProcessorOnPath {
+    NoWordProcessorOnPath() { qputenv("PATH", ""); }
+    ~NoWordProcessorOnPath() { qputenv("PATH", m_path); }
+    NoWordProcessorOnPath(const NoWordProcessorOnPath &) = delete;
+    NoWordProcessorOnPath &operator=(const NoWordProcessorOnPath &) = delete;
+    const QByteArray m_path = qgetenv("PATH");
+};
 
 QStringList texts()
 {
@@ -373,16 +383,13 @@ private slots:
         ProjectWindow *w = window(false);
         // Without a session of its own the program's real session looks at
         // the lock, on a machine where a start would fail loudly.
-        struct RestorePath {
-            QByteArray path = qgetenv("PATH");
-            ~RestorePath() { qputenv("PATH", path); }
-        } restorePath;
+        std::optional<NoWordProcessorOnPath> noStart;
         if (session) {
             w->dj_bjxmjj->click();
         } else {
             writeFile(copy(), "another person's summary");
             doc::testing::setWordProcessor(nullptr);
-            qputenv("PATH", "");
+            noStart.emplace();
         }
         const qsizetype opened = fake->calls.size();
         writeFile(doc::lockFilePath(copy()), "张三,zhangsan,pc-2,15.12.2026 14:13,file:///home/zhangsan/.config/libreoffice/4;");
@@ -405,8 +412,57 @@ private slots:
         }
         QCOMPARE(texts(), expected);
         QCOMPARE(fake->calls.size(), opened);
-        if (!session)
+        // Neither the end of the session nor the print removes or writes it.
+        QCOMPARE(readFile(copy()), session ? QByteArray("stored summary") : QByteArray("another person's summary"));
+    }
+
+    // A project window's close removes the working copy, but not one that
+    // another person holds open (a shared program folder): it stays byte for
+    // byte, and they are named once, also when 退出 closes both project
+    // windows. The user's own lock of a word processor that has ended holds
+    // nothing: the copy goes without a word.
+    void closeKeepsTheWorkingCopyOfAnotherPerson_data()
+    {
+        QTest::addColumn<bool>("both");   // both project windows close, as 退出 closes them
+        QTest::addColumn<bool>("others"); // the lock is another person's, else the user's ended one
+        QTest::newRow("a window closed") << false << true;
+        QTest::newRow("both windows closed") << true << true;
+        QTest::newRow("a window closed, the user's ended lock") << false << false;
+        QTest::newRow("both windows closed, the user's ended lock") << true << false;
+    }
+    void closeKeepsTheWorkingCopyOfAnotherPerson()
+    {
+        QFETCH(bool, both);
+        QFETCH(bool, others);
+        test::insertProject(currentYearDbPath(), S("项目"), S("单位"));
+        ProjectWindow *entry = window(true, S("新项目"));
+        if (both)
+            window(false);
+        // The program's real session looks at the lock, on a machine where a
+        // start would fail loudly.
+        doc::testing::setWordProcessor(nullptr);
+        const NoWordProcessorOnPath noStart;
+        writeFile(copy(), "another person's summary");
+        QVERIFY(others ? test::writeLockOfAnotherPerson(copy()) : test::writeOwnEndedLock(copy()));
+        msg::clearMessages();
+
+        if (both)
+            QVERIFY(project_form::closeProjectWindows());
+        else
+            closeWindow(entry);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QVERIFY(!entryWindowOpen() && !editWindowOpen());
+        if (others) {
+            const QString held = doc::heldByOtherText(copy(), S("项目简介文档"));
+            QVERIFY(held.contains(test::kAnotherPerson));
+            QCOMPARE(texts(), QStringList{held});
             QCOMPARE(readFile(copy()), QByteArray("another person's summary"));
+        } else {
+            QCOMPARE(texts(), QStringList());
+            QVERIFY(!QFile::exists(copy()));
+        }
+        QVERIFY(fake->calls.isEmpty());
     }
 
     // The window's save reports a summary it cannot store as a failed save,

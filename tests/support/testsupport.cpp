@@ -28,6 +28,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 #include <stdexcept>
@@ -38,6 +39,7 @@
 #include <sys/un.h>
 #include <cstddef>
 #include <cstring>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace qolva::test {
@@ -127,6 +129,33 @@ QStringList messageTexts()
     for (const ui::testing::Message &m : ui::testing::messages())
         out << m.text;
     return out;
+}
+
+namespace {
+
+bool writeLock(const QString &document, const QString &entry)
+{
+    QFile f(doc::lockFilePath(document));
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(entry.toUtf8()) > 0;
+}
+
+} // namespace
+
+bool writeLockOfAnotherPerson(const QString &document)
+{
+    return writeLock(document,
+                     QStringLiteral("张三,zhangsan,pc-2,15.12.2026 14:13,file:///home/zhangsan/.config/libreoffice/4;"));
+}
+
+bool writeOwnEndedLock(const QString &document)
+{
+    char host[256] = {};
+    const passwd *pw = ::getpwuid(::getuid());
+    if (::gethostname(host, sizeof host - 1) != 0 || !pw)
+        return false;
+    const QString profile = QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/no-such-profile")).toString();
+    return writeLock(document, QStringLiteral("我,%1,%2,15.12.2026 14:13,%3;")
+                                   .arg(QString::fromLocal8Bit(pw->pw_name), QString::fromLocal8Bit(host), profile));
 }
 
 void dropActiveWindow()

@@ -110,6 +110,15 @@ int startAndExit(const std::function<void()> &whileRunning = {});
 // The texts of the messages recorded so far, in order.
 QStringList messageTexts();
 
+// Writes a word processor's lock beside the document: another person's (a
+// user on another computer, "张三（zhangsan）" on "pc-2", as in a shared
+// folder), or the user's own on this computer left by a word processor that
+// has ended (its profile is nowhere). False when it cannot be written.
+bool writeLockOfAnotherPerson(const QString &document);
+bool writeOwnEndedLock(const QString &document);
+// How the lock of another person names them.
+inline const QString kAnotherPerson = QStringLiteral("计算机“pc-2”上的用户“张三（zhangsan）”");
+
 // Leaves no window active, as a dialog of the program that has just closed
 // does before the window manager gives the focus back.
 void dropActiveWindow();

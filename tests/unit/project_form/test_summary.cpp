@@ -304,4 +304,34 @@ TEST_F(Summary, PrintIsRefusedWhileTheSummaryIsOpen)
     EXPECT_TRUE(fake.calls.isEmpty());
 }
 
+// The print copy under a lock: another person's (a shared program folder)
+// refuses the print with one message naming them, the copy byte for byte;
+// the user's own lock of a word processor that has ended holds nothing.
+TEST_F(Summary, PrintCopyUnderALock)
+{
+    writeSummary(file(QStringLiteral("s.docx")), "存储的简介");
+    StoreSummaryFile(S("项目"), S("单位"), file(QStringLiteral("s.docx")));
+    const QString print = summaryPrintCopyPath();
+    for (const bool others : {true, false}) {
+        SCOPED_TRACE(others ? "another person's lock" : "the user's ended lock");
+        ui::testing::clearMessages();
+        gSummaryBusy = true;
+        writeFile(print, "another person's print copy");
+        ASSERT_TRUE(others ? test::writeLockOfAnotherPerson(print) : test::writeOwnEndedLock(print));
+
+        EXPECT_EQ(PrepareSummaryForPrint(S("项目"), S("单位")), !others);
+        EXPECT_FALSE(gSummaryBusy);
+        if (others) {
+            ASSERT_EQ(ui::testing::messages().size(), 1);
+            EXPECT_EQ(ui::testing::messages().at(0).text, doc::heldByOtherText(print));
+            EXPECT_TRUE(ui::testing::messages().at(0).text.contains(test::kAnotherPerson));
+            EXPECT_EQ(readFile(print), "another person's print copy");
+        } else {
+            EXPECT_TRUE(ui::testing::messages().isEmpty());
+            EXPECT_EQ(doc::Document::open(print).text(), doc::Document::open(file(QStringLiteral("s.docx"))).text());
+        }
+        EXPECT_TRUE(fake.calls.isEmpty());
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
+#include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
 #include "platform/paths/systemtext.h"
 #include "platform/ui/clock.h"
@@ -358,6 +359,19 @@ QString documentPath(Target t, const QString &number)
     return path;
 }
 
+// No document that another person holds open is written: neither a summary's
+// working copy nor a document in an award program's folder.
+void refuseDocumentsHeldByOthers(const std::vector<Project> &projects)
+{
+    for (int k = 0; k < int(projects.size()); ++k) {
+        const Project &p = projects[size_t(k)];
+        for (const QString &path : {project_form::summaryExportCopyPath(k), documentPath(p.target(), p.number)}) {
+            if (const QString other = doc::heldByOtherText(path); !other.isEmpty())
+                throw Failure{other};
+        }
+    }
+}
+
 class DocumentWriter {
 public:
     explicit DocumentWriter(const QString &templatePath) : m_template(templatePath) {}
@@ -554,6 +568,7 @@ Outcome exportMarked(db::Connection &c, AwardExportResult &result, const Progres
         return noneToExport();
 
     const std::vector<Project> projects = markedProjects(c);
+    refuseDocumentsHeldByOthers(projects);
     const QString year = QStringLiteral("%1").arg(thisYear(), 4, 10, QLatin1Char('0'));
     std::vector<PersonRow> persons;
     std::vector<UnitRow> units;

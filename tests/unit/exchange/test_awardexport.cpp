@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
+#include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/dialogs.h"
@@ -476,6 +477,61 @@ TEST(AwardExport, DocumentFoldersNeededOnlyForTheirTargets)
         EXPECT_EQ(texts(), QStringList{S("找不到文件夹“%1”。").arg(QDir::toNativeSeparators(f.folder.root() + QLatin1Char('/') + kVeskarDoc))});
         EXPECT_FALSE(QFileInfo::exists(f.folder.root() + QLatin1Char('/') + kVeskarDoc));
         EXPECT_EQ(count(f.veskar(), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB")), 0);
+    }
+}
+
+// A document of the export that another person holds open (a lock of
+// another user or computer beside it, in a shared folder): the export tells
+// one message naming them before anything is written, and the document stays
+// byte for byte. The user's own lock of a word processor that has ended holds
+// nothing.
+TEST(AwardExport, DocumentHeldByAnotherPerson)
+{
+    struct Case {
+        const char *label;
+        QString file; // relative to the program folder
+        bool others;
+    };
+    const QList<Case> cases = {
+        {"a summary's working copy", QStringLiteral("templete/tempqolva/sample_prn1.docx"), true},
+        {"a document in an award program's folder", kNoldriDoc + QStringLiteral("/2020GFK002_02.doc"), true},
+        {"a summary's working copy, the user's ended lock", QStringLiteral("templete/tempqolva/sample_prn1.docx"), false},
+        {"a document in an award program's folder, the user's ended lock", kNoldriDoc + QStringLiteral("/2020GFK002_02.doc"),
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Fixture f;
+        QTemporaryDir dir;
+        addThree(f, dir.path());
+        const QString path = f.folder.root() + QLatin1Char('/') + c.file;
+        {
+            QFile held(path);
+            ASSERT_TRUE(held.open(QIODevice::WriteOnly));
+            held.write("another person's document");
+        }
+        ASSERT_TRUE(c.others ? test::writeLockOfAnotherPerson(path) : test::writeOwnEndedLock(path));
+        const QStringList veskarBefore = dump(f.veskar()), noldriBefore = dump(f.noldri());
+        ui::testing::clearMessages();
+
+        const auto r = f.run(kABC);
+
+        if (c.others) {
+            EXPECT_FALSE(r.committed);
+            const QString held = doc::heldByOtherText(path);
+            EXPECT_TRUE(held.contains(test::kAnotherPerson));
+            EXPECT_EQ(texts(), QStringList{held});
+            QFile kept(path);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("another person's document"));
+            EXPECT_EQ(dump(f.veskar()), veskarBefore);
+            EXPECT_EQ(dump(f.noldri()), noldriBefore);
+            EXPECT_TRUE(filesUnder(f.folder.root() + QLatin1Char('/') + kVeskarDoc).isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(f.folder.root() + QStringLiteral("/templete/tempqolva/sample_prn0.docx")));
+        } else {
+            EXPECT_TRUE(r.committed) << texts().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(texts(), QStringList{S("共有 2 个项目导出到VESKAR数据库，1 个项目导出到NOLDRI数据库！")});
+        }
     }
 }
 

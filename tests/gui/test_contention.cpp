@@ -936,12 +936,20 @@ private Q_SLOTS:
     }
 
     // A start while another program holds the award program's code database
-    // exclusively for 14 s: the window comes at once, without waiting for
-    // it, and the hold is told once, naming it; once the lock has gone the
-    // input checks read from it are in force as on a start without the
-    // hold: a forbidden key is refused, a refused code choice told.
-    void startUnderALongLockOfTheCodeFileChecksOnceItGoes()
+    // exclusively: the window comes at once, without waiting for it; a hold
+    // that lasts as long as a statement waits is told once, naming it, a
+    // shorter one not; once the lock has gone the input checks read from it
+    // are in force as on a start without the hold: a forbidden key is
+    // refused, a refused code choice told.
+    void startUnderALockOfTheCodeFileChecksOnceItGoes_data()
     {
+        QTest::addColumn<int>("holdSeconds");
+        QTest::newRow("held 14 s") << 14;
+        QTest::newRow("held 3 s") << 3;
+    }
+    void startUnderALockOfTheCodeFileChecksOnceItGoes()
+    {
+        QFETCH(int, holdSeconds);
         test::WindowFolder windows;
         windows.addSiblings();
         {
@@ -954,7 +962,7 @@ private Q_SLOTS:
         Run r = windowRun();
         r.held = siblingCodeDbPath();
         QVERIFY(startShell(r, kExclusiveWrite));
-        endHolder(r, ".shell sleep 14\n");
+        endHolder(r, QByteArrayLiteral(".shell sleep ") + QByteArray::number(holdSeconds) + '\n');
         ui::testing::clearMessages();
         QElapsedTimer clock;
         qint64 shownAfter = -1;
@@ -985,7 +993,10 @@ private Q_SLOTS:
         QVERIFY2(shownAfter >= 0 && shownAfter < db::kLockWaitMs, qPrintable(QString::number(shownAfter)));
         QVERIFY(heldWhenShown);
         QCOMPARE(toldWhenShown, QStringList());
-        QCOMPARE(toldMeanwhile, QStringList{db::heldText(siblingCodeDbPath())});
+        if (holdSeconds * 1000 > db::kLockWaitMs)
+            QCOMPARE(toldMeanwhile, QStringList{db::heldText(siblingCodeDbPath())});
+        else
+            QCOMPARE(toldMeanwhile, QStringList());
         QCOMPARE(typed, QStringLiteral("ab"));
         QCOMPARE(chosen, -1);
         QCOMPARE(refusals, (QStringList{kIllegalCharText, QStringLiteral("该部门不在受理范围内！")}));

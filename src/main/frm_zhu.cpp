@@ -404,12 +404,10 @@ void frm_zhu::Form_Load()
 
 bool frm_zhu::firstListAwaited() const { return m_firstListWait->waiting(); }
 
-bool frm_zhu::inputChecksAwaited() const { return m_inputCheckWait->waiting(); }
-
 bool frm_zhu::loadInputChecks()
 {
     // A code database that is not there (the award program not installed)
-    // or cannot be read refuses nothing, as before.
+    // or that cannot be read refuses nothing, and is not waited for.
     bool held = false;
     if (!illcha.initialize({}, &held) && held)
         return false;

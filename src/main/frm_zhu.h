@@ -58,9 +58,6 @@ public:
     void Form_Load();
     // The first list waits for another program that holds the file.
     bool firstListAwaited() const;
-    // The input-check services wait for another program that holds the
-    // code database.
-    bool inputChecksAwaited() const;
     // Lays the frames and the list out to the window's size.
     void Form_Activate();
     // The window itself took the focus: with an empty list, the commands that

@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -146,8 +147,8 @@ constexpr int kListLeft = 50;
 constexpr int kListTop = 640;
 
 const QString kDeleteTitle = QStringLiteral("删除项目");
-// A hold of the current-year file that keeps the first list waiting is told
-// once it lasts as long as a statement waits for one.
+// A hold of a file that keeps what the start reads waiting is told once it
+// lasts as long as a statement waits for one.
 constexpr int kHeldTellMs = db::kLockWaitMs;
 
 // F1 opens the help from every window of the program, also while the main
@@ -200,6 +201,59 @@ bool runDeletion(const std::function<void()> &job)
 }
 
 } // namespace
+
+// What the start reads from a file that another program holds, read once the
+// file is free: it looks every 250 ms, and a hold that lasts as long as a
+// statement waits for one is told once, naming the file.
+class HeldFileWait : public QObject {
+public:
+    // read reads what waits: false when another program held the file again
+    // beyond the wait. Nothing is read while paused() (the program ends).
+    HeldFileWait(QObject *parent, std::function<QString()> path, std::function<bool()> read,
+                 std::function<bool()> paused)
+        : QObject(parent), m_path(std::move(path)), m_read(std::move(read)), m_paused(std::move(paused))
+    {
+        m_timer.setInterval(250);
+        connect(&m_timer, &QTimer::timeout, this, [this] { retry(); });
+    }
+    void start()
+    {
+        m_since.start();
+        m_told = false;
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    bool waiting() const { return m_timer.isActive(); }
+
+private:
+    void retry()
+    {
+        if (m_paused())
+            return;
+        const QString path = m_path();
+        if (db::heldByAnotherProgram(path)) {
+            if (!m_told && m_since.hasExpired(kHeldTellMs)) {
+                m_told = true;
+                ui::error(db::heldText(path));
+            }
+            return;
+        }
+        m_timer.stop();
+        if (!m_read()) {
+            // Held again: waited for anew, the hold told at most once.
+            const bool told = m_told;
+            start();
+            m_told = told;
+        }
+    }
+
+    std::function<QString()> m_path;
+    std::function<bool()> m_read;
+    std::function<bool()> m_paused;
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    bool m_told = false;
+};
 
 frm_zhu *mainWindow()
 {
@@ -263,6 +317,17 @@ frm_zhu::frm_zhu(QWidget *parent) : QMainWindow(parent)
     setStatusBar(bar);
 
     buildMenus();
+
+    const auto exiting = [this] { return m_exiting; };
+    m_firstListWait = new HeldFileWait(this, &GetConnString, [this] {
+        // Only the entry "全部" stands in the filter meanwhile.
+        Combo1->clear();
+        Combo1->addItem(QStringLiteral("全部"));
+        return loadFirstList();
+    }, exiting);
+    m_inputCheckWait = new HeldFileWait(this, [] { return siblingCodeDbPath(); }, [this] {
+        return loadInputChecks();
+    }, exiting);
 
     // A user's choice runs the filter, also when the entry already shown is chosen again.
     connect(Combo1, &QComboBox::activated, this, &frm_zhu::Combo1_Click);
@@ -328,12 +393,26 @@ void frm_zhu::Form_Load()
     ListView1->listModel()->setRows({});
     Label4->setText(QString::number(ListView1->count()));
     // A file that another program writes now is read once it is free: the
-    // window comes at once, and its list fills by itself then.
-    m_firstListAwaited = false;
+    // window comes at once, and its list fills by itself then; the
+    // input-check services likewise, which refuse nothing until then.
+    m_firstListWait->stop();
     if (db::heldByAnotherProgram(GetConnString()) || !loadFirstList())
-        awaitFirstList();
-    illcha.initialize();
-    mCodeLimit.initialize();
+        m_firstListWait->start();
+    m_inputCheckWait->stop();
+    if (db::heldByAnotherProgram(siblingCodeDbPath()) || !loadInputChecks())
+        m_inputCheckWait->start();
+}
+
+bool frm_zhu::firstListAwaited() const { return m_firstListWait->waiting(); }
+
+bool frm_zhu::loadInputChecks()
+{
+    // A code database that is not there (the award program not installed)
+    // or that cannot be read refuses nothing, and is not waited for.
+    bool held = false;
+    if (!illcha.initialize({}, &held) && held)
+        return false;
+    return mCodeLimit.initialize({}, &held) || !held;
 }
 
 bool frm_zhu::loadFirstList()
@@ -385,45 +464,6 @@ bool frm_zhu::loadFirstList()
     }
     clearLeftoverMarks();
     return true;
-}
-
-void frm_zhu::awaitFirstList()
-{
-    m_firstListAwaited = true;
-    if (!m_firstListRetry) {
-        m_firstListRetry = new QTimer(this);
-        m_firstListRetry->setInterval(250);
-        connect(m_firstListRetry, &QTimer::timeout, this, &frm_zhu::retryFirstList);
-    }
-    m_heldSince.start();
-    m_heldTold = false;
-    m_firstListRetry->start();
-}
-
-void frm_zhu::retryFirstList()
-{
-    if (m_exiting || !m_firstListAwaited) {
-        m_firstListRetry->stop();
-        return;
-    }
-    if (db::heldByAnotherProgram(GetConnString())) {
-        // Told once, when the hold lasts as long as any statement waits for one.
-        if (!m_heldTold && m_heldSince.hasExpired(kHeldTellMs)) {
-            m_heldTold = true;
-            ui::error(db::heldText(GetConnString()));
-        }
-        return;
-    }
-    m_firstListRetry->stop();
-    m_firstListAwaited = false;
-    const bool told = m_heldTold;
-    // Only the entry "全部" stands in the filter meanwhile.
-    Combo1->clear();
-    Combo1->addItem(QStringLiteral("全部"));
-    if (!loadFirstList()) {
-        awaitFirstList();
-        m_heldTold = told;
-    }
 }
 
 void frm_zhu::clearLeftoverMarks()

@@ -3,7 +3,6 @@
 // the menu bar, the command buttons, the list's popup menu and the record
 // commands.
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include "app/globals.h"
@@ -13,10 +12,10 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QTimer;
 
 namespace qolva {
 
+class HeldFileWait;
 class ProjectListView;
 
 class frm_zhu : public QMainWindow {
@@ -54,10 +53,11 @@ public:
     // the marks of a job that did not end cleared, input-check services
     // loaded. Errors on the way are passed over. While another program
     // holds the current-year file, the list waits for it: it fills by itself
-    // once the file can be read, and a hold that lasts is told once.
+    // once the file can be read, and a hold that lasts is told once. The
+    // input-check services wait so for the code database.
     void Form_Load();
     // The first list waits for another program that holds the file.
-    bool firstListAwaited() const { return m_firstListAwaited; }
+    bool firstListAwaited() const;
     // Lays the frames and the list out to the window's size.
     void Form_Activate();
     // The window itself took the focus: with an empty list, the commands that
@@ -118,9 +118,9 @@ private:
     // The file's reads of the first list; false when another program held
     // the file beyond the wait.
     bool loadFirstList();
-    // Reads the first list again once no other program holds the file.
-    void awaitFirstList();
-    void retryFirstList();
+    // The input-check services' reads of the code database; false when
+    // another program held it beyond the wait.
+    bool loadInputChecks();
     // Clears the export and numbering marks that the first list shows.
     void clearLeftoverMarks();
     void buildMenus();
@@ -140,10 +140,9 @@ private:
     QFrame *Frame2 = nullptr;
     bool m_exiting = false;
     bool m_projectCommandsDisabled = false;
-    bool m_firstListAwaited = false;
-    QTimer *m_firstListRetry = nullptr;
-    QElapsedTimer m_heldSince;
-    bool m_heldTold = false;
+    // The reads that wait for a file another program holds.
+    HeldFileWait *m_firstListWait = nullptr;
+    HeldFileWait *m_inputCheckWait = nullptr;
 };
 
 // The one main window, created on first access.

@@ -7,6 +7,7 @@
 #include "admin/regnumbers.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
+#include "app/inputcheck.h"
 #include "app/projectlist.h"
 #include "exchange/archive.h"
 #include "exchange/awardexport.h"
@@ -19,6 +20,8 @@
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
+#include "project_form/projectwindow.h"
+#include "project_form/projectwindows.h"
 #include "support/checkwatch.h"
 #include "support/historyfixtures.h"
 #include "support/testsupport.h"
@@ -930,6 +933,73 @@ private Q_SLOTS:
         QCOMPARE(toldWhenShown, QStringList());
         QCOMPARE(listed, 2);
         QCOMPARE(test::messageTexts(), QStringList{db::heldText(currentYearDbPath())});
+    }
+
+    // A start while another program holds the award program's code database
+    // exclusively: the window comes at once, without waiting for it; a hold
+    // that lasts as long as a statement waits is told once, naming it, a
+    // shorter one not; once the lock has gone the input checks read from it
+    // are in force as on a start without the hold: a forbidden key is
+    // refused, a refused code choice told.
+    void startUnderALockOfTheCodeFileChecksOnceItGoes_data()
+    {
+        QTest::addColumn<int>("holdSeconds");
+        QTest::newRow("held 14 s") << 14;
+        QTest::newRow("held 3 s") << 3;
+    }
+    void startUnderALockOfTheCodeFileChecksOnceItGoes()
+    {
+        QFETCH(int, holdSeconds);
+        test::WindowFolder windows;
+        windows.addSiblings();
+        {
+            db::Connection c(siblingCodeDbPath());
+            c.exec(QStringLiteral("INSERT INTO KJCG_CODE_ZD_26 (code_name, Code_Mean) VALUES ('x', '39')"));
+            c.exec(QStringLiteral("INSERT INTO CodeLimit (Type, Code, CodeName, Res) VALUES (?,?,?,?)"),
+                   {QStringLiteral("主管部门代码"), QStringLiteral("A13"), QStringLiteral("工业和信息化部"),
+                    QStringLiteral("该部门不在受理范围内！")});
+        }
+        Run r = windowRun();
+        r.held = siblingCodeDbPath();
+        QVERIFY(startShell(r, kExclusiveWrite));
+        endHolder(r, QByteArrayLiteral(".shell sleep ") + QByteArray::number(holdSeconds) + '\n');
+        ui::testing::clearMessages();
+        QElapsedTimer clock;
+        qint64 shownAfter = -1;
+        bool heldWhenShown = false;
+        QStringList toldWhenShown;
+        QStringList toldMeanwhile;
+        QString typed;
+        QStringList refusals;
+        int chosen = 0;
+        clock.start();
+        QCOMPARE(test::startAndExit([&] {
+                     shownAfter = clock.elapsed();
+                     heldWhenShown = r.holder->state() == QProcess::Running;
+                     toldWhenShown = test::messageTexts();
+                     QTRY_VERIFY_WITH_TIMEOUT(r.holder->state() == QProcess::NotRunning, 4 * kWaitMs);
+                     QTRY_VERIFY(gIllCha.count() > 0 && gCodeLimit.count() > 0);
+                     toldMeanwhile = test::messageTexts();
+                     ui::testing::clearMessages();
+                     project_form::ProjectWindow *w = project_form::frm_tj();
+                     QTest::keyClicks(w->Text3, QStringLiteral("a'b"));
+                     typed = w->Text3->text();
+                     w->Combo11->setCurrentIndex(w->Combo11->findText(QStringLiteral("工业和信息化部")));
+                     chosen = w->Combo11->currentIndex();
+                     refusals = test::messageTexts();
+                     test::closeProjectWindows();
+                 }),
+                 0);
+        QVERIFY2(shownAfter >= 0 && shownAfter < db::kLockWaitMs, qPrintable(QString::number(shownAfter)));
+        QVERIFY(heldWhenShown);
+        QCOMPARE(toldWhenShown, QStringList());
+        if (holdSeconds * 1000 > db::kLockWaitMs)
+            QCOMPARE(toldMeanwhile, QStringList{db::heldText(siblingCodeDbPath())});
+        else
+            QCOMPARE(toldMeanwhile, QStringList());
+        QCOMPARE(typed, QStringLiteral("ab"));
+        QCOMPARE(chosen, -1);
+        QCOMPARE(refusals, (QStringList{kIllegalCharText, QStringLiteral("该部门不在受理范围内！")}));
     }
 
     // The quick check beside the first list, when another program takes the

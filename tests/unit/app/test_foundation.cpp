@@ -104,9 +104,14 @@ TEST(InputCheck, ServicesReadTheSiblingCodeDatabase)
     test::ProgramFolder folder;
     IllChar ill;
     CodeLimit limit;
-    // Without the sibling file nothing is refused.
-    EXPECT_FALSE(ill.initialize());
-    EXPECT_FALSE(limit.initialize());
+    // Without the sibling file nothing is refused, and no other program
+    // holds it.
+    bool held = true;
+    EXPECT_FALSE(ill.initialize({}, &held));
+    EXPECT_FALSE(held);
+    held = true;
+    EXPECT_FALSE(limit.initialize({}, &held));
+    EXPECT_FALSE(held);
     EXPECT_EQ(ill.findChar(QStringLiteral("39")), -1);
     EXPECT_EQ(limit.FindCodeLimit(QStringLiteral("主管部门代码"), QStringLiteral("任何")), QString());
 

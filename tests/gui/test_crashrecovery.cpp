@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <functional>
+
 #include "admin/regnumbers.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
@@ -209,14 +211,19 @@ class TestCrashRecovery : public QObject {
         // Numbers and the target's name with ', %, _ and \.
         db::Connection(current).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = MC_XMZ || '''%_2020', "
                                                     "BZHU2 = CASE MC_XMZ WHEN 'Q1' THEN '发明奖' ELSE '' END"));
-        const QString targetFolder = m_folder->root() + QStringLiteral("/导出");
-        if (!QDir().mkpath(targetFolder))
+        const QString target = exportTarget(job);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
             return {};
-        const QString target = targetFolder
-                               + (job == QLatin1String("keepreport") ? QStringLiteral("/QOLVA查询信息自动报表输出.docx")
-                                                                     : QStringLiteral("/o'u%t_\\.mdb"));
         writeFile(target, kOldTarget);
         return target;
+    }
+
+    // The file the job writes, in a folder of its own.
+    QString exportTarget(const QString &job) const
+    {
+        return m_folder->root() + QStringLiteral("/导出")
+               + (job == QLatin1String("keepreport") ? QStringLiteral("/QOLVA查询信息自动报表输出.docx")
+                                                     : QStringLiteral("/o'u%t_\\.mdb"));
     }
 
     // What a start after the job killed must have left: nothing beside any
@@ -254,6 +261,58 @@ class TestCrashRecovery : public QObject {
         const int awarded = test::countRows(siblingProjectDbPath(false), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"))
                             + test::countRows(siblingProjectDbPath(true), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"));
         QCOMPARE(test::countRows(current, QStringLiteral("SELECT 1 FROM JCSJB WHERE SB_BJ <> 0")), awarded);
+    }
+
+    // The file a replacing job is given: an exchange file of two earlier
+    // years, or a backup of the history database (restore); its bytes.
+    QString chosenPath() const { return m_folder->root() + QStringLiteral("/选中.mdb"); }
+    QByteArray prepareChosen(const QString &job)
+    {
+        const QString chosen = chosenPath();
+        writeFile(chosen, contents(job == QLatin1String("restore") ? blankCurrentDbPath() : blankExchangeDbPath()));
+        for (const char *year : {"2017", "2018"})
+            insertWholeProject(chosen, QStringLiteral("选中项目%1").arg(QLatin1String(year)), QString::fromLatin1(year));
+        return contents(chosen);
+    }
+
+    // What a start after a replacing job killed must have left: nothing
+    // beside any file, the chosen file as it was, every file whole.
+    void replacementLeftNothing(const QByteArray &chosenBytes)
+    {
+        QCOMPARE(companionsUnder(m_folder->root()), QStringList());
+        QCOMPARE(contents(chosenPath()), chosenBytes);
+        for (const QString &f : {currentYearDbPath(), historyDbPath(), stagingDbPath()})
+            QCOMPARE(test::integrityAlone(f), QStringLiteral("ok"));
+    }
+
+    // For each removal and rename of the start's settling in turn, and each
+    // deletion of SQLite's as it rolls a journal back: a new program folder,
+    // the job killed (killJob: false when it did not die where it should),
+    // the start killed at that step, then one more start, and what that
+    // must have left (check). Ends once a start passes every step; the start
+    // had something to settle, and was killed doing so.
+    void killEachStepOfTheStart(const std::function<bool()> &killJob, const std::function<void()> &check)
+    {
+        for (const char *startPoint : {"settle", "unlink"}) {
+            for (int k = 1;; ++k) {
+                const QByteArray where = QByteArray(startPoint) + ' ' + QByteArray::number(k);
+                QVERIFY2(k <= 40, where.constData());
+                cleanup();
+                init();
+                QVERIFY2(killJob(), where.constData());
+                const int start = test::runJobUntil(QStringLiteral("start"), startPoint, k);
+                QVERIFY2(start == test::kKilledAtPoint || start == 3, where.constData());
+                QCOMPARE(test::startAndExit(), 0);
+                check();
+                if (QTest::currentTestFailed())
+                    QFAIL(where.constData());
+                if (start == 3) {
+                    if (qstrcmp(startPoint, "settle") == 0)
+                        QVERIFY(k > 1);
+                    break;
+                }
+            }
+        }
     }
 
 private Q_SLOTS:
@@ -460,7 +519,6 @@ private Q_SLOTS:
         QFETCH(bool, written);
         const QString target = prepareExports(job);
         QVERIFY(!target.isEmpty());
-
         QVERIFY(killJobAt(job, point.constData(), n, target));
         QCOMPARE(test::startAndExit(), 0);
         exportLeftNothing(job, target, written);
@@ -518,32 +576,13 @@ private Q_SLOTS:
         QFETCH(bool, written);
         QFETCH(QString, record);
         QFETCH(bool, ticked);
-        // The start's removals and renames, and SQLite's deletions as it
-        // rolls a journal back.
-        for (const char *startPoint : {"settle", "unlink"}) {
-            for (int k = 1;; ++k) {
-                const QByteArray where = QByteArray(startPoint) + ' ' + QByteArray::number(k);
-                QVERIFY2(k <= 40, where.constData());
-                cleanup();
-                init();
+        killEachStepOfTheStart(
+            [&] {
                 const QString target = prepareExports(job);
-                QVERIFY(!target.isEmpty());
-                QVERIFY(killJobAt(job, point.constData(), n, target));
-                QVERIFY2(QFileInfo::exists(m_folder->root() + QLatin1Char('/') + record), where.constData());
-                const int start = test::runJobUntil(QStringLiteral("start"), startPoint, k);
-                QVERIFY2(start == test::kKilledAtPoint || start == 3, where.constData());
-                QCOMPARE(test::startAndExit(), 0);
-                exportLeftNothing(job, target, written, ticked);
-                if (QTest::currentTestFailed())
-                    QFAIL(where.constData());
-                if (start == 3) {
-                    // The start settled something, and was killed doing so.
-                    if (qstrcmp(startPoint, "settle") == 0)
-                        QVERIFY(k > 1);
-                    break;
-                }
-            }
-        }
+                return !target.isEmpty() && killJobAt(job, point.constData(), n, target)
+                       && QFileInfo::exists(m_folder->root() + QLatin1Char('/') + record);
+            },
+            [&] { exportLeftNothing(job, exportTarget(job), written, ticked); });
         restartWorks();
     }
 
@@ -576,20 +615,42 @@ private Q_SLOTS:
         QFETCH(QString, job);
         QFETCH(QByteArray, point);
         QFETCH(int, n);
-        // The chosen file: an exchange file of two earlier years, or a
-        // backup of the history database.
-        const QString chosen = m_folder->root() + QStringLiteral("/选中.mdb");
-        writeFile(chosen, contents(job == QLatin1String("restore") ? blankCurrentDbPath() : blankExchangeDbPath()));
-        for (const char *year : {"2017", "2018"})
-            insertWholeProject(chosen, QStringLiteral("选中项目%1").arg(QLatin1String(year)), QString::fromLatin1(year));
-        const QByteArray chosenBytes = contents(chosen);
-
-        QVERIFY(killJobAt(job, point.constData(), n, chosen));
+        const QByteArray chosenBytes = prepareChosen(job);
+        QVERIFY(killJobAt(job, point.constData(), n, chosenPath()));
         QCOMPARE(test::startAndExit(), 0);
-        QCOMPARE(companionsUnder(m_folder->root()), QStringList());
-        QCOMPARE(contents(chosen), chosenBytes);
-        for (const QString &f : {currentYearDbPath(), historyDbPath(), stagingDbPath()})
-            QCOMPARE(test::integrityAlone(f), QStringLiteral("ok"));
+        replacementLeftNothing(chosenBytes);
+        if (QTest::currentTestFailed())
+            return;
+        restartWorks();
+    }
+
+    // The same jobs killed once the file they replace is set aside, and
+    // once the new one is in place with the old one still aside, then the
+    // start killed at each step of its settling: one more start leaves
+    // every file whole with nothing beside it.
+    void startKilledWhileItSettlesAReplacement_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<int>("n");
+        QTest::newRow("year import: the current year set aside") << QStringLiteral("importyear") << QByteArray("aside") << 1;
+        QTest::newRow("year import: the staging file set aside") << QStringLiteral("importyear") << QByteArray("aside") << 2;
+        QTest::newRow("restore: the history file set aside") << QStringLiteral("restore") << QByteArray("aside") << 1;
+        QTest::newRow("initialisation: the current year set aside")
+            << QStringLiteral("initialise") << QByteArray("aside") << 1;
+    }
+    void startKilledWhileItSettlesAReplacement()
+    {
+        QFETCH(QString, job);
+        QFETCH(QByteArray, point);
+        QFETCH(int, n);
+        QByteArray chosenBytes;
+        killEachStepOfTheStart(
+            [&] {
+                chosenBytes = prepareChosen(job);
+                return killJobAt(job, point.constData(), n, chosenPath());
+            },
+            [&] { replacementLeftNothing(chosenBytes); });
         restartWorks();
     }
 

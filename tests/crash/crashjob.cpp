@@ -19,7 +19,8 @@
 // backed up into TARGET) or codeexport (the code library exported into
 // TARGET), the last four as their commands run, answering Yes to each
 // question, keepreport (the custom report's template kept as the last report
-// in TARGET, as leaving the report window keeps it) or start (what the start
+// in TARGET, as leaving the report window keeps it), password (the initial
+// administrator password changed in the change-password window) or start (what the start
 // settles before it reads the folder, as the program's start does it);
 // POINT is one of
 // the points of db::testing::setPointHook ("commit", "committed",
@@ -41,6 +42,7 @@
 // checked them.
 #include "admin/codelibrary.h"
 #include "admin/codetables.h"
+#include "admin/passwordwindows.h"
 #include "admin/regnumbers.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
@@ -65,6 +67,7 @@
 #include "reports/statdbf.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScopeGuard>
 
 #include <sqlite3.h>
@@ -246,7 +249,7 @@ int main(int argc, char **argv)
                        && (std::strcmp(argv[2], "dataexport") == 0 || std::strcmp(argv[2], "award") == 0
                            || std::strcmp(argv[2], "initialise") == 0 || std::strcmp(argv[2], "restore") == 0
                            || std::strcmp(argv[2], "backup") == 0 || std::strcmp(argv[2], "codeexport") == 0
-                           || std::strcmp(argv[2], "start") == 0);
+                           || std::strcmp(argv[2], "password") == 0 || std::strcmp(argv[2], "start") == 0);
     if (boxes)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> app(boxes ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
@@ -386,6 +389,13 @@ int main(int argc, char **argv)
                     std::fprintf(stderr, "%s\n", error.toUtf8().constData());
                     return 4;
                 }
+            } else if (job == QLatin1String("password")) {
+                scriptMessages();
+                admin::frm_xgmm window(nullptr);
+                window.Text1->setText(QStringLiteral(QOLVA_INITIAL_PASSWORD));
+                window.Text2->setText(QStringLiteral("新密码"));
+                window.Text3->setText(QStringLiteral("新密码"));
+                window.Command1_Click();
             } else if (job == QLatin1String("start")) {
                 scriptMessages();
                 settleWhatKilledRunsLeft();

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "admin/adminpassword.h"
 #include "admin/regnumbers.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
@@ -248,6 +249,8 @@ class TestCrashRecovery : public QObject {
             QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM SysOpn")), 1);
         else // the exchange export's two projects, the backup's one
             QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM JCSJB")), job == QLatin1String("backup") ? 1 : 2);
+        if (job == QLatin1String("password"))
+            QVERIFY(admin::checkPassword(admin::AdminPasswordFile(), QStringLiteral(QOLVA_INITIAL_PASSWORD)));
         everyAwardRowHasItsDocument(false);
         everyAwardRowHasItsDocument(true);
         for (bool invention : {false, true}) {
@@ -510,6 +513,9 @@ private Q_SLOTS:
         QTest::newRow("code export: the notice of the end up") << codes << QByteArray("message") << 1 << true;
         QTest::newRow("statistics data file: before its rename")
             << QStringLiteral("statfile") << QByteArray("rename") << 1 << false;
+        QTest::newRow("kept custom report: before its rename")
+            << QStringLiteral("keepreport") << QByteArray("rename") << 1 << false;
+        QTest::newRow("password: before its rename") << QStringLiteral("password") << QByteArray("rename") << 1 << false;
     }
     void killedExportsLeaveNothingAfterTheStart()
     {
@@ -563,6 +569,10 @@ private Q_SLOTS:
             << QStringLiteral("statfile") << QByteArray("rename") << 1 << false << target << true;
         QTest::newRow("kept custom report: before its rename")
             << QStringLiteral("keepreport") << QByteArray("rename") << 1 << false << target << true;
+        // The password file is written in the program folder, the target
+        // left as it was.
+        QTest::newRow("password: before its rename")
+            << QStringLiteral("password") << QByteArray("rename") << 1 << false << target << true;
         const QString award = QStringLiteral("award");
         QTest::newRow("award: first document in place") << award << QByteArray("document") << 1 << false << placed << true;
         QTest::newRow("award: both documents in place") << award << QByteArray("document") << 2 << false << placed << true;

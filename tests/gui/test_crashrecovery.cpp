@@ -231,9 +231,10 @@ class TestCrashRecovery : public QObject {
     // file of the program folder (the databases, the award documents, the
     // summary's working copies, a job's record) or the target, checked
     // before anything here opens a database, whose open would settle what
-    // lies beside it; the target whole, its old bytes or the new file; no
-    // mark left and the ticks of the earlier years kept; the award export's
-    // rows and documents all there or none.
+    // lies beside it; the target whole, its old bytes or the new file (the
+    // password file as it was); no mark left, and the ticks of the earlier
+    // years kept unless the job's commit cleared them (ticked); the award
+    // export's rows and documents all there or none.
     void exportLeftNothing(const QString &job, const QString &target, bool written, bool ticked = true)
     {
         QCOMPARE(companionsUnder(m_folder->root()), QStringList());

@@ -352,12 +352,13 @@ namespace testing {
 // rename by which the start settles what a killed run left
 // (settleReplacement(), settleLeftovers(), settleCompanions(),
 // removeLeftover()), and the points that jobs pass through passPoint(); and
-// so that a test can hold a background check: "check" (on the checking thread) before the
-// check reads the file, "wait" before a write waits for a check still running,
-// "checking" on the waiting thread as the check it waits for begins (the
-// first check of a file, or its own run of a background check still
-// running), "checked" (on the checking thread) once a background check
-// ended and its failure, if any, was passed on to the handler.
+// so that a test can hold a background check: "check" (on the checking
+// thread) before the check reads the file, "wait" before a write waits for a
+// check still running, "checking" on the waiting thread as the check it
+// waits for begins (the first check of a file, or its own run of a
+// background check still running), "checked" (on the checking thread) once
+// a background check ended and its failure, if any, was passed on to the
+// handler.
 void setPointHook(std::function<void(const char *point)> hook);
 // Writes as an earlier build wrote them, for what its crashes leave.
 enum class EarlierWrites {

@@ -10,6 +10,7 @@
 
 #include "admin/adminpassword.h"
 #include "app/globals.h"
+#include "exchange/targetloop.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/twips.h"
@@ -167,6 +168,9 @@ void frm_xgmm::Command1_Click()
             Text1->setFocus();
             return;
         }
+        // Recorded while it is written: the start after a kill removes the
+        // temporary file.
+        const exchange::TargetInWriting writing(file);
         storePassword(file, Text2->text());
     } catch (const std::exception &e) {
         ui::error(QString::fromUtf8(e.what()), kErrorTitle);

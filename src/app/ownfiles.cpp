@@ -74,7 +74,7 @@ void settleOwnFiles()
         if (dead.isEmpty() || db::heldByAnotherProgram(file))
             continue;
         for (const QString &super : dead)
-            QFile::remove(super);
+            db::removeLeftover(super);
     }
 }
 

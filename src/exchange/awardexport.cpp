@@ -328,10 +328,16 @@ QByteArray placedRecord(const std::vector<Project> &projects)
 
 // The documents that a killed export put in place before its commit and
 // whose rows are not in the award database go; a database that cannot be
-// read keeps them.
+// read keeps them, and the record with them, for the next start. The record
+// goes once every document it names is decided on: a start killed on the
+// way decides on them again.
 void removeDocumentsWithoutRows()
 {
-    const QJsonArray entries = QJsonDocument::fromJson(JobRecord::takeLeftover(kPlacedRecord)).array();
+    QByteArray recorded;
+    if (!JobRecord::leftover(kPlacedRecord, &recorded))
+        return;
+    const QJsonArray entries = QJsonDocument::fromJson(recorded).array();
+    bool decided = true;
     for (const QJsonValue &v : entries) {
         const Target t = v[0].toInt() == 1 ? Noldri : Veskar;
         const QString number = v[1].toString();
@@ -341,10 +347,13 @@ void removeDocumentsWithoutRows()
             db::Connection c(siblingProjectDbPath(t == Noldri));
             const QString rows = QStringLiteral("SELECT count(*) FROM KJCG_DATA_XMJB WHERE XH_CGDJH = ?");
             if (c.scalar(rows, {number}).toLongLong() == 0)
-                QFile::remove(documentFolder(t) + QLatin1Char('/') + number + QStringLiteral("_02.doc"));
+                db::removeLeftover(documentFolder(t) + QLatin1Char('/') + number + QStringLiteral("_02.doc"));
         } catch (const db::DbError &) {
+            decided = false;
         }
     }
+    if (decided)
+        JobRecord::remove(kPlacedRecord);
 }
 
 // The name of the k-th temporary document.
@@ -645,7 +654,7 @@ void removeLeftoverAwardDocuments()
             folder.entryList({QStringLiteral(".qolva-award-*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &f : left) {
             if (written.match(f).hasMatch())
-                QFile::remove(folder.filePath(f));
+                db::removeLeftover(folder.filePath(f));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "exchange/jobrecord.h"
 
+#include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 
 #include <QFile>
@@ -28,17 +29,22 @@ JobRecord::JobRecord(const QString &name, const QByteArray &content) : m_path(re
 
 JobRecord::~JobRecord() { QFile::remove(m_path); }
 
-QByteArray JobRecord::takeLeftover(const QString &name)
+bool JobRecord::leftover(const QString &name, QByteArray *content)
 {
     QFile f(recordPath(name));
     if (!f.exists())
-        return {};
+        return false;
     QByteArray whole;
     if (f.open(QIODevice::ReadOnly))
         whole = f.readAll();
-    f.close();
-    QFile::remove(f.fileName());
-    return whole.endsWith('\n') ? whole.chopped(1) : QByteArray();
+    *content = whole.endsWith('\n') ? whole.chopped(1) : QByteArray();
+    return true;
+}
+
+void JobRecord::remove(const QString &name)
+{
+    db::passPoint("settle");
+    QFile::remove(recordPath(name));
 }
 
 } // namespace qolva::exchange

@@ -18,9 +18,12 @@ public:
     JobRecord(const JobRecord &) = delete;
     JobRecord &operator=(const JobRecord &) = delete;
 
-    // For the start: the content of the record that a killed job left, or
-    // nothing when there is none or it was cut short; the record goes.
-    static QByteArray takeLeftover(const QString &name);
+    // For the start: whether a killed job left the record, and its content,
+    // empty when it was cut short (the job had written nothing yet). The
+    // record stays until the start removes it (remove), once everything it
+    // names is settled, so that a start killed on the way settles it again.
+    static bool leftover(const QString &name, QByteArray *content);
+    static void remove(const QString &name);
 
 private:
     QString m_path;

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace qolva::exchange {
 
 namespace {
@@ -58,18 +60,31 @@ TargetInWriting::TargetInWriting(const QString &target)
 
 void settleInterruptedTarget()
 {
-    const QString target = QString::fromUtf8(JobRecord::takeLeftover(kTargetRecord));
-    if (target.isEmpty())
+    QByteArray recorded;
+    if (!JobRecord::leftover(kTargetRecord, &recorded))
         return;
-    db::settleReplacement(target);
-    // The new file as db::replaceWholeFile names it, with its journal, and
-    // as db::replaceFile names it (a file of another kind).
-    const QFileInfo ti(target);
-    const QString beside = ti.absolutePath() + QStringLiteral("/.") + ti.fileName();
-    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(beside + QStringLiteral(".new") + QLatin1String(suffix));
-    for (const char *suffix : {"", "-journal"})
-        QFile::remove(beside + QStringLiteral(".tmp") + QLatin1String(suffix));
+    const QString target = QString::fromUtf8(recorded);
+    if (!target.isEmpty()) {
+        db::settleReplacement(target);
+        // The new file as db::replaceWholeFile names it, with its journal,
+        // and as db::replaceFile names it (a file of another kind).
+        const QFileInfo ti(target);
+        const QString beside = ti.absolutePath() + QStringLiteral("/.") + ti.fileName();
+        QStringList left;
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            left << beside + QStringLiteral(".new") + QLatin1String(suffix);
+        for (const char *suffix : {"", "-journal"})
+            left << beside + QStringLiteral(".tmp") + QLatin1String(suffix);
+        for (const QString &f : std::as_const(left))
+            db::removeLeftover(f);
+        // The record names the target until nothing of the replacement is
+        // left: a file that could not be removed is tried again next time.
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            left << beside + QStringLiteral(".old") + QLatin1String(suffix);
+        if (std::any_of(left.cbegin(), left.cend(), [](const QString &f) { return QFileInfo::exists(f); }))
+            return;
+    }
+    JobRecord::remove(kTargetRecord);
 }
 
 } // namespace qolva::exchange

@@ -49,6 +49,8 @@ private:
 // the new file took its place, and the new file and its journal, which the
 // job left beside it in its own spelling (db::replaceWholeFile's, or
 // db::replaceFile's for a file of another kind), go. Nothing else is touched.
+// The record goes last, once nothing of the replacement is left, so that a
+// start killed on the way settles the target again.
 // Runs before the program's own files are settled, so that the rollback of
 // a write across one of them and the new file leaves no super-journal.
 void settleInterruptedTarget();

@@ -67,6 +67,22 @@ void setUpApplication(QApplication &app)
     }
 }
 
+void settleWhatKilledRunsLeft()
+{
+    // A file that a killed run was replacing is whole again, its copies are
+    // gone, and what lay beside each file is taken in or kept aside. What a
+    // killed export left beside the file it was writing goes first: a
+    // journal of its new file names the super-journal of a write across
+    // that file and one of ours, which would otherwise outlive the journal
+    // it is rolled back with.
+    exchange::settleInterruptedTarget();
+    settleOwnFiles();
+    // What a killed export left in the award programs' document folders and
+    // among the summary's working copies; its marks go with the first list.
+    exchange::removeLeftoverAwardDocuments();
+    project_form::removeInterruptedCopies();
+}
+
 int Main(QApplication &app) { return Main(app, programFolderFromArgs(app.arguments())); }
 
 int Main(QApplication &app, const QString &programFolder)
@@ -82,19 +98,9 @@ int Main(QApplication &app, const QString &programFolder)
             ui::msgBox(programFolderNotWritableText(paths::root()), ui::kInfoTitle, ui::Icon::Critical);
         return 1;
     }
-    // Before anything reads the folder: a file that a killed run was
-    // replacing is whole again, its copies are gone, and what lay beside
-    // each file is taken in or kept aside. What a killed export left beside
-    // the file it was writing goes first: a journal of its new file names
-    // the super-journal of a write across that file and one of ours, which
-    // would otherwise outlive the journal it is rolled back with.
+    // Before anything reads the folder.
     installOwnFileCheck();
-    exchange::settleInterruptedTarget();
-    settleOwnFiles();
-    // What a killed export left in the award programs' document folders and
-    // among the summary's working copies; its marks go with the first list.
-    exchange::removeLeftoverAwardDocuments();
-    project_form::removeInterruptedCopies();
+    settleWhatKilledRunsLeft();
 
     const paths::PopulateReport report = paths::populate();
 

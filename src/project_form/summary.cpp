@@ -228,7 +228,7 @@ void removeInterruptedCopies()
         return;
     for (const QString &f : folder.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
         if (written.match(f).hasMatch())
-            QFile::remove(folder.filePath(f));
+            db::removeLeftover(folder.filePath(f));
     }
 }
 

@@ -1,12 +1,19 @@
 #include "reports/customreport.h"
 
 #include "app/text.h"
+#include "exchange/targetloop.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
 #include "platform/paths/programfolder.h"
+#include "platform/paths/systemtext.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace qolva::reports {
 
@@ -115,5 +122,41 @@ QString customReportTemplatePath() { return paths::resolve(QStringLiteral("Templ
 QString customReportDocumentPath() { return paths::resolve(QStringLiteral("Templete\\djbb_print.docx")); }
 
 QString customReportCopyPath() { return QDir::homePath() + QStringLiteral("/QOLVA查询信息自动报表输出.docx"); }
+
+bool keepReportCopy(const QString &report, const QString &target, QString *error)
+{
+    // Recorded while it is written: the start after a kill removes the
+    // temporary file.
+    const exchange::TargetInWriting writing(target);
+    const QFileInfo info(target);
+    const QString tmp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
+    QFile::remove(tmp);
+    QFile in(report);
+    QFile out(tmp);
+    const auto fail = [&](const QString &why) {
+        *error = why;
+        out.close();
+        QFile::remove(tmp);
+        return false;
+    };
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(paths::fileErrorText(in));
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(paths::fileErrorText(out));
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            return fail(paths::fileErrorText(in));
+        if (out.write(chunk) != chunk.size())
+            return fail(paths::fileErrorText(out));
+    }
+    if (!out.flush())
+        return fail(paths::fileErrorText(out));
+    out.close();
+    db::passPoint("rename");
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(paths::systemErrorText(errno));
+    return true;
+}
 
 } // namespace qolva::reports

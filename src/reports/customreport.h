@@ -50,4 +50,12 @@ QString customReportDocumentPath();
 // Where leaving the window keeps the last report: a fixed file in the home folder.
 QString customReportCopyPath();
 
+// Copies the report over the target (the kept copy) through a temporary file
+// beside it and a rename, so a failed or interrupted copy leaves the old
+// target whole; the temporary file has a fixed name, and the target is
+// recorded while it is written (exchange::TargetInWriting), so that the
+// start after a kill removes it. False, with the reason in *error, when the
+// copy failed; nothing is left of it then.
+bool keepReportCopy(const QString &report, const QString &target, QString *error);
+
 } // namespace qolva::reports

@@ -24,8 +24,6 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 
 namespace qolva::reports {
 
@@ -40,41 +38,6 @@ QPushButton *moveButton(QWidget *parent, const char *name, QStyle::StandardPixma
     b->setIcon(parent->style()->standardIcon(icon));
     b->setToolTip(tip);
     return b;
-}
-
-// Copies a file over the target through a temporary file beside it and a
-// rename, so a failed or interrupted copy leaves the old target whole. The
-// temporary file has a fixed name: one left by a killed run is replaced.
-bool copyThroughTemporary(const QString &source, const QString &target, QString *error)
-{
-    const QFileInfo info(target);
-    const QString tmp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
-    QFile::remove(tmp);
-    QFile in(source);
-    QFile out(tmp);
-    const auto fail = [&](const QString &why) {
-        *error = why;
-        out.close();
-        QFile::remove(tmp);
-        return false;
-    };
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(paths::fileErrorText(in));
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(paths::fileErrorText(out));
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return fail(paths::fileErrorText(in));
-        if (out.write(chunk) != chunk.size())
-            return fail(paths::fileErrorText(out));
-    }
-    if (!out.flush())
-        return fail(paths::fileErrorText(out));
-    out.close();
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
-        return fail(paths::systemErrorText(errno));
-    return true;
 }
 
 } // namespace
@@ -271,7 +234,7 @@ bool zdybb::keepLastReport(const QString &report)
         return false;
     }
     QString error;
-    if (!copyThroughTemporary(report, target, &error)) {
+    if (!keepReportCopy(report, target, &error)) {
         ui::error(QStringLiteral("无法将报表复制到文件“%1”：%2").arg(QDir::toNativeSeparators(target), error));
         return false;
     }

@@ -18,9 +18,13 @@
 // history database restored from TARGET), backup (the history database
 // backed up into TARGET) or codeexport (the code library exported into
 // TARGET), the last four as their commands run, answering Yes to each
-// question; POINT is one of
+// question, keepreport (the custom report's template kept as the last report
+// in TARGET, as leaving the report window keeps it), password (the initial
+// administrator password changed in the change-password window) or start (what the start
+// settles before it reads the folder, as the program's start does it);
+// POINT is one of
 // the points of db::testing::setPointHook ("commit", "committed",
-// "rollback", "rename", "document"), or
+// "rollback", "rename", "aside", "settle", "document"), or
 //   "unlink": before SQLite deletes a file, as it does at each step of a
 //       commit (a commit across attached files deletes its master journal,
 //       which commits it, then each file's journal);
@@ -38,6 +42,7 @@
 // checked them.
 #include "admin/codelibrary.h"
 #include "admin/codetables.h"
+#include "admin/passwordwindows.h"
 #include "admin/regnumbers.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
@@ -51,15 +56,18 @@
 #include "exchange/historydb.h"
 #include "exchange/importexchange.h"
 #include "exchange/targetloop.h"
+#include "main/startup.h"
 #include "platform/db/database.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
 #include "project_form/loader.h"
 #include "project_form/savers.h"
+#include "reports/customreport.h"
 #include "reports/statdbf.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScopeGuard>
 
 #include <sqlite3.h>
@@ -240,7 +248,8 @@ int main(int argc, char **argv)
     const bool boxes = argc > 2
                        && (std::strcmp(argv[2], "dataexport") == 0 || std::strcmp(argv[2], "award") == 0
                            || std::strcmp(argv[2], "initialise") == 0 || std::strcmp(argv[2], "restore") == 0
-                           || std::strcmp(argv[2], "backup") == 0 || std::strcmp(argv[2], "codeexport") == 0);
+                           || std::strcmp(argv[2], "backup") == 0 || std::strcmp(argv[2], "codeexport") == 0
+                           || std::strcmp(argv[2], "password") == 0 || std::strcmp(argv[2], "start") == 0);
     if (boxes)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> app(boxes ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
@@ -374,6 +383,22 @@ int main(int argc, char **argv)
                 ui::testing::setDialogsScripted(true);
                 ui::testing::queueFileName(target);
                 admin::exportCodeLibraryCommand(nullptr);
+            } else if (job == QLatin1String("keepreport")) {
+                QString error;
+                if (!reports::keepReportCopy(reports::customReportTemplatePath(), target, &error)) {
+                    std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+                    return 4;
+                }
+            } else if (job == QLatin1String("password")) {
+                scriptMessages();
+                admin::frm_xgmm window(nullptr);
+                window.Text1->setText(QStringLiteral(QOLVA_INITIAL_PASSWORD));
+                window.Text2->setText(QStringLiteral("新密码"));
+                window.Text3->setText(QStringLiteral("新密码"));
+                window.Command1_Click();
+            } else if (job == QLatin1String("start")) {
+                scriptMessages();
+                settleWhatKilledRunsLeft();
             } else {
                 return 2;
             }

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <functional>
+
+#include "admin/adminpassword.h"
 #include "admin/regnumbers.h"
 #include "app/datafiles.h"
 #include "app/globals.h"
@@ -191,6 +194,128 @@ class TestCrashRecovery : public QObject {
             const QString f = it.next();
             db::Connection c(f);
             QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        }
+    }
+
+    // The program folder for the exports: the award programs with their
+    // document folders, the projects complete and numbered, and the target
+    // holding its old bytes in a folder of its own; the target.
+    QString prepareExports(const QString &job)
+    {
+        m_folder->addSiblings();
+        for (bool invention : {false, true}) {
+            if (!QDir().mkpath(awardFolder(invention)))
+                return {};
+        }
+        const QString current = currentYearDbPath();
+        completeProjects(current);
+        // Numbers and the target's name with ', %, _ and \.
+        db::Connection(current).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = MC_XMZ || '''%_2020', "
+                                                    "BZHU2 = CASE MC_XMZ WHEN 'Q1' THEN '发明奖' ELSE '' END"));
+        const QString target = exportTarget(job);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            return {};
+        writeFile(target, kOldTarget);
+        return target;
+    }
+
+    // The file the job writes, in a folder of its own.
+    QString exportTarget(const QString &job) const
+    {
+        return m_folder->root() + QStringLiteral("/导出")
+               + (job == QLatin1String("keepreport") ? QStringLiteral("/QOLVA查询信息自动报表输出.docx")
+                                                     : QStringLiteral("/o'u%t_\\.mdb"));
+    }
+
+    // What a start after the job killed must have left: nothing beside any
+    // file of the program folder (the databases, the award documents, the
+    // summary's working copies, a job's record) or the target, checked
+    // before anything here opens a database, whose open would settle what
+    // lies beside it; the target whole, its old bytes or the new file (the
+    // password file as it was); no mark left, and the ticks of the earlier
+    // years kept unless the job's commit cleared them (ticked); the award
+    // export's rows and documents all there or none.
+    void exportLeftNothing(const QString &job, const QString &target, bool written, bool ticked = true)
+    {
+        QCOMPARE(companionsUnder(m_folder->root()), QStringList());
+        QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QFileInfo(target).fileName()});
+        const QString current = currentYearDbPath();
+        QCOMPARE(marksLeft(current), 0);
+        // The earlier-years list's ticks are the user's.
+        QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ=2")), ticked ? 1 : 0);
+        if (!written)
+            QCOMPARE(contents(target), kOldTarget);
+        else if (job == QLatin1String("codeexport"))
+            QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM SysOpn")), 1);
+        else // the exchange export's two projects, the backup's one
+            QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM JCSJB")), job == QLatin1String("backup") ? 1 : 2);
+        if (job == QLatin1String("password"))
+            QVERIFY(admin::checkPassword(admin::AdminPasswordFile(), QStringLiteral(QOLVA_INITIAL_PASSWORD)));
+        everyAwardRowHasItsDocument(false);
+        everyAwardRowHasItsDocument(true);
+        for (bool invention : {false, true}) {
+            QStringList withRows;
+            db::Connection c(siblingProjectDbPath(invention));
+            QSqlQuery q = c.exec(QStringLiteral("SELECT XH_CGDJH || '_02.doc' FROM KJCG_DATA_XMJB ORDER BY 1"));
+            while (q.next())
+                withRows << q.value(0).toString();
+            QCOMPARE(awardDocuments(invention), withRows);
+        }
+        const int awarded = test::countRows(siblingProjectDbPath(false), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"))
+                            + test::countRows(siblingProjectDbPath(true), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"));
+        QCOMPARE(test::countRows(current, QStringLiteral("SELECT 1 FROM JCSJB WHERE SB_BJ <> 0")), awarded);
+    }
+
+    // The file a replacing job is given: an exchange file of two earlier
+    // years, or a backup of the history database (restore); its bytes.
+    QString chosenPath() const { return m_folder->root() + QStringLiteral("/选中.mdb"); }
+    QByteArray prepareChosen(const QString &job)
+    {
+        const QString chosen = chosenPath();
+        writeFile(chosen, contents(job == QLatin1String("restore") ? blankCurrentDbPath() : blankExchangeDbPath()));
+        for (const char *year : {"2017", "2018"})
+            insertWholeProject(chosen, QStringLiteral("选中项目%1").arg(QLatin1String(year)), QString::fromLatin1(year));
+        return contents(chosen);
+    }
+
+    // What a start after a replacing job killed must have left: nothing
+    // beside any file, the chosen file as it was, every file whole.
+    void replacementLeftNothing(const QByteArray &chosenBytes)
+    {
+        QCOMPARE(companionsUnder(m_folder->root()), QStringList());
+        QCOMPARE(contents(chosenPath()), chosenBytes);
+        for (const QString &f : {currentYearDbPath(), historyDbPath(), stagingDbPath()})
+            QCOMPARE(test::integrityAlone(f), QStringLiteral("ok"));
+    }
+
+    // For each removal and rename of the start's settling in turn, and each
+    // deletion of SQLite's as it rolls a journal back: a new program folder,
+    // the job killed (killJob: false when it did not die where it should),
+    // the start killed at that step, then one more start, and what that
+    // must have left (check). Ends once a start passes every step; the start
+    // had something to settle, and was killed doing so.
+    void killEachStepOfTheStart(const std::function<bool()> &killJob, const std::function<void()> &check)
+    {
+        for (const char *startPoint : {"settle", "unlink"}) {
+            for (int k = 1;; ++k) {
+                const QByteArray where = QByteArray(startPoint) + ' ' + QByteArray::number(k);
+                QVERIFY2(k <= 40, where.constData());
+                cleanup();
+                init();
+                QVERIFY2(killJob(), where.constData());
+                const int start = test::runJobUntil(QStringLiteral("start"), startPoint, k);
+                QVERIFY2(start == test::kKilledAtPoint || start == 3, where.constData());
+                QCOMPARE(test::startAndExit(), 0);
+                check();
+                if (QTest::currentTestFailed())
+                    QFAIL(where.constData());
+                if (start == 3) {
+                    if (qstrcmp(startPoint, "settle") == 0)
+                        QVERIFY(k > 1);
+                    break;
+                }
+            }
         }
     }
 
@@ -389,6 +514,9 @@ private Q_SLOTS:
         QTest::newRow("code export: the notice of the end up") << codes << QByteArray("message") << 1 << true;
         QTest::newRow("statistics data file: before its rename")
             << QStringLiteral("statfile") << QByteArray("rename") << 1 << false;
+        QTest::newRow("kept custom report: before its rename")
+            << QStringLiteral("keepreport") << QByteArray("rename") << 1 << false;
+        QTest::newRow("password: before its rename") << QStringLiteral("password") << QByteArray("rename") << 1 << false;
     }
     void killedExportsLeaveNothingAfterTheStart()
     {
@@ -396,52 +524,76 @@ private Q_SLOTS:
         QFETCH(QByteArray, point);
         QFETCH(int, n);
         QFETCH(bool, written);
-        m_folder->addSiblings();
-        const QStringList docFolders = {awardFolder(false), awardFolder(true)};
-        for (const QString &folder : docFolders)
-            QVERIFY(QDir().mkpath(folder));
-        const QString current = currentYearDbPath();
-        completeProjects(current);
-        // Numbers and the target's name with ', %, _ and \.
-        db::Connection(current).exec(QStringLiteral("UPDATE JCSJB SET XH_CGDJH = MC_XMZ || '''%_2020', "
-                                                    "BZHU2 = CASE MC_XMZ WHEN 'Q1' THEN '发明奖' ELSE '' END"));
-        const QString targetFolder = m_folder->root() + QStringLiteral("/导出");
-        QVERIFY(QDir().mkpath(targetFolder));
-        const QString target = targetFolder + QStringLiteral("/o'u%t_\\.mdb");
-        writeFile(target, kOldTarget);
-
+        const QString target = prepareExports(job);
+        QVERIFY(!target.isEmpty());
         QVERIFY(killJobAt(job, point.constData(), n, target));
         QCOMPARE(test::startAndExit(), 0);
+        exportLeftNothing(job, target, written);
+        if (QTest::currentTestFailed())
+            return;
+        restartWorks();
+    }
 
-        // Nothing beside any file of the program folder (the databases, the
-        // award documents, the summary's working copies) or the target, as
-        // the start left it: before anything here opens a database, whose
-        // open would settle what lies beside it.
-        QCOMPARE(companionsUnder(m_folder->root()), QStringList());
-        QCOMPARE(QDir(targetFolder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QFileInfo(target).fileName()});
-        QCOMPARE(marksLeft(current), 0);
-        // The earlier-years list's ticks are the user's.
-        QCOMPARE(test::countRows(historyDbPath(), QStringLiteral("SELECT 1 FROM JCSJB WHERE DC_BJ=2")), 1);
-        if (!written)
-            QCOMPARE(contents(target), kOldTarget);
-        else if (job == QLatin1String("codeexport"))
-            QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM SysOpn")), 1);
-        else // the exchange export's two projects, the backup's one
-            QCOMPARE(test::countRows(target, QStringLiteral("SELECT 1 FROM JCSJB")), job == QLatin1String("backup") ? 1 : 2);
-        // Rows and documents of the award export are all there or none.
-        everyAwardRowHasItsDocument(false);
-        everyAwardRowHasItsDocument(true);
-        for (bool invention : {false, true}) {
-            QStringList withRows;
-            db::Connection c(siblingProjectDbPath(invention));
-            QSqlQuery q = c.exec(QStringLiteral("SELECT XH_CGDJH || '_02.doc' FROM KJCG_DATA_XMJB ORDER BY 1"));
-            while (q.next())
-                withRows << q.value(0).toString();
-            QCOMPARE(awardDocuments(invention), withRows);
-        }
-        const int awarded = test::countRows(siblingProjectDbPath(false), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"))
-                            + test::countRows(siblingProjectDbPath(true), QStringLiteral("SELECT 1 FROM KJCG_DATA_XMJB"));
-        QCOMPARE(test::countRows(current, QStringLiteral("SELECT 1 FROM JCSJB WHERE SB_BJ <> 0")), awarded);
+    // Each job that records what it writes, killed while its record lies in
+    // the program folder, then the start killed at each of its removals and
+    // renames in turn (and at each deletion of its rollbacks), each time
+    // followed by one more start: the target is whole, the old file or the
+    // new one, with nothing beside it, no award document lies without its
+    // rows, and no record is left.
+    void startKilledWhileItSettles_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("written"); // the target holds the new file
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("ticked"); // the earlier-years list's ticks stay
+        const QString target = QStringLiteral(".qolva-target");
+        const QString placed = QStringLiteral(".qolva-award-placed");
+        const QString data = QStringLiteral("dataexport");
+        QTest::newRow("export: the new file before its rename") << data << QByteArray("rename") << 1 << false << target << true;
+        QTest::newRow("export: the old file set aside") << data << QByteArray("aside") << 1 << false << target << true;
+        QTest::newRow("export: the new file in place, the old one still aside")
+            << data << QByteArray("settle") << 1 << true << target << true;
+        // The earlier-years export's commit clears the ticks of the list.
+        QTest::newRow("earlier-years export: the old file set aside")
+            << QStringLiteral("export") << QByteArray("aside") << 1 << false << target << false;
+        QTest::newRow("earlier-years export: in its commit")
+            << QStringLiteral("export") << QByteArray("unlink") << 1 << false << target << true;
+        const QString backup = QStringLiteral("backup");
+        QTest::newRow("backup: the old file set aside") << backup << QByteArray("aside") << 1 << false << target << true;
+        QTest::newRow("backup: the new file in place, the old one still aside")
+            << backup << QByteArray("settle") << 1 << true << target << true;
+        QTest::newRow("code export: the old file set aside")
+            << QStringLiteral("codeexport") << QByteArray("aside") << 1 << false << target << true;
+        QTest::newRow("statistics data file: before its rename")
+            << QStringLiteral("statfile") << QByteArray("rename") << 1 << false << target << true;
+        QTest::newRow("kept custom report: before its rename")
+            << QStringLiteral("keepreport") << QByteArray("rename") << 1 << false << target << true;
+        // The password file is written in the program folder, the target
+        // left as it was.
+        QTest::newRow("password: before its rename")
+            << QStringLiteral("password") << QByteArray("rename") << 1 << false << target << true;
+        const QString award = QStringLiteral("award");
+        QTest::newRow("award: first document in place") << award << QByteArray("document") << 1 << false << placed << true;
+        QTest::newRow("award: both documents in place") << award << QByteArray("document") << 2 << false << placed << true;
+        QTest::newRow("award: rows before their commit") << award << QByteArray("commit") << 2 << false << placed << true;
+    }
+    void startKilledWhileItSettles()
+    {
+        QFETCH(QString, job);
+        QFETCH(QByteArray, point);
+        QFETCH(int, n);
+        QFETCH(bool, written);
+        QFETCH(QString, record);
+        QFETCH(bool, ticked);
+        killEachStepOfTheStart(
+            [&] {
+                const QString target = prepareExports(job);
+                return !target.isEmpty() && killJobAt(job, point.constData(), n, target)
+                       && QFileInfo::exists(m_folder->root() + QLatin1Char('/') + record);
+            },
+            [&] { exportLeftNothing(job, exportTarget(job), written, ticked); });
         restartWorks();
     }
 
@@ -474,20 +626,42 @@ private Q_SLOTS:
         QFETCH(QString, job);
         QFETCH(QByteArray, point);
         QFETCH(int, n);
-        // The chosen file: an exchange file of two earlier years, or a
-        // backup of the history database.
-        const QString chosen = m_folder->root() + QStringLiteral("/选中.mdb");
-        writeFile(chosen, contents(job == QLatin1String("restore") ? blankCurrentDbPath() : blankExchangeDbPath()));
-        for (const char *year : {"2017", "2018"})
-            insertWholeProject(chosen, QStringLiteral("选中项目%1").arg(QLatin1String(year)), QString::fromLatin1(year));
-        const QByteArray chosenBytes = contents(chosen);
-
-        QVERIFY(killJobAt(job, point.constData(), n, chosen));
+        const QByteArray chosenBytes = prepareChosen(job);
+        QVERIFY(killJobAt(job, point.constData(), n, chosenPath()));
         QCOMPARE(test::startAndExit(), 0);
-        QCOMPARE(companionsUnder(m_folder->root()), QStringList());
-        QCOMPARE(contents(chosen), chosenBytes);
-        for (const QString &f : {currentYearDbPath(), historyDbPath(), stagingDbPath()})
-            QCOMPARE(test::integrityAlone(f), QStringLiteral("ok"));
+        replacementLeftNothing(chosenBytes);
+        if (QTest::currentTestFailed())
+            return;
+        restartWorks();
+    }
+
+    // The same jobs killed once the file they replace is set aside, and
+    // once the new one is in place with the old one still aside, then the
+    // start killed at each step of its settling: one more start leaves
+    // every file whole with nothing beside it.
+    void startKilledWhileItSettlesAReplacement_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<int>("n");
+        QTest::newRow("year import: the current year set aside") << QStringLiteral("importyear") << QByteArray("aside") << 1;
+        QTest::newRow("year import: the staging file set aside") << QStringLiteral("importyear") << QByteArray("aside") << 2;
+        QTest::newRow("restore: the history file set aside") << QStringLiteral("restore") << QByteArray("aside") << 1;
+        QTest::newRow("initialisation: the current year set aside")
+            << QStringLiteral("initialise") << QByteArray("aside") << 1;
+    }
+    void startKilledWhileItSettlesAReplacement()
+    {
+        QFETCH(QString, job);
+        QFETCH(QByteArray, point);
+        QFETCH(int, n);
+        QByteArray chosenBytes;
+        killEachStepOfTheStart(
+            [&] {
+                chosenBytes = prepareChosen(job);
+                return killJobAt(job, point.constData(), n, chosenPath());
+            },
+            [&] { replacementLeftNothing(chosenBytes); });
         restartWorks();
     }
 

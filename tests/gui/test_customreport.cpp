@@ -613,6 +613,28 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::activeWindow(), list);
     }
 
+    // The copy to the home folder killed before it takes the kept copy's
+    // name: after the next start the earlier copy is there as it was, and
+    // nothing beside it.
+    void keptCopyKilledLeavesNothingAfterTheStart()
+    {
+        const QByteArray earlier("the copy kept before");
+        {
+            QFile f(copyPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+        }
+        QVERIFY(test::killJobAt(QStringLiteral("keepreport"), "rename", 1, copyPath()));
+        QCOMPARE(test::startAndExit(), 0);
+        QCOMPARE(QDir(m_home->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QFileInfo(copyPath()).fileName()});
+        QFile f(copyPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), earlier);
+        QCOMPARE(QDir(m_folder->root()).entryList({QStringLiteral(".qolva-*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
     // Leaving after a report: the question, then the copy to the home folder
     // and the deletion of the working file, each refused while the report
     // is open; a failed copy names its target and keeps the window open.

@@ -299,7 +299,7 @@ void damageRootPage(const QString &dbPath, const QString &object, bool lastLeaf)
         fail();
 }
 
-bool killJobAt(const QString &job, const char *point, int n, const QString &target, bool unchecked)
+int runJobUntil(const QString &job, const char *point, int n, const QString &target, bool unchecked)
 {
     QProcess p;
     QStringList args{paths::root(), job, QString::fromLatin1(point), QString::number(n)};
@@ -311,13 +311,21 @@ bool killJobAt(const QString &job, const char *point, int n, const QString &targ
         p.setProcessEnvironment(env);
     }
     p.start(QStringLiteral(QOLVA_CRASHJOB), args);
-    if (!p.waitForFinished(120000))
-        return false;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
     const QByteArray out = p.readAllStandardOutput();
-    const bool died = p.exitStatus() == QProcess::CrashExit && out.contains("CRASH");
-    if (!died)
-        qWarning("%s", (out + p.readAllStandardError()).constData());
-    return died;
+    if (p.exitStatus() == QProcess::CrashExit && out.contains("CRASH"))
+        return kKilledAtPoint;
+    qWarning("%s", (out + p.readAllStandardError()).constData());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+bool killJobAt(const QString &job, const char *point, int n, const QString &target, bool unchecked)
+{
+    return runJobUntil(job, point, n, target, unchecked) == kKilledAtPoint;
 }
 
 void usePrivateUserFolders()

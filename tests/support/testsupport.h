@@ -214,5 +214,10 @@ void damageRootPage(const QString &dbPath, const QString &object, bool lastLeaf 
 // the n-th time it reaches point; true when it died there. unchecked: the
 // job leaves out the check of the program's own files.
 bool killJobAt(const QString &job, const char *point, int n, const QString &target = {}, bool unchecked = false);
+// The same, telling how the job ended: killed at the point (kKilledAtPoint),
+// or the process's exit code (3: it never reached the point the n-th time),
+// -1 when it ended otherwise.
+constexpr int kKilledAtPoint = -2;
+int runJobUntil(const QString &job, const char *point, int n, const QString &target = {}, bool unchecked = false);
 
 } // namespace qolva::test

@@ -155,6 +155,7 @@ QString keepAside(const QString &companion)
     QString name = base;
     for (int n = 2; exists(name); ++n)
         name = base + QString::number(n);
+    passPoint("settle");
     if (std::rename(QFile::encodeName(companion).constData(), QFile::encodeName(name).constData()) != 0)
         throw DbError(QStringLiteral("无法改名日志文件“%1”，请检查该文件夹是否可以写入。").arg(native(companion)));
     return name;
@@ -225,7 +226,7 @@ bool takeIn(const QString &path, int *code)
     return rc == SQLITE_OK;
 }
 
-void removeQuietly(const QString &path) { QFile::remove(path); }
+void removeQuietly(const QString &path) { removeLeftover(path); }
 
 } // namespace
 

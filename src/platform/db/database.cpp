@@ -1212,6 +1212,14 @@ void Transaction::commit()
 
 void passPoint(const char *point) { atPoint(point); }
 
+void removeLeftover(const QString &path)
+{
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return;
+    atPoint("settle");
+    QFile::remove(path);
+}
+
 namespace {
 
 // Removes what a replacement of the target writes beside it, in the exact
@@ -1221,7 +1229,7 @@ void removeBeside(const QString &target, const QStringList &suffixes)
     const QFileInfo ti(target);
     const QString prefix = ti.absolutePath() + QStringLiteral("/.") + ti.fileName();
     for (const QString &s : suffixes)
-        QFile::remove(prefix + s);
+        removeLeftover(prefix + s);
 }
 
 // A failure of a replacement's writer, naming the file the user knows
@@ -1380,21 +1388,28 @@ void settleReplacement(const QString &target)
         any = any || QFileInfo::exists(aside + QLatin1String(suffix));
     if (!any)
         return;
+    // Each step can run again: a settling killed on the way is finished by
+    // the next, which finds the old file still aside, or in place.
     if (QFileInfo::exists(target)) {
-        // The new file is in place: what was set aside is of no use.
+        // The new file is in place: what was set aside is of no use; the
+        // old file goes last, so that its companions never outlive it.
         for (const char *suffix : kCompanions)
-            QFile::remove(aside + QLatin1String(suffix));
-        QFile::remove(aside);
+            removeLeftover(aside + QLatin1String(suffix));
+        removeLeftover(aside);
         return;
     }
     // Killed before the new file arrived: the old file returns as it was,
     // its companions first, so that it never stands without them.
     for (const char *suffix : kCompanions) {
-        if (QFileInfo::exists(aside + QLatin1String(suffix)))
+        if (QFileInfo::exists(aside + QLatin1String(suffix))) {
+            atPoint("settle");
             renameFile(aside + QLatin1String(suffix), target + QLatin1String(suffix));
+        }
     }
-    if (QFileInfo::exists(aside))
+    if (QFileInfo::exists(aside)) {
+        atPoint("settle");
         renameFile(aside, target);
+    }
     // What came back beside it is decided on by the file's next open, or by
     // the start, as anything beside a file is (settleCompanions).
 }
@@ -1421,8 +1436,8 @@ void settleLeftovers(const QString &target, bool replacedWhole)
             const QString fresh = journal.chopped(int(std::strlen("-journal")));
             if (heldByAnotherProgram(fresh))
                 continue;
-            QFile::remove(journal);
-            QFile::remove(fresh);
+            removeLeftover(journal);
+            removeLeftover(fresh);
         }
     }
     if (!replacedWhole) {
@@ -1571,6 +1586,7 @@ void putNewFile(const QString &target)
     setAside(target, aside);
     for (const char *suffix : kCompanions)
         setAside(target + QLatin1String(suffix), aside + QLatin1String(suffix));
+    atPoint("aside");
     if (!renameFile(tmp, target)) {
         const int err = errno;
         settleReplacement(target);

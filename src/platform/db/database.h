@@ -347,13 +347,18 @@ namespace testing {
 // there as a crash would: "commit" before a transaction's COMMIT,
 // "committed" after it, "rollback" before the ROLLBACK of one that was not
 // committed, "rename" before a replaced file's temporary file is renamed over
-// it, and the points that jobs pass through passPoint(); and so that a test
-// can hold a background check: "check" (on the checking thread) before the
-// check reads the file, "wait" before a write waits for a check still running,
-// "checking" on the waiting thread as the check it waits for begins (the
-// first check of a file, or its own run of a background check still
-// running), "checked" (on the checking thread) once a background check
-// ended and its failure, if any, was passed on to the handler.
+// it, "aside" once the file that replaceWholeFile() replaces is set aside,
+// before the new file takes its name, "settle" before each removal or
+// rename by which the start settles what a killed run left
+// (settleReplacement(), settleLeftovers(), settleCompanions(),
+// removeLeftover()), and the points that jobs pass through passPoint(); and
+// so that a test can hold a background check: "check" (on the checking
+// thread) before the check reads the file, "wait" before a write waits for a
+// check still running, "checking" on the waiting thread as the check it
+// waits for begins (the first check of a file, or its own run of a
+// background check still running), "checked" (on the checking thread) once
+// a background check ended and its failure, if any, was passed on to the
+// handler.
 void setPointHook(std::function<void(const char *point)> hook);
 // Writes as an earlier build wrote them, for what its crashes leave.
 enum class EarlierWrites {
@@ -373,5 +378,9 @@ EarlierWrites earlierWrites();
 // A fixed point of a job of its own (the award export's "document" after
 // each document took its name), for the hook of testing::setPointHook.
 void passPoint(const char *point);
+
+// Removes a file that a killed run left, when it is there, passing the
+// point "settle" first.
+void removeLeftover(const QString &path);
 
 } // namespace qolva::db

@@ -305,6 +305,43 @@ TEST(AwardExport, LeftoverTemporaryDocumentsGoByTheirExactNames)
     EXPECT_FALSE(QFileInfo::exists(f.folder.root() + QLatin1Char('/') + kNoldriDoc));
 }
 
+// The documents a killed export put in place, named by its record: while
+// the award database cannot be read they stay, and so does the record; the
+// next settling that can read it takes away those without rows, then the
+// record.
+TEST(AwardExport, PlacedDocumentsWaitForAReadableAwardDatabase)
+{
+    Fixture f(false);
+    const QString record = f.folder.root() + S("/.qolva-award-placed");
+    {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[[0,\"2020GFK001\"]]\n");
+    }
+    const QString placed = f.doc(kVeskarDoc, S("2020GFK001"));
+    {
+        QFile file(placed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString aside = f.veskar() + S(".saved");
+    ASSERT_TRUE(QFile::rename(f.veskar(), aside));
+    {
+        QFile file(f.veskar());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+
+    exchange::removeLeftoverAwardDocuments();
+    EXPECT_TRUE(QFileInfo::exists(placed));
+    EXPECT_TRUE(QFileInfo::exists(record));
+
+    ASSERT_TRUE(QFile::remove(f.veskar()));
+    ASSERT_TRUE(QFile::rename(aside, f.veskar()));
+    exchange::removeLeftoverAwardDocuments();
+    EXPECT_FALSE(QFileInfo::exists(placed));
+    EXPECT_FALSE(QFileInfo::exists(record));
+}
+
 TEST(AwardExport, RowDetails)
 {
     Fixture f;

@@ -874,12 +874,17 @@ private Q_SLOTS:
     // kind of window and for the summary edited from the project window.
     // When the asking window went meanwhile, the window that opened it is.
     // A window minimised while the document was shown comes back restored
-    // (maximised when it was), and so do the windows it was opened over.
+    // (maximised when it was), and so do the windows it was opened over;
+    // also when the window manager made the window under it active (held
+    // disabled while the asking window is open) as the word processor's
+    // window closed.
     void userIsBackInTheAskingWindowOnceTheDocumentIsClosed_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("askerGoes");
-        QTest::addColumn<QString>("minimised"); // "", "asker", "maximised asker" or "way back"
+        // "", "asker", "maximised asker", "way back", or "asker, under active"
+        // (the window under it active when the document is closed).
+        QTest::addColumn<QString>("minimised");
         QTest::newRow("blank form, main window") << S("dj_xmdy") << false << QString();
         QTest::newRow("query's summary table, result list") << S("dj_gdbbcmd") << false << QString();
         QTest::newRow("department summary, chooser") << S("dj_djxmzg") << false << QString();
@@ -896,6 +901,10 @@ private Q_SLOTS:
         QTest::newRow("registration form, project window minimised") << S("Command2") << false << S("asker");
         QTest::newRow("summary edited, project window and main window minimised") << S("dj_bjxmjj") << false
                                                                                      << S("way back");
+        QTest::newRow("registration form, project window minimised, main window active")
+            << S("Command2") << false << S("asker, under active");
+        QTest::newRow("summary edited, project window minimised, main window active")
+            << S("dj_bjxmjj") << false << S("asker, under active");
     }
     void userIsBackInTheAskingWindowOnceTheDocumentIsClosed()
     {
@@ -949,6 +958,12 @@ private Q_SLOTS:
         }
         test::dropActiveWindow();
         QVERIFY(!QApplication::activeWindow());
+        if (minimised == QLatin1String("asker, under active")) {
+            QWidget *under = way.value(1);
+            QVERIFY(under && !under->isEnabled() && !under->isMinimized());
+            under->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), under);
+        }
 
         office->close(run);
         QTRY_COMPARE(QApplication::activeWindow(), back);

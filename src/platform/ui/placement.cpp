@@ -316,7 +316,11 @@ QList<QPointer<QWidget>> wayBack(QWidget *w)
 void returnFromOutside(const QList<QPointer<QWidget>> &wayBack)
 {
     // A user already back in a window of the program stays where they are.
-    if (QApplication::activeWindow())
+    // A window they cannot work in is not where they went: the window
+    // manager makes the window under a minimised one active (one held
+    // disabled while the window over it is open) when the other program's
+    // window closes.
+    if (QWidget *active = QApplication::activeWindow(); active && usable(active, nullptr))
         return;
     const auto there = std::find_if(wayBack.begin(), wayBack.end(), [](const QPointer<QWidget> &w) { return !w.isNull(); });
     QWidget *w = there == wayBack.end() ? nullptr : there->data();

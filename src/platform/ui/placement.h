@@ -72,7 +72,8 @@ QList<QPointer<QWidget>> wayBack(QWidget *w);
 // event it saw, from before the user went over to the other program: on X11
 // the display's clock is read first (a property change on the window tells
 // it), elsewhere the window is made active at once. Nothing moves while a
-// window of the program is active: the user is back already.
+// window of the program that the user can work in is active: the user is
+// back already.
 void returnFromOutside(const QList<QPointer<QWidget>> &wayBack);
 // The user is handed back from the closing window to the nearest window that
 // opened it (openCentred) and is shown and usable, restored when it was

@@ -118,9 +118,17 @@ private slots:
 
     // Both tables open in the word processor, which has the focus: once
     // the first is closed there the second is still open and the user stays
-    // with it; once both are, the main window is active again.
+    // with it; once both are, the main window is active again, restored
+    // when it was minimised meanwhile.
+    void mainWindowIsBackOnceBothTablesAreClosed_data()
+    {
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("main window shown") << false;
+        QTest::newRow("main window minimised") << true;
+    }
     void mainWindowIsBackOnceBothTablesAreClosed()
     {
+        QFETCH(bool, minimised);
         test::FakeOffice office;
         test::insertProject(gConnString, QStringLiteral("项目"), QStringLiteral("单位"));
         frm_zhu *w = mainWindow();
@@ -130,6 +138,10 @@ private slots:
         QTRY_VERIFY(office.runs().size() == 2 && office.runs()[0].open && office.runs()[1].open);
         QTRY_COMPARE(doc::testing::loadingEdits(), 0);
         QVERIFY(msg::messages().isEmpty());
+        if (minimised) {
+            w->showMinimized();
+            QTRY_VERIFY(w->isMinimized());
+        }
         test::dropActiveWindow();
         QVERIFY(!QApplication::activeWindow());
         const int closed = doc::testing::closedEdits();
@@ -137,8 +149,10 @@ private slots:
         office.close(office.runs()[0]);
         QTRY_COMPARE(doc::testing::closedEdits(), closed + 1);
         QVERIFY(!QApplication::activeWindow());
+        QCOMPARE(w->isMinimized(), minimised);
         office.close(office.runs()[1]);
         QTRY_COMPARE(QApplication::activeWindow(), w);
+        QVERIFY(!w->isMinimized());
         QCOMPARE(doc::testing::closedEdits(), closed + 2);
     }
 

@@ -37,6 +37,7 @@
 #include "platform/doc/wordprocessor.h"
 #include "platform/paths/programfolder.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/placement.h"
 #include "project_form/projectwindow.h"
 #include "project_form/projectwindows.h"
 #include "project_form/summary.h"
@@ -386,13 +387,17 @@ private Q_SLOTS:
     void closedProjectWindowHandsTheUserBack_data()
     {
         QTest::addColumn<QString>("opener");
-        QTest::newRow("entry window") << S("entry");
-        QTest::newRow("edit window from the main window") << S("main");
-        QTest::newRow("edit window from a result list") << S("list");
+        QTest::addColumn<bool>("openerMinimised"); // by the user meanwhile: it comes back restored
+        QTest::newRow("entry window") << S("entry") << false;
+        QTest::newRow("edit window from the main window") << S("main") << false;
+        QTest::newRow("edit window from a result list") << S("list") << false;
+        QTest::newRow("edit window from the main window, minimised") << S("main") << true;
+        QTest::newRow("edit window from a result list, minimised") << S("list") << true;
     }
     void closedProjectWindowHandsTheUserBack()
     {
         QFETCH(QString, opener);
+        QFETCH(bool, openerMinimised);
         frm_zhu *main = loadMain();
         QTRY_COMPARE(QApplication::activeWindow(), main);
         gSelName = S("项目甲");
@@ -419,6 +424,10 @@ private Q_SLOTS:
             opener == QLatin1String("entry") ? project_form::entryWindow() : project_form::editWindow();
         QVERIFY(w && w->isVisible());
         QTRY_COMPARE(QApplication::activeWindow(), w.data());
+        if (openerMinimised) {
+            back->showMinimized();
+            QTRY_VERIFY(back->isMinimized());
+        }
         test::dropActiveWindow();
         QVERIFY(!QApplication::activeWindow());
         w->activateWindow();
@@ -427,6 +436,7 @@ private Q_SLOTS:
         QVERIFY(w->close());
         QVERIFY(back->isEnabled());
         QTRY_COMPARE(QApplication::activeWindow(), back);
+        QVERIFY(back->isVisible() && !back->isMinimized());
         QVERIFY(msg::messages().isEmpty());
         if (list)
             list->close();
@@ -863,21 +873,44 @@ private Q_SLOTS:
     // again (not the word processor's start screen), for a preview of each
     // kind of window and for the summary edited from the project window.
     // When the asking window went meanwhile, the window that opened it is.
+    // A window minimised while the document was shown comes back restored
+    // (maximised when it was), and so do the windows it was opened over;
+    // also when the window manager made the window under it active (held
+    // disabled while the asking window is open) as the word processor's
+    // window closed.
     void userIsBackInTheAskingWindowOnceTheDocumentIsClosed_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("askerGoes");
-        QTest::newRow("blank form, main window") << S("dj_xmdy") << false;
-        QTest::newRow("query's summary table, result list") << S("dj_gdbbcmd") << false;
-        QTest::newRow("department summary, chooser") << S("dj_djxmzg") << false;
-        QTest::newRow("department summary, chooser cancelled meanwhile") << S("dj_djxmzg") << true;
-        QTest::newRow("registration form, project window") << S("Command2") << false;
-        QTest::newRow("summary edited, project window") << S("dj_bjxmjj") << false;
+        // "", "asker", "maximised asker", "way back", or "asker, under active"
+        // (the window under it active when the document is closed).
+        QTest::addColumn<QString>("minimised");
+        QTest::newRow("blank form, main window") << S("dj_xmdy") << false << QString();
+        QTest::newRow("query's summary table, result list") << S("dj_gdbbcmd") << false << QString();
+        QTest::newRow("department summary, chooser") << S("dj_djxmzg") << false << QString();
+        QTest::newRow("department summary, chooser cancelled meanwhile") << S("dj_djxmzg") << true << QString();
+        QTest::newRow("registration form, project window") << S("Command2") << false << QString();
+        QTest::newRow("summary edited, project window") << S("dj_bjxmjj") << false << QString();
+        QTest::newRow("blank form, main window minimised") << S("dj_xmdy") << false << S("asker");
+        QTest::newRow("blank form, maximised main window minimised") << S("dj_xmdy") << false << S("maximised asker");
+        QTest::newRow("query's summary table, result list and the windows under it minimised")
+            << S("dj_gdbbcmd") << false << S("way back");
+        QTest::newRow("department summary, chooser and main window minimised") << S("dj_djxmzg") << false << S("way back");
+        QTest::newRow("department summary, chooser cancelled, main window minimised")
+            << S("dj_djxmzg") << true << S("asker");
+        QTest::newRow("registration form, project window minimised") << S("Command2") << false << S("asker");
+        QTest::newRow("summary edited, project window and main window minimised") << S("dj_bjxmjj") << false
+                                                                                     << S("way back");
+        QTest::newRow("registration form, project window minimised, main window active")
+            << S("Command2") << false << S("asker, under active");
+        QTest::newRow("summary edited, project window minimised, main window active")
+            << S("dj_bjxmjj") << false << S("asker, under active");
     }
     void userIsBackInTheAskingWindowOnceTheDocumentIsClosed()
     {
         QFETCH(QString, command);
         QFETCH(bool, askerGoes);
+        QFETCH(QString, minimised);
         const auto office = useOffice();
         frm_zhu *main = loadMain();
         QPointer<ResultListWindow> list;
@@ -906,12 +939,40 @@ private Q_SLOTS:
             QTRY_VERIFY(asker.isNull());
             back = main;
         }
+        // The windows the user goes back to, and those of them minimised
+        // while the document is shown.
+        const QList<QPointer<QWidget>> way = ui::wayBack(back);
+        QList<QPointer<QWidget>> hidden;
+        if (minimised == QLatin1String("way back"))
+            hidden = way;
+        else if (!minimised.isEmpty())
+            hidden = {back};
+        if (minimised == QLatin1String("maximised asker")) {
+            back->showMaximized();
+            QTRY_VERIFY(back->isMaximized());
+        }
+        QVERIFY(way.size() >= hidden.size());
+        for (const QPointer<QWidget> &w : std::as_const(hidden)) {
+            w->showMinimized();
+            QTRY_VERIFY(w->isMinimized());
+        }
         test::dropActiveWindow();
         QVERIFY(!QApplication::activeWindow());
+        if (minimised == QLatin1String("asker, under active")) {
+            QWidget *under = way.value(1);
+            QVERIFY(under && !under->isEnabled() && !under->isMinimized());
+            under->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), under);
+        }
 
         office->close(run);
         QTRY_COMPARE(QApplication::activeWindow(), back);
         QVERIFY(back->isEnabled());
+        for (const QPointer<QWidget> &w : way) {
+            QVERIFY(w);
+            QVERIFY2(w->isVisible() && !w->isMinimized(), qPrintable(w->objectName()));
+        }
+        QCOMPARE(back->isMaximized(), minimised == QLatin1String("maximised asker"));
         QVERIFY2(msg::messages().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
     }
 

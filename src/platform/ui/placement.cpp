@@ -200,13 +200,22 @@ void showOnTop(QWidget *w, QWidget *over)
 
 namespace {
 
-// Whether the user can work in the window, once the closing one has gone.
+// Whether the user can work in the window, once the closing one has gone
+// (and it is restored, when it was minimised).
 bool usable(const QWidget *w, const QWidget *closing)
 {
-    if (!w || !w->isVisible() || w->isMinimized() || !w->isEnabled())
+    if (!w || !w->isVisible() || !w->isEnabled())
         return false;
     const QWidget *modal = QApplication::activeModalWidget();
     return !modal || modal == w || modal == closing;
+}
+
+// A window minimised meanwhile comes back as it was before: maximised when
+// it was.
+void restore(QWidget *w)
+{
+    if (w->isMinimized())
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
 }
 
 } // namespace
@@ -217,6 +226,7 @@ void returnTo(QWidget *w, const QWidget *closing)
     closing = closing ? closing->window() : nullptr;
     if (w == closing || !usable(w, closing))
         return;
+    restore(w);
     w->raise();
     if (QApplication::activeWindow() != w)
         w->activateWindow();
@@ -306,7 +316,11 @@ QList<QPointer<QWidget>> wayBack(QWidget *w)
 void returnFromOutside(const QList<QPointer<QWidget>> &wayBack)
 {
     // A user already back in a window of the program stays where they are.
-    if (QApplication::activeWindow())
+    // A window they cannot work in is not where they went: the window
+    // manager makes the window under a minimised one active (one held
+    // disabled while the window over it is open) when the other program's
+    // window closes.
+    if (QWidget *active = QApplication::activeWindow(); active && usable(active, nullptr))
         return;
     const auto there = std::find_if(wayBack.begin(), wayBack.end(), [](const QPointer<QWidget> &w) { return !w.isNull(); });
     QWidget *w = there == wayBack.end() ? nullptr : there->data();
@@ -317,10 +331,13 @@ void returnFromOutside(const QList<QPointer<QWidget>> &wayBack)
     if (!usable(w, nullptr))
         return;
     // The windows it was opened over come back under it, as the user left
-    // them.
+    // them (restored, when they were minimised meanwhile).
     for (auto it = wayBack.crbegin(); it != wayBack.crend(); ++it)
-        if (QWidget *under = it->data(); under && under != w && under->isVisible() && !under->isMinimized())
+        if (QWidget *under = it->data(); under && under != w && under->isVisible()) {
+            restore(under);
             under->raise();
+        }
+    restore(w);
     w->raise();
     const QPointer<QWidget> back(w);
     if (!ActivationClock::whenNow(w, [back] { returnTo(back.data()); }))

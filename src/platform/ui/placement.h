@@ -50,9 +50,9 @@ void boxClosed(QWidget *owner);
 // a dialog (Qt::Dialog) above that window, also when `over` is disabled
 // meanwhile.
 void showOnTop(QWidget *w, QWidget *over);
-// The user is back in the window w: it is raised and made active, when it is
-// shown, not minimised, enabled and no other modal window than the closing
-// one (when given) blocks it. A window that closes does so before it goes: while the program still has the
+// The user is back in the window w: it is restored (when it was minimised),
+// raised and made active, when it is shown, enabled and no other modal window
+// than the closing one (when given) blocks it. A window that closes does so before it goes: while the program still has the
 // focus, the window manager takes the activation as the program's own and
 // does not hand the focus to another program's window (a word processor's
 // start screen) as it would once the window has gone.
@@ -65,16 +65,19 @@ QList<QPointer<QWidget>> wayBack(QWidget *w);
 // it has closed the document a window asked it to show) in the first window
 // of the way back that is still there (in a box or dialog of the program
 // that waits for an answer meanwhile), with the windows it was opened over
-// under it: as returnTo, with the activation dated now. A window manager
+// under it (each restored, when it was minimised meanwhile): as returnTo,
+// with the activation dated now. A window manager
 // that keeps the focus with the window the user worked in last weighs an
 // activation by its time, and the program's own time is that of the last
 // event it saw, from before the user went over to the other program: on X11
 // the display's clock is read first (a property change on the window tells
 // it), elsewhere the window is made active at once. Nothing moves while a
-// window of the program is active: the user is back already.
+// window of the program that the user can work in is active: the user is
+// back already.
 void returnFromOutside(const QList<QPointer<QWidget>> &wayBack);
 // The user is handed back from the closing window to the nearest window that
-// opened it (openCentred) and is shown and usable; nothing when there is none.
+// opened it (openCentred) and is shown and usable, restored when it was
+// minimised; nothing when there is none.
 void returnToOpener(QWidget *closing);
 
 } // namespace qolva::ui

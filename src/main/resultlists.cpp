@@ -285,17 +285,30 @@ void frm_lsll::Command3_Click()
     // a failure was told the ticks go quietly, without a wait, or once no
     // other program holds the file.
     const ExportEnd end = Desfile1(projects);
-    if (end == ExportEnd::Written)
+    // The list's ticks go with the marks.
+    const QPointer<ProjectListView> list = ListView1;
+    const auto unticked = [list] {
+        for (int row = 0; list && row < list->count(); ++row)
+            list->listModel()->setChecked(row, false);
+    };
+    if (end == ExportEnd::Written) {
+        unticked();
         return;
+    }
     const QString history = GetConnString();
     if (end == ExportEnd::Failed) {
         runOnceFree(
-            nullptr, QStringLiteral("earlier-years export marks"), [history] { clearExportMarks(history); },
+            nullptr, QStringLiteral("earlier-years export marks"),
+            [history, unticked] {
+                clearExportMarks(history);
+                unticked();
+            },
             [](const db::DbError &) {});
         return;
     }
     try {
         clearExportMarks(history);
+        unticked();
     } catch (const db::DbError &e) {
         ui::error(e.message());
     }

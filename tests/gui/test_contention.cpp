@@ -242,7 +242,9 @@ private:
 
 // 历年数据查重 ▸ 导出 of the earlier-years list: P1 of 2019 highlighted, Q1
 // of 2018 ticked, into a new file.
-void exportFromTheEarlierYearsList(const Run &r, const std::function<void()> &beforeCommand = {})
+// afterCommand runs once the command has returned, while the list is there.
+void exportFromTheEarlierYearsList(const Run &r, const std::function<void()> &beforeCommand = {},
+                                   const std::function<void(frm_lsll &)> &afterCommand = {})
 {
     gConnString = historyDbPath();
     gListSql = ProjectListQuery::all();
@@ -256,6 +258,8 @@ void exportFromTheEarlierYearsList(const Run &r, const std::function<void()> &be
     if (beforeCommand)
         beforeCommand();
     list.Command3->click();
+    if (afterCommand)
+        afterCommand(list);
 }
 
 void exportToTheAwardDatabases(const exchange::ProgressText &progress = [](const QString &) {})
@@ -1213,22 +1217,39 @@ private Q_SLOTS:
             exchange::runExchangeExport(currentYearDbPath(), exchange::ExportCommand::Menu,
                                         {{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
                                         false, incomplete);
-        } else if (job == QLatin1String("historyexport")) {
-            exportFromTheEarlierYearsList(r, take);
-        } else {
+        }
+        qint64 returned = -1;
+        // The hold goes once the job has returned.
+        const auto returnedWhileHeld = [&] {
+            returned = clock.elapsed();
+            QVERIFY(r.holder && r.holder->state() != QProcess::NotRunning);
+            endHolder(r);
+            QVERIFY(r.holder->waitForFinished(kWaitMs));
+        };
+        if (job == QLatin1String("historyexport")) {
+            exportFromTheEarlierYearsList(r, take, [&](frm_lsll &list) {
+                returnedWhileHeld();
+                const auto ticked = [&list] {
+                    int n = 0;
+                    for (int row = 0; row < list.ListView1->count(); ++row)
+                        n += list.ListView1->listModel()->rows().checked(row) ? 1 : 0;
+                    return n;
+                };
+                QTRY_COMPARE_WITH_TIMEOUT(ticked(), 0, kWaitMs);
+            });
+        } else if (job == QLatin1String("award")) {
             exportToTheAwardDatabases([&](const QString &text) {
                 if (text.startsWith(QStringLiteral("正在导出项目  ")))
                     take();
             });
         }
-        const qint64 returned = clock.elapsed();
+        if (returned < 0)
+            returnedWhileHeld();
         QVERIFY(taken);
         QVERIFY2(answered >= 0, qPrintable(toldTexts().join(QLatin1Char('\n'))));
         QVERIFY2(returned - answered < 1000, qPrintable(QString::number(returned - answered)));
         const QStringList told = toldOutcomes();
         QVERIFY2(told.size() == 1 && told.first().contains(db::heldText(r.held)), qPrintable(told.join(QLatin1Char('\n'))));
-        endHolder(r);
-        QVERIFY(r.holder->waitForFinished(kWaitMs));
         QTRY_COMPARE_WITH_TIMEOUT(marksIn(r.held), 0, kWaitMs);
         if (!r.target.isEmpty() && job == QLatin1String("dataexport"))
             QCOMPARE(test::fileBytes(r.target), QByteArray("the file the export replaces"));

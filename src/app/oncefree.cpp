@@ -45,8 +45,10 @@ bool runOnceFree(QObject *context, const QString &key, const std::function<void(
     if (!context)
         context = QCoreApplication::instance();
     const QString name = timerName(key);
-    for (QTimer *earlier : context->findChildren<QTimer *>(name, Qt::FindDirectChildrenOnly))
-        delete earlier;
+    for (QTimer *earlier : context->findChildren<QTimer *>(name, Qt::FindDirectChildrenOnly)) {
+        earlier->stop();
+        earlier->deleteLater();
+    }
     if (tryStep(step, failed))
         return true;
     auto *timer = new QTimer(context);

@@ -103,8 +103,7 @@ QSqlQuery CodeFileSet::exec(const SetFile &file, const QString &sql, const QVari
     try {
         return m_conn->exec(sql.arg(file.alias), binds);
     } catch (const db::DbError &e) {
-        throw db::DbError(QStringLiteral("写入数据库文件“%1”时出错，所有文件均未作改动。\n%2")
-                              .arg(shown(file.path), e.message()));
+        throw e.retold(QStringLiteral("写入数据库文件“%1”时出错，所有文件均未作改动。\n%2").arg(shown(file.path), e.message()));
     }
 }
 
@@ -116,8 +115,8 @@ void CodeFileSet::commit()
         QStringList names;
         for (const SetFile &f : m_all)
             names << shown(f.path);
-        throw db::DbError(QStringLiteral("保存对数据库文件“%1”的修改时出错，所有文件均未作改动。\n%2")
-                              .arg(names.join(QStringLiteral("”、“")), e.message()));
+        throw e.retold(QStringLiteral("保存对数据库文件“%1”的修改时出错，所有文件均未作改动。\n%2")
+                           .arg(names.join(QStringLiteral("”、“")), e.message()));
     }
 }
 

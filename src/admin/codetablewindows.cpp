@@ -12,6 +12,7 @@
 
 #include "admin/codetables.h"
 #include "admin/passwordwindows.h"
+#include "app/oncefree.h"
 #include "app/projectlist.h"
 #include "app/text.h"
 #include "platform/db/database.h"
@@ -114,7 +115,7 @@ frm_dmwh::frm_dmwh(QWidget *owner) : QWidget(nullptr), m_owner(owner)
     connect(Command7, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void frm_dmwh::relist()
+void frm_dmwh::relist(bool afterOutcome)
 {
     const int index = ui::highlightedRow(List1);
     ListView1->clear();
@@ -130,6 +131,11 @@ void frm_dmwh::relist()
     ListView1->setColumnWidth(1, ui::twipsX(3500, this));
     if (dept)
         ListView1->setColumnWidth(2, ui::twipsX(900, this));
+    if (afterOutcome) {
+        runOnceFree(this, QStringLiteral("code list"), [this, index] { showEntries(index, readCodeEntries(index)); },
+                    showDbError);
+        return;
+    }
     QList<CodeEntry> entries;
     try {
         entries = readCodeEntries(index);
@@ -137,9 +143,17 @@ void frm_dmwh::relist()
         showDbError(e);
         return;
     }
+    showEntries(index, entries);
+}
+
+void frm_dmwh::showEntries(int index, const QList<CodeEntry> &entries)
+{
+    if (ui::highlightedRow(List1) != index)
+        return;
+    ListView1->clear();
     for (const CodeEntry &e : entries) {
         QStringList cells{e.code, e.content};
-        if (dept)
+        if (index == kDepartmentIndex)
             cells << e.identifier;
         ListView1->addTopLevelItem(new QTreeWidgetItem(cells));
     }
@@ -227,6 +241,8 @@ void frm_dmwh::cmmsc_Click()
             return; // the list stays as it was
         }
         ui::info(QStringLiteral("“%1”中的‘%2’已成功删除！").arg(caption, content), QStringLiteral("删除成功"));
+        relist(true);
+        return;
     }
     relist();
 }
@@ -326,7 +342,7 @@ void CodeEntryWindow::finish(const QString &text)
     ui::info(text, QStringLiteral("成功"));
     if (owner) {
         owner->setEnabled(true);
-        owner->relist();
+        owner->relist(true);
     }
 }
 

@@ -2,6 +2,8 @@
 // Code-table maintenance: the maintenance window with its table and code
 // lists, and the windows that add and modify one entry.
 
+#include "admin/codetables.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -30,8 +32,10 @@ public:
     QPushButton *Command1 = nullptr; // change password
     QPushButton *Command7 = nullptr; // exit
 
-    // Refills the code list from the table chosen in List1.
-    void relist();
+    // Refills the code list from the table chosen in List1. After a
+    // change's outcome was told (afterOutcome), a file that another program
+    // holds delays the list, which fills once the file is free, nothing told.
+    void relist(bool afterOutcome = false);
 
     void List1_Click();
     void ListView1_ItemClick();
@@ -43,6 +47,8 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // Shows the entries of the table at index, when it is still the chosen one.
+    void showEntries(int index, const QList<CodeEntry> &entries);
     QPointer<QWidget> m_owner;
 };
 

@@ -1,6 +1,7 @@
 #include "app/projectlist.h"
 
 #include "app/globals.h"
+#include "app/oncefree.h"
 #include "platform/db/database.h"
 #include "platform/db/rowstream.h"
 #include "platform/ui/messagebox.h"
@@ -319,14 +320,20 @@ ProjectRows readProjectRows(const QString &dbPath, const ProjectListQuery &query
     return rows;
 }
 
-void FillProjectList(ProjectListView *list, db::OpenFlags open)
+namespace {
+void showRows(ProjectListView *list, ProjectRows rows)
 {
-    ProjectRows rows = readProjectRows(gConnString, gListSql, open);
     list->listModel()->setRows(std::move(rows));
     if (list->count() > 0)
         list->selectRow(0);
     if (g_mainCount)
         g_mainCount->setText(QString::number(g_mainList ? g_mainList->count() : 0));
+}
+} // namespace
+
+void FillProjectList(ProjectListView *list, db::OpenFlags open)
+{
+    showRows(list, readProjectRows(gConnString, gListSql, open));
 }
 
 QString controlText(QWidget *form, const QString &objectName)
@@ -366,11 +373,12 @@ void refillMainList(const QString &errorTitle)
     ProjectListView *list = mainProjectList();
     if (!list)
         return;
-    try {
-        FillProjectList(list);
-    } catch (const db::DbError &e) {
-        ui::error(e.message(), errorTitle);
-    }
+    // The list as it is asked for now, read now or once the file is free.
+    const QString file = gConnString;
+    const ProjectListQuery query = gListSql;
+    runOnceFree(
+        list, QStringLiteral("list"), [list, file, query] { showRows(list, readProjectRows(file, query)); },
+        [errorTitle](const db::DbError &e) { ui::error(e.message(), errorTitle); });
 }
 
 } // namespace qolva

@@ -172,8 +172,10 @@ ProjectRows readProjectRows(const QString &dbPath, const ProjectListQuery &query
 // readProjectRows() says. Throws DbError.
 void FillProjectList(ProjectListView *list, db::OpenFlags open = db::OpenFlags::ReadOnly);
 
-// Refills the main window's list, when there is one; a failure is shown
-// under the given title.
+// Refills the main window's list, when there is one, after a job told its
+// outcome: a file that another program holds delays the list, which fills
+// once the file is free (runOnceFree), nothing told; another failure is
+// shown under the given title.
 void refillMainList(const QString &errorTitle = QStringLiteral("信息提示"));
 
 // After an edit: rewrites row gSelIndex (from 1) of the list from the edit

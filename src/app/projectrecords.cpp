@@ -20,8 +20,7 @@ void deleteStep(db::Connection &conn, const QString &table, const QString &sql, 
     try {
         conn.exec(sql, binds);
     } catch (const db::DbError &e) {
-        throw db::DbError(QStringLiteral("删除项目“%1”（%2）时，表%3出错：%4")
-                              .arg(key.name, key.unit, table, e.message()));
+        throw e.retold(QStringLiteral("删除项目“%1”（%2）时，表%3出错：%4").arg(key.name, key.unit, table, e.message()));
     }
 }
 

@@ -3,10 +3,11 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/marks.h"
+#include "app/oncefree.h"
+#include "app/projectlist.h"
 #include "app/regnumber.h"
 #include "app/text.h"
 #include "exchange/jobrecord.h"
-#include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/doc/document.h"
 #include "platform/doc/wordprocessor.h"
@@ -29,6 +30,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -456,8 +458,8 @@ public:
         try {
             m_c.exec(sql, texts);
         } catch (const db::DbError &e) {
-            throw db::DbError(S("写入“%1”的数据表 %2 失败：%3")
-                                  .arg(native(siblingProjectDbPath(t == Noldri)), table, e.message()));
+            throw e.retold(S("写入“%1”的数据表 %2 失败：%3")
+                               .arg(native(siblingProjectDbPath(t == Noldri)), table, e.message()));
         }
     }
 
@@ -689,8 +691,8 @@ AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &
     removeLeftoverAwardDocuments();
     // One outcome, told once all the export writes is written: its rows
     // take the marks with them; any other end clears them first. A failure
-    // is told at once, before its marks go (they wait for the file as the
-    // failure did); what stays of them goes at the next start.
+    // is told at once, before its marks go: they go without a wait, or once
+    // no other program holds the file (the list then shows it so).
     try {
         db::Connection c(GetConnString());
         c.tryExec(QStringLiteral("PRAGMA trusted_schema=OFF"));
@@ -716,10 +718,18 @@ AwardExportResult exportToAwardDatabases(const QList<project_form::ProjectKey> &
         if (failure) {
             showError(*failure);
             result.failed = true;
-            try {
-                clearMarksAtOnce(c, {QStringLiteral("JCSJB")});
-            } catch (const db::DbError &) {
-            }
+            const QString file = c.path();
+            const auto later = std::make_shared<bool>(false);
+            result.marksLeft = !runOnceFree(
+                nullptr, QStringLiteral("award export marks"),
+                [file, later] {
+                    db::Connection conn(file);
+                    clearMarksAtOnce(conn, {QStringLiteral("JCSJB")});
+                    if (*later)
+                        refillMainList();
+                },
+                [](const db::DbError &) {});
+            *later = true;
         } else {
             if (!result.committed)
                 clearMarksAtOnce(c, {QStringLiteral("JCSJB")});
@@ -739,8 +749,7 @@ bool awardExportCommand(const QList<project_form::ProjectKey> &highlighted, cons
         ui::info(S("没有选中项目，请您选择"), S("没选中项目"));
         return false;
     }
-    const AwardExportResult result = exportToAwardDatabases(highlighted, progress);
-    return !(result.failed && db::heldByAnotherProgram(GetConnString()));
+    return !exportToAwardDatabases(highlighted, progress).marksLeft;
 }
 
 } // namespace qolva::exchange

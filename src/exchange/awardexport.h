@@ -35,6 +35,9 @@ using ProgressText = std::function<void(const QString &)>;
 struct AwardExportResult {
     bool committed = false; // rows and documents are in place
     bool failed = false;    // its failure was told
+    // After its failure another program held the current-year database:
+    // the marks go once it is free, and the main list is filled then.
+    bool marksLeft = false;
     int veskar = 0;         // projects written to VESKAR's database
     int noldri = 0;         // projects written to NOLDRI's database
     qint64 documentsMs = 0; // time spent making the summary documents
@@ -44,8 +47,8 @@ struct AwardExportResult {
 // The menu command over the highlighted projects. Shows "没有选中项目，请您选择"
 // and answers false when none is highlighted (nothing else happens); answers
 // true once the export ran, whatever its outcome, so the caller refills the
-// project list; but false after a failure while another program holds the
-// current-year database, which the list would only wait for again.
+// project list; but false when its marks are left to go once the file is
+// free, which fills the list itself.
 bool awardExportCommand(const QList<project_form::ProjectKey> &highlighted, const ProgressText &progress);
 
 // The export itself, every question and message through the seams.

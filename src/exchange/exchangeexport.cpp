@@ -3,12 +3,15 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/marks.h"
+#include "app/oncefree.h"
 #include "app/schema.h"
 #include "exchange/mustest.h"
 #include "exchange/targetloop.h"
 #include "exchange/earlieryearsexport.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
+
+#include <QWidget>
 
 namespace qolva::exchange {
 
@@ -147,12 +150,24 @@ Written Desfile(const QString &currentDb, QWidget *parent)
 
 } // namespace
 
+namespace {
+// The marks of an export whose failure was told: they go without a wait,
+// or once no other program holds the file; a failure to clear them leaves
+// them to the next start.
+void clearMarksAfterOutcome(const QString &currentDb, QWidget *parent)
+{
+    runOnceFree(
+        parent, QStringLiteral("export marks"), [currentDb] { clearLeftoverMarks(currentDb); },
+        [](const db::DbError &) {});
+}
+} // namespace
+
 void runExchangeExport(const QString &currentDb, ExportCommand command, const QList<ProjectKey> &highlighted,
                        bool selectAll, bool &incomplete, QWidget *parent)
 {
     incomplete = false;
-    // The export's one outcome is told once: a failure to clear the marks
-    // after another failure was told leaves them to the next start.
+    // The export's one outcome is told once, and nothing after it is
+    // waited for.
     bool told = false;
     try {
         db::Connection conn(currentDb);
@@ -189,8 +204,12 @@ void runExchangeExport(const QString &currentDb, ExportCommand command, const QL
             told = true;
         }
         told = told || written.failureTold;
-        if (marked && !written.marksCleared)
-            clearAllExportMarksAtOnce(conn);
+        if (marked && !written.marksCleared) {
+            if (told)
+                clearMarksAfterOutcome(currentDb, parent);
+            else
+                clearAllExportMarksAtOnce(conn);
+        }
     } catch (const db::DbError &e) {
         if (!told)
             ui::error(e.message());

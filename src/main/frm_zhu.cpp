@@ -703,7 +703,7 @@ void frm_zhu::dj_sccmd_Click()
         if (!ask(QStringLiteral("确定要删除所选的%1个项目吗？").arg(rows.size()), kDeleteTitle))
             return;
         if (runDeletion([&] { deleteProjects(GetConnString(), keys); }))
-            refillList();
+            refillMainList();
         return;
     }
     if (gDeleteMode == 1) {
@@ -734,7 +734,7 @@ void frm_zhu::dj_sccmd_Click()
         return;
     }
     if (runDeletion([&] { deleteProjects(GetConnString(), {key}); }))
-        refillList();
+        refillMainList();
 }
 
 // The list shows only records that share one name and unit: the highlighted
@@ -751,7 +751,7 @@ void frm_zhu::deleteInNarrowedList()
     if (!ask(QStringLiteral("确定要删除完成单位是“%1”的记录吗").arg(row.unit), ui::kInfoTitle))
         return;
     if (runDeletion([&] { deleteMainRecord(GetConnString(), row.rowId, {row.name, row.unit}); }))
-        refillList();
+        refillMainList();
 }
 
 void frm_zhu::dj_dcdsb_Click()
@@ -765,7 +765,7 @@ void frm_zhu::dj_dcdsb_Click()
         Label5->repaint(); // the job runs without returning to the event loop
     };
     if (exchange::awardExportCommand(keys, progress))
-        refillList();
+        refillMainList();
 }
 
 void frm_zhu::dj_xmqx_Click()

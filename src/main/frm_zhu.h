@@ -131,6 +131,8 @@ private:
     // The row that edit and copy act on; sets gSelIndex as the highlight scan does.
     int scanForOne(const QString &severalText);
     void deleteInNarrowedList();
+    // Reads the list at once for a command that lists (the filter), telling
+    // a failure; after a job's outcome refillMainList() fills it.
     void refillList();
     void listFilled();
     void setProjectCommandsEnabled(bool on);

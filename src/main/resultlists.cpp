@@ -3,11 +3,11 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/marks.h"
+#include "app/oncefree.h"
 #include "app/projectlist.h"
 #include "exchange/targetloop.h"
 #include "main/frm_djcx.h"
 #include "main/resultsummary.h"
-#include "platform/db/companions.h"
 #include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messagebox.h"
@@ -282,19 +282,35 @@ void frm_lsll::Command3_Click()
     }
     // Whatever became of the export, no mark stays behind (ticks included):
     // a written file took them with it. The export tells one outcome: after
-    // a failure was told the ticks go quietly, and stay while another
-    // program holds the file (they would only wait for it again).
+    // a failure was told the ticks go quietly, without a wait, or once no
+    // other program holds the file.
     const ExportEnd end = Desfile1(projects);
-    if (end == ExportEnd::Written)
+    // The list's ticks go with the marks.
+    const QPointer<ProjectListView> list = ListView1;
+    const auto unticked = [list] {
+        for (int row = 0; list && row < list->count(); ++row)
+            list->listModel()->setChecked(row, false);
+    };
+    if (end == ExportEnd::Written) {
+        unticked();
         return;
+    }
     const QString history = GetConnString();
-    if (end == ExportEnd::Failed && db::heldByAnotherProgram(history))
+    if (end == ExportEnd::Failed) {
+        runOnceFree(
+            nullptr, QStringLiteral("earlier-years export marks"),
+            [history, unticked] {
+                clearExportMarks(history);
+                unticked();
+            },
+            [](const db::DbError &) {});
         return;
+    }
     try {
         clearExportMarks(history);
+        unticked();
     } catch (const db::DbError &e) {
-        if (end == ExportEnd::Cancelled)
-            ui::error(e.message());
+        ui::error(e.message());
     }
 }
 

@@ -3,6 +3,8 @@
 // work; a hold longer than the connection waits ends the job with one message
 // naming the held file, and nothing written anywhere.
 #include "admin/codelibrary.h"
+#include "admin/codetables.h"
+#include "admin/codetablewindows.h"
 #include "admin/numberingwindows.h"
 #include "admin/regnumbers.h"
 #include "app/datafiles.h"
@@ -33,7 +35,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMap>
 #include <QMutex>
 #include <QProcess>
@@ -241,7 +245,9 @@ private:
 
 // 历年数据查重 ▸ 导出 of the earlier-years list: P1 of 2019 highlighted, Q1
 // of 2018 ticked, into a new file.
-void exportFromTheEarlierYearsList(const Run &r, const std::function<void()> &beforeCommand = {})
+// afterCommand runs once the command has returned, while the list is there.
+void exportFromTheEarlierYearsList(const Run &r, const std::function<void()> &beforeCommand = {},
+                                   const std::function<void(frm_lsll &)> &afterCommand = {})
 {
     gConnString = historyDbPath();
     gListSql = ProjectListQuery::all();
@@ -255,6 +261,8 @@ void exportFromTheEarlierYearsList(const Run &r, const std::function<void()> &be
     if (beforeCommand)
         beforeCommand();
     list.Command3->click();
+    if (afterCommand)
+        afterCommand(list);
 }
 
 void exportToTheAwardDatabases(const exchange::ProgressText &progress = [](const QString &) {})
@@ -325,6 +333,25 @@ QStringList toldTexts()
     for (const ui::testing::Message &m : ui::testing::messages())
         told << m.text;
     return told;
+}
+
+// What a job told, its questions to go on aside.
+QStringList toldOutcomes()
+{
+    QStringList told;
+    for (const ui::testing::Message &m : ui::testing::messages())
+        if (m.buttons != ui::Buttons::YesNo)
+            told << m.text;
+    return told;
+}
+
+// Ends the holder of a row that failed before it ended it.
+void endHolderLeft(Run &r)
+{
+    if (r.holder && r.holder->state() != QProcess::NotRunning) {
+        endHolder(r);
+        r.holder->waitForFinished(kWaitMs);
+    }
 }
 
 } // namespace
@@ -759,7 +786,9 @@ private Q_SLOTS:
     // Another program takes the current year's write lock while the
     // exchange export asks its question, after the marks were set, and keeps
     // it beyond one wait: the export tells one failure naming the file,
-    // leaves the target as it was, and its marks go once the lock does.
+    // leaves the target as it was, and its marks go once the lock does
+    // (the export has returned by then: it waits for nothing after its
+    // failure).
     void exportWhoseMarksCannotGoAtOnceTellsOneFailure()
     {
         Run &r = addRun(QStringLiteral("dataexport"));
@@ -790,7 +819,8 @@ private Q_SLOTS:
         QVERIFY(told.last().contains(db::heldText(currentYearDbPath())));
         QVERIFY2(told.filter(QStringLiteral("完成")).isEmpty(), qPrintable(told.join(QLatin1Char('\n'))));
         QCOMPARE(test::fileBytes(r.target), QByteArray("the file the export replaces"));
-        QCOMPARE(contentOf(r.folder->root()), r.before);
+        // Gone without a second wait, once the lock has.
+        QTRY_COMPARE_WITH_TIMEOUT(contentOf(r.folder->root()), r.before, kWaitMs);
     }
 
     // The main window's delete waits for another program that holds the
@@ -1084,6 +1114,218 @@ private Q_SLOTS:
         }
     }
 
+    // Another program takes the write lock of the current year while a
+    // job's success box shows, and adds a project (or a code) before it
+    // commits, once the job has returned: the job told its one outcome and
+    // returns within 1 s of the box, telling nothing more, and the list it
+    // shows is read once the lock has gone, with what the other program
+    // added.
+    void lockAfterASuccessOnlyDelaysTheList_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("outcome"); // the box's title or the start of its text
+        // The other program's work under way, its journal beside the file:
+        // its write lock, or every reader kept out too.
+        QTest::addColumn<QByteArray>("hold");
+        for (const auto &[how, hold] : {std::pair{"write lock", kWrite}, std::pair{"exclusive", kExclusiveWrite}}) {
+            QTest::addRow("本年度项目归档, %s", how) << QStringLiteral("archive") << QStringLiteral("2022年数据归档完成！")
+                                                  << QByteArray(hold);
+            QTest::addRow("导出到国防奖申报数据库, %s", how) << QStringLiteral("award") << QStringLiteral("导出完成")
+                                                          << QByteArray(hold);
+            QTest::addRow("代码维护 添加, %s", how) << QStringLiteral("codeadd") << QStringLiteral("添加成功！")
+                                                 << QByteArray(hold);
+            QTest::addRow("代码维护 修改, %s", how) << QStringLiteral("codemodify") << QStringLiteral("修改成功")
+                                                 << QByteArray(hold);
+        }
+    }
+    void lockAfterASuccessOnlyDelaysTheList()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, outcome);
+        QFETCH(QByteArray, hold);
+        Run &r = addRun(job);
+        r.held = currentYearDbPath();
+        const bool codes = job.startsWith(QLatin1String("code"));
+        const QString codeTable = admin::maintainedTables().at(0).table;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 answered = -1;
+        ui::testing::setWhileShown([&](const ui::testing::Message &m) {
+            if (answered >= 0 || (!m.text.startsWith(outcome) && m.title != outcome))
+                return;
+            QVERIFY(startShell(r, hold) && QFileInfo::exists(r.held + QStringLiteral("-journal")));
+            answered = clock.elapsed();
+        });
+        const auto stop = qScopeGuard([&r] {
+            ui::testing::setWhileShown({});
+            endHolderLeft(r);
+        });
+        frm_zhu *w = mainWindow();
+        const auto gone = qScopeGuard([] {
+            if (QWidget *archive = exchange::archiveWindow())
+                delete archive;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (t->objectName().startsWith(QLatin1String("frm_dm")))
+                    delete t;
+            delete mainWindow();
+        });
+        w->Form_Load();
+        QCOMPARE(w->ListView1->count(), 2);
+        admin::frm_dmwh *codeWindow = nullptr;
+        if (codes) {
+            codeWindow = admin::openCodeMaintenance(w);
+            codeWindow->List1->setCurrentRow(0);
+            QVERIFY(codeWindow->ListView1->topLevelItemCount() > 0);
+        }
+        ui::testing::clearMessages();
+        if (job == QLatin1String("archive")) {
+            w->findChild<QAction *>(QStringLiteral("dj_sjgd"))->trigger();
+            exchange::frm_gdnd *archive = exchange::archiveWindow();
+            QVERIFY(archive);
+            archive->CmbDate->setCurrentText(QStringLiteral("2022"));
+            archive->Command1->click();
+        } else if (job == QLatin1String("award")) {
+            w->ListView1->selectAllRows();
+            w->findChild<QAction *>(QStringLiteral("dj_dcdsb"))->trigger();
+        } else if (job == QLatin1String("codeadd")) {
+            codeWindow->cmmtj->click();
+            auto *add = test::topLevel<admin::frm_dmtj>(QStringLiteral("frm_dmtj"));
+            QVERIFY(add);
+            add->txtCode->setText(QStringLiteral("Z8"));
+            add->txtCon->setText(QStringLiteral("新加的内容"));
+            add->Command1->click();
+        } else {
+            QTreeWidgetItem *first = codeWindow->ListView1->topLevelItem(0);
+            codeWindow->ListView1->setCurrentItem(first);
+            first->setSelected(true);
+            emit codeWindow->ListView1->itemDoubleClicked(first, 0);
+            auto *modify = test::topLevel<admin::frm_dmxg>(QStringLiteral("frm_dmxg"));
+            QVERIFY(modify);
+            modify->txtCon->setText(QStringLiteral("改过的内容"));
+            modify->Command1->click();
+        }
+        const qint64 returned = clock.elapsed();
+        QVERIFY2(answered >= 0, qPrintable(toldTexts().join(QLatin1Char('\n'))));
+        QVERIFY2(returned - answered < 1000, qPrintable(QString::number(returned - answered)));
+        const QStringList told = toldOutcomes();
+        QVERIFY2(told.size() == 1, qPrintable(told.join(QLatin1Char('\n'))));
+        // The other program adds its own before it lets go.
+        endHolder(r,
+                  codes ? QStringLiteral("INSERT INTO %1 (code, exp) VALUES ('Z9', '别的程序加的');\n").arg(codeTable).toUtf8()
+                        : QByteArray("INSERT INTO JCSJB SELECT * FROM JCSJB WHERE MC_XMZ = 'P1';\n"
+                                     "UPDATE JCSJB SET MC_XMZ = 'R1' WHERE rowid = last_insert_rowid();\n"),
+                  true);
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        if (codes) {
+            const auto listed = [codeWindow] {
+                QStringList out;
+                for (int i = 0; i < codeWindow->ListView1->topLevelItemCount(); ++i)
+                    out << codeWindow->ListView1->topLevelItem(i)->text(0) + QLatin1Char(' ')
+                               + codeWindow->ListView1->topLevelItem(i)->text(1);
+                return out;
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(listed().contains(QStringLiteral("Z9 别的程序加的")), qPrintable(listed().join(QLatin1Char(','))), kWaitMs);
+            if (job == QLatin1String("codeadd"))
+                QVERIFY(listed().contains(QStringLiteral("Z8 新加的内容")));
+            else
+                QVERIFY(listed().filter(QStringLiteral("改过的内容")).size() == 1);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(w->ListView1->count(), 3, kWaitMs);
+            QCOMPARE(w->Label4->text(), QStringLiteral("3"));
+            for (int row = 0; row < w->ListView1->count(); ++row)
+                QVERIFY(!w->ListView1->listModel()->rows().checked(row));
+        }
+        QCOMPARE(toldOutcomes(), told);
+    }
+
+    // Another program reads (or writes) the file whose write ends a job,
+    // from before that write until after the job has returned: the job
+    // tells one failure naming the file and returns within 1 s of it, with
+    // no second wait for its marks; they go once the file is free.
+    void failureUnderAnotherProgramsHoldTellsOneOutcome_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QByteArray>("hold");
+        for (const auto &[how, hold] : {std::pair{"read", QByteArray(kRead)}, std::pair{"written", QByteArray("BEGIN IMMEDIATE;")}}) {
+            QTest::addRow("数据导出, %s", how) << QStringLiteral("dataexport") << hold;
+            QTest::addRow("历年数据查重 ▸ 导出, %s", how) << QStringLiteral("historyexport") << hold;
+            QTest::addRow("导出到国防奖申报数据库, %s", how) << QStringLiteral("award") << hold;
+        }
+    }
+    void failureUnderAnotherProgramsHoldTellsOneOutcome()
+    {
+        QFETCH(QString, job);
+        QFETCH(QByteArray, hold);
+        Run &r = addRun(job);
+        r.held = job == QLatin1String("historyexport") ? historyDbPath() : currentYearDbPath();
+        QElapsedTimer clock;
+        clock.start();
+        bool taken = false;
+        const auto take = [&] {
+            if (taken)
+                return;
+            taken = true;
+            QVERIFY(startShell(r, hold));
+        };
+        qint64 answered = -1;
+        ui::testing::setWhileShown([&](const ui::testing::Message &m) {
+            if (job == QLatin1String("dataexport") && m.text.startsWith(QStringLiteral("确定要导出")))
+                take();
+            if (m.icon == ui::Icon::Critical && answered < 0)
+                answered = clock.elapsed();
+        });
+        const auto stop = qScopeGuard([&r] {
+            ui::testing::setWhileShown({});
+            endHolderLeft(r);
+        });
+        ui::testing::clearMessages();
+        if (job == QLatin1String("dataexport")) {
+            ui::testing::setNextAnswer(ui::Answer::Yes);
+            ui::testing::setNextAnswer(ui::Answer::Yes);
+            ui::testing::queueFileName(r.target);
+            bool incomplete = false;
+            exchange::runExchangeExport(currentYearDbPath(), exchange::ExportCommand::Menu,
+                                        {{QStringLiteral("P1"), QStringLiteral("U")}, {QStringLiteral("Q1"), QStringLiteral("U")}},
+                                        false, incomplete);
+        }
+        qint64 returned = -1;
+        // The hold goes once the job has returned.
+        const auto returnedWhileHeld = [&] {
+            returned = clock.elapsed();
+            QVERIFY(r.holder && r.holder->state() != QProcess::NotRunning);
+            endHolder(r);
+            QVERIFY(r.holder->waitForFinished(kWaitMs));
+        };
+        if (job == QLatin1String("historyexport")) {
+            exportFromTheEarlierYearsList(r, take, [&](frm_lsll &list) {
+                returnedWhileHeld();
+                const auto ticked = [&list] {
+                    int n = 0;
+                    for (int row = 0; row < list.ListView1->count(); ++row)
+                        n += list.ListView1->listModel()->rows().checked(row) ? 1 : 0;
+                    return n;
+                };
+                QTRY_COMPARE_WITH_TIMEOUT(ticked(), 0, kWaitMs);
+            });
+        } else if (job == QLatin1String("award")) {
+            exportToTheAwardDatabases([&](const QString &text) {
+                if (text.startsWith(QStringLiteral("正在导出项目  ")))
+                    take();
+            });
+        }
+        if (returned < 0)
+            returnedWhileHeld();
+        QVERIFY(taken);
+        QVERIFY2(answered >= 0, qPrintable(toldTexts().join(QLatin1Char('\n'))));
+        QVERIFY2(returned - answered < 1000, qPrintable(QString::number(returned - answered)));
+        const QStringList told = toldOutcomes();
+        QVERIFY2(told.size() == 1 && told.first().contains(db::heldText(r.held)), qPrintable(told.join(QLatin1Char('\n'))));
+        QTRY_COMPARE_WITH_TIMEOUT(marksIn(r.held), 0, kWaitMs);
+        if (!r.target.isEmpty() && job == QLatin1String("dataexport"))
+            QCOMPARE(test::fileBytes(r.target), QByteArray("the file the export replaces"));
+        QCOMPARE(toldOutcomes(), told);
+    }
+
     // Another program holds the file a job writes from before the job
     // writes until after it has given up: one message, naming the file,
     // and nothing written anywhere (no mark left, no number, no target);
@@ -1121,11 +1363,7 @@ private Q_SLOTS:
         QVERIFY(taken);
         endHolder(r);
         QVERIFY(r.holder->waitForFinished(kWaitMs));
-        // What the job told, its question to go on aside.
-        QStringList told;
-        for (const ui::testing::Message &m : ui::testing::messages())
-            if (m.buttons != ui::Buttons::YesNo)
-                told << m.text;
+        const QStringList told = toldOutcomes();
         QVERIFY2(told.size() == 1 && told.first().contains(db::heldText(r.held)), qPrintable(told.join(QLatin1Char('\n'))));
         QCOMPARE(contentOf(r.folder->root()), r.before);
     }

@@ -126,6 +126,9 @@ std::function<void(int, int)> g_lockWaitHook;
 // that the program handles meanwhile start none of its own work.
 thread_local int t_lockWaits = 0;
 
+// How many NoLockWait scopes this thread is in: while in one, no lock is waited for.
+thread_local int t_noLockWait = 0;
+
 // Lets sliceMs go by in a wait for another program's lock that has lasted
 // elapsedMs: the program keeps its windows answering meanwhile.
 void passWaitingTime(int elapsedMs, int sliceMs)
@@ -151,7 +154,7 @@ int waitForLock(void *, int count)
     if (count > kSteps)
         elapsed += (count - kSteps) * kSlices[kSteps - 1];
     const int slice = std::min(kSlices[std::min(count, kSteps - 1)], kBusyTimeoutMs - elapsed);
-    if (slice <= 0)
+    if (slice <= 0 || t_noLockWait > 0)
         return 0;
     passWaitingTime(elapsed, slice);
     return 1;
@@ -363,18 +366,21 @@ void takeBackgroundResult(const QString &key)
     // The background check's result, once it has one that says something.
     const auto found = [&pending] { return isReady(pending.result) && !pending.result.get().held; };
     QString failure;
+    bool held = false;
     if (found()) {
         failure = pending.result.get().failure;
     } else {
         atPoint("wait");
         const CheckWait shown;
         CheckRun own;
-        const QString mine = quickCheckFile(key, own, found);
+        bool mineHeld = false;
+        const QString mine = quickCheckFile(key, own, found, &mineHeld);
         if (found()) {
             failure = pending.result.get().failure;
         } else {
             pending.run->stop();
             failure = mine;
+            held = mineHeld;
         }
     }
     {
@@ -387,7 +393,7 @@ void takeBackgroundResult(const QString &key)
         }
     }
     // A check that another program kept from the file names the file held.
-    if (failure == heldText(key))
+    if (held)
         throw DbError::fileHeld(key);
     if (!failure.isEmpty())
         throw DbError(failure);
@@ -787,6 +793,16 @@ DbError Connection::failure(const QSqlError &e, const QString &file)
     return DbError(QStringLiteral("数据库操作失败：%1").arg(describe(e)), isFull(e));
 }
 
+DbError Connection::failureOf(int sqliteCode)
+{
+    if (m_refusal)
+        return *std::exchange(m_refusal, std::nullopt);
+    const int code = sqliteCode & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return DbError::fileHeld(heldFile(QString(), false));
+    return DbError(QStringLiteral("数据库操作失败：%1").arg(failureReason(sqliteCode)), code == SQLITE_FULL);
+}
+
 QSqlQuery Connection::exec(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q(handle());
@@ -1040,7 +1056,7 @@ void Connection::execEach(const QString &sql, const QList<QVariantList> &rows)
     q.setForwardOnly(true);
     m_writes.clear();
     if (!q.prepare(sql))
-        throw DbError(QStringLiteral("数据库操作失败：%1").arg(describe(q.lastError())));
+        throw failure(q.lastError(), m_refusal ? QString() : fileAtFault(sql, {}, q.lastError()));
     WriteAlone alone(*this, q);
     changePageOneFirst();
     for (const QVariantList &binds : rows) {
@@ -1679,6 +1695,9 @@ void setCheckWaitHook(std::function<void(bool waiting)> hook) { g_checkWaitHook 
 void waitForLocks(sqlite3 *handle) { sqlite3_busy_handler(handle, &waitForLock, nullptr); }
 
 void setLockWaitHook(std::function<void(int elapsedMs, int sliceMs)> hook) { g_lockWaitHook = std::move(hook); }
+
+NoLockWait::NoLockWait() { ++t_noLockWait; }
+NoLockWait::~NoLockWait() { --t_noLockWait; }
 
 namespace testing {
 void setPointHook(std::function<void(const char *)> hook) { g_pointHook = std::move(hook); }

@@ -120,6 +120,11 @@ public:
     // The files this connection works on: its own and the attached ones.
     QStringList files() const;
 
+    // The error of a statement of this connection that failed in SQLite
+    // with the given result code, told as exec() tells it: another
+    // program's lock kept beyond the wait names the file it holds.
+    DbError failureOf(int sqliteCode);
+
 private:
     // The file a failed statement is about, so that its message names it: the
     // file being attached; with attached files, the one that fails its check
@@ -227,6 +232,17 @@ inline constexpr int kLockWaitMs = 5000;
 // reached. Connection installs it on its handle; a handle opened otherwise
 // gets it here.
 void waitForLocks(sqlite3 *handle);
+// While one lives, the connections of its thread wait for no other
+// program's lock: a statement or open that meets one fails at once, held()
+// naming the file. For what a job does after its outcome was told, which
+// waits for nothing (it is done once the file is free).
+class NoLockWait {
+public:
+    NoLockWait();
+    ~NoLockWait();
+    NoLockWait(const NoLockWait &) = delete;
+    NoLockWait &operator=(const NoLockWait &) = delete;
+};
 // Called on the waiting thread for each slice of a wait for another
 // program's lock (a statement's, or an open's while another program writes
 // the file), elapsedMs into the wait: it lets sliceMs go by. The program

@@ -7,19 +7,14 @@
 
 namespace qolva::db {
 
-namespace {
-DbError failure(sqlite3 *db)
-{
-    return DbError(QStringLiteral("数据库操作失败：%1").arg(failureReason(sqlite3_extended_errcode(db))));
-}
-} // namespace
+DbError RowStream::failure() const { return m_conn.failureOf(sqlite3_extended_errcode(m_conn.sqliteHandle())); }
 
-RowStream::RowStream(Connection &conn, const QString &sql, const QVariantList &binds) : m_sql(sql)
+RowStream::RowStream(Connection &conn, const QString &sql, const QVariantList &binds) : m_conn(conn), m_sql(sql)
 {
     sqlite3 *db = conn.sqliteHandle();
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK || !m_stmt) {
-        const DbError e = failure(db);
+        const DbError e = failure();
         sqlite3_finalize(m_stmt);
         throw e;
     }
@@ -69,7 +64,7 @@ void RowStream::bind(const QVariantList &binds)
             }
         }
         if (rc != SQLITE_OK)
-            throw failure(sqlite3_db_handle(m_stmt));
+            throw failure();
     }
 }
 
@@ -87,7 +82,7 @@ bool RowStream::next()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw failure(sqlite3_db_handle(m_stmt));
+    throw failure();
 }
 
 int RowStream::columnCount() const { return sqlite3_column_count(m_stmt); }

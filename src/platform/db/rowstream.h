@@ -44,6 +44,9 @@ public:
 private:
     friend class TextRows; // reads the current row's values in place
     void bind(const QVariantList &binds);
+    // The failure of the statement's last step, told as the connection tells it.
+    DbError failure() const;
+    Connection &m_conn;
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
 };

@@ -4,12 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlRecord>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <ostream>
 
 #include "admin/adminpassword.h"
 #include "admin/codelibrary.h"
+#include "admin/codefileset.h"
 #include "admin/codetables.h"
 #include "app/datafiles.h"
 #include "platform/db/database.h"
@@ -392,4 +397,46 @@ TEST(InitialPasswordFile, NewFolderOnly)
     ASSERT_TRUE(QFile::remove(AdminPasswordFile()));
     paths::populate();
     EXPECT_FALSE(QFileInfo::exists(AdminPasswordFile())) << "a used folder gets no new password file";
+}
+
+// A statement of a change over several files that another program's lock
+// keeps from a file it reads is told in the set's words, and stays the
+// failure of a held file.
+TEST(CodeFileSetFailure, KeepsTheKindOfAHeldFile)
+{
+    QTemporaryDir dir;
+    const auto make = [&dir](const QString &name) {
+        const QString path = dir.filePath(name);
+        sqlite3 *h = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &h);
+        sqlite3_exec(h, "CREATE TABLE t (code TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+        return path;
+    };
+    const QString written = make(QStringLiteral("written.mdb"));
+    const QString read = make(QStringLiteral("read.mdb"));
+    const TableNeeds needs{{QStringLiteral("t"), {QStringLiteral("code")}}};
+    CodeFileSet set;
+    set.addFile(written, QStringLiteral("main"), needs, CodeFileSet::Use::Written);
+    set.addFile(read, QStringLiteral("rd"), needs, CodeFileSet::Use::Read);
+    set.begin();
+    sqlite3 *other = nullptr;
+    sqlite3_open(QFile::encodeName(read).constData(), &other);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; CREATE TABLE holder (x);", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto end = qScopeGuard([other] {
+        sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    });
+    const db::NoLockWait atOnce;
+    try {
+        set.exec(SetFile{read, QStringLiteral("rd")}, QStringLiteral("SELECT count(*) FROM %1.t"));
+        ADD_FAILURE();
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.held());
+        // The holder here is no other process, which the held file's name
+        // would be found by: only the kind is asked for.
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("写入数据库文件“%1”时出错").arg(QDir::toNativeSeparators(read))))
+            << e.message();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("正被其他程序使用"))) << e.message();
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/db/companions.h"
 #include "platform/db/database.h"
+#include "platform/db/rowstream.h"
 
 #include <sqlite3.h>
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -411,4 +413,67 @@ TEST(Database, WholeFileReplacementReportsFailuresAndKeepsTheTarget)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+namespace {
+// Another program's exclusive lock on a file (a handle of its own, which the
+// program's connections wait for as for another process), kept while it lives.
+struct ExclusiveHolder {
+    explicit ExclusiveHolder(const QString &path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &h);
+        ok = sqlite3_exec(h, "BEGIN EXCLUSIVE; CREATE TABLE holder (x);", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ExclusiveHolder()
+    {
+        sqlite3_exec(h, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    }
+    sqlite3 *h = nullptr;
+    bool ok = false;
+};
+} // namespace
+
+// A statement that another program's lock keeps from a file is one kind of
+// failure, however far it got: at its prepare (a fresh connection reads the
+// file's schema then), at a step of a statement prepared earlier, in a
+// statement run once per row or read row by row. Each names the file.
+TEST(Database, EveryFailureUnderAnotherProgramsLockIsHeld)
+{
+    QTemporaryDir dir;
+    const QString path = makeDb(dir, QStringLiteral("held.mdb"));
+    const std::pair<const char *, std::function<void(Connection &)>> steps[] = {
+        {"exec", [](Connection &c) { c.exec(QStringLiteral("SELECT count(*) FROM t")); }},
+        {"execEach",
+         [](Connection &c) {
+             c.execEach(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {{QStringLiteral("a"), QStringLiteral("b")}});
+         }},
+        {"row stream prepared", [](Connection &c) { RowStream(c, QStringLiteral("SELECT * FROM t")).next(); }},
+    };
+    for (const auto &[what, step] : steps) {
+        Connection c(path, OpenFlags::Outside);
+        const ExclusiveHolder other(path);
+        ASSERT_TRUE(other.ok);
+        const NoLockWait atOnce;
+        try {
+            step(c);
+            ADD_FAILURE() << what;
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.held()) << what;
+            EXPECT_EQ(e.message(), heldText(path)) << what << " " << e.message().toStdString();
+        }
+    }
+    // A statement prepared before the lock, stepped under it.
+    Connection c(path, OpenFlags::Outside);
+    RowStream rows(c, QStringLiteral("SELECT * FROM t"));
+    const ExclusiveHolder other(path);
+    ASSERT_TRUE(other.ok);
+    const NoLockWait atOnce;
+    try {
+        rows.next();
+        ADD_FAILURE();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.held());
+        EXPECT_EQ(e.message(), heldText(path));
+    }
 }

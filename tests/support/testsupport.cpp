@@ -28,6 +28,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <stdexcept>
@@ -39,6 +41,21 @@
 #include <cstddef>
 #include <cstring>
 #include <unistd.h>
+
+// The window system's queue of the program, as a platform plugin feeds it
+// (the part of Qt's platform interface the input helpers use).
+class QWindowSystemInterface {
+public:
+    class AsynchronousDelivery;
+    template <typename Delivery>
+    static bool handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global, Qt::MouseButtons state,
+                                 Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods,
+                                 Qt::MouseEventSource source);
+    template <typename Delivery>
+    static bool handleKeyEvent(QWindow *window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                               const QString &text, bool autorep, ushort count);
+    template <typename Delivery> static bool handleCloseEvent(QWindow *window);
+};
 
 namespace qolva::test {
 
@@ -480,5 +497,36 @@ void tell(qint64 pid, const QByteArray &line)
 void FakeOffice::close(const Run &run) { tell(run.pid, "close " + run.document.toUtf8()); }
 
 void FakeOffice::finishStart(const Run &run) { tell(run.pid, "finish"); }
+
+void queueClick(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    QWindow *handle = window->windowHandle();
+    const QPointF local = widget->mapTo(window, widget->rect().center());
+    const QPointF global = widget->mapToGlobal(widget->rect().center());
+    using Queued = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleMouseEvent<Queued>(handle, local, global, Qt::LeftButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonPress, Qt::NoModifier,
+                                                     Qt::MouseEventNotSynthesized);
+    QWindowSystemInterface::handleMouseEvent<Queued>(handle, local, global, Qt::NoButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonRelease, Qt::NoModifier,
+                                                     Qt::MouseEventNotSynthesized);
+}
+
+void queueTyping(QWidget *window, const QString &text)
+{
+    using Queued = QWindowSystemInterface::AsynchronousDelivery;
+    for (const QChar c : text) {
+        const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<Queued>(window->windowHandle(), type, key, Qt::NoModifier,
+                                                           QString(c), false, 1);
+    }
+}
+
+void queueCloseRequest(QWidget *window)
+{
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window->windowHandle());
+}
 
 } // namespace qolva::test

@@ -3,7 +3,6 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QList>
@@ -161,31 +160,33 @@ public:
     // Handles the events that keep the windows drawn and answering until
     // the slice is over, asleep while none comes; the input that came
     // meanwhile is dropped.
-    void handleEvents(const QDeadlineTimer &slice)
+    void handleEvents(std::chrono::steady_clock::time_point end)
     {
         QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
         const bool outer = !m_inSlice;
         m_inSlice = true;
-        const auto end = std::chrono::steady_clock::now()
-                         + std::chrono::milliseconds(std::max<qint64>(slice.remainingTime(), 0));
         // The last round, at the slice's end, takes what came up to then.
         for (bool last = false; !last;) {
-            last = !dispatcher || slice.hasExpired();
-            if (!last)
-                m_waker.wakeAt(dispatcher, end); // again after a wait within
-            QCoreApplication::processEvents(last ? kWhileWaiting : kWhileWaiting | QEventLoop::WaitForMoreEvents);
+            last = std::chrono::steady_clock::now() >= end;
+            if (last || !dispatcher) {
+                QCoreApplication::processEvents(kWhileWaiting);
+                if (!dispatcher)
+                    std::this_thread::sleep_until(end);
+                continue;
+            }
+            m_waker.wakeAt(dispatcher, end); // again after a wait within
+            QCoreApplication::processEvents(kWhileWaiting | QEventLoop::WaitForMoreEvents);
         }
-        if (outer)
-            m_waker.cancel();
-        if (outer) {
-            m_inSlice = false;
-            // A notifier whose descriptor stayed ready kept out of the
-            // slice; it goes off once the wait is over.
-            for (const QPointer<QSocketNotifier> &n : std::as_const(m_heldNotifiers))
-                if (n)
-                    n->setEnabled(true);
-            m_heldNotifiers.clear();
-        }
+        if (!outer)
+            return;
+        m_waker.cancel();
+        m_inSlice = false;
+        // A notifier whose descriptor stayed ready kept out of the slice; it
+        // goes off once the wait is over.
+        for (const QPointer<QSocketNotifier> &n : std::as_const(m_heldNotifiers))
+            if (n)
+                n->setEnabled(true);
+        m_heldNotifiers.clear();
     }
 
 protected:
@@ -258,7 +259,7 @@ void passLockWait(int elapsedMs, int sliceMs)
     if (wait && elapsedMs + sliceMs >= kGraceMs)
         wait->show();
     if (wait && wait->shown())
-        wait->handleEvents(QDeadlineTimer(sliceMs));
+        wait->handleEvents(std::chrono::steady_clock::now() + std::chrono::milliseconds(sliceMs));
     else
         QThread::msleep(static_cast<unsigned long>(sliceMs));
 }

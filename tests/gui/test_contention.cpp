@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -983,6 +984,53 @@ private Q_SLOTS:
         test::queueCloseRequest(&field);
         QTRY_VERIFY_WITH_TIMEOUT(!field.isVisible(), kWaitMs);
         QVERIFY(w->isVisible());
+    }
+
+    // A box that something handled during the wait brings up runs its own
+    // loop within the wait: it takes the user's input as any box does (its
+    // button, clicked, closes it), and the job goes on afterwards.
+    void aBoxBroughtUpWhileItWaitsTakesInput()
+    {
+        test::WindowFolder windows;
+        Run r = windowRun();
+        frm_zhu *w = mainWindow();
+        w->Form_Load();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->ListView1->selectRow(0);
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(startHolder(r, false));
+        endHolder(r, ".shell sleep 1\n");
+        Asker asker(clock, w->ListView1->viewport());
+        QDialog box;
+        auto *ok = new QPushButton(QStringLiteral("确定"), &box);
+        connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+        int result = -1;
+        QSemaphore closed;
+        std::thread giveUp;
+        asker.whenBusy([&] {
+            QMetaObject::invokeMethod(ok, [ok] { test::queueClick(ok); }, Qt::QueuedConnection);
+            // A box that takes no input is closed from outside in the end.
+            giveUp = std::thread([&] {
+                if (!closed.tryAcquire(1, kWaitMs))
+                    QMetaObject::invokeMethod(&box, &QDialog::reject, Qt::QueuedConnection);
+            });
+            result = box.exec();
+            closed.release();
+        });
+        ui::testing::clearMessages();
+        ui::testing::setNextAnswer(ui::Answer::Yes);
+        asker.start();
+        w->findChild<QPushButton *>(QStringLiteral("dj_sccmd"))->click();
+        asker.stop();
+        if (giveUp.joinable())
+            giveUp.join();
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(test::messageTexts(), QStringList{QStringLiteral("确定要删除“P1”项目吗")});
+        QCOMPARE(test::countRows(currentYearDbPath(), QStringLiteral("SELECT * FROM JCSJB")), 1);
     }
 
     // A start while another program holds the current-year file exclusively

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace qolva::ui {
 
@@ -165,6 +166,7 @@ public:
         QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
         const bool outer = !m_inSlice;
         m_inSlice = true;
+        const int outerLevel = std::exchange(m_sliceLevel, QThread::currentThread()->loopLevel());
         // The last round, at the slice's end, takes what came up to then.
         for (bool last = false; !last;) {
             last = std::chrono::steady_clock::now() >= end;
@@ -177,6 +179,7 @@ public:
             m_waker.wakeAt(dispatcher, end); // again after a wait within
             QCoreApplication::processEvents(kWhileWaiting | QEventLoop::WaitForMoreEvents);
         }
+        m_sliceLevel = outerLevel;
         if (!outer)
             return;
         m_waker.cancel();
@@ -196,6 +199,10 @@ protected:
             overIfOutside();
             return QObject::eventFilter(watched, e);
         }
+        // A box that the events handled meanwhile brought up runs a loop of
+        // its own, and works as any box does.
+        if (QThread::currentThread()->loopLevel() > m_sliceLevel)
+            return QObject::eventFilter(watched, e);
         switch (e->type()) {
         case QEvent::Timer: // a timer goes off again after its interval
             return true;
@@ -233,6 +240,7 @@ private:
 
     bool m_shown = false;
     bool m_inSlice = false;
+    int m_sliceLevel = 0; // the event loop the slice runs in
     QMetaObject::Connection m_idle;
     QList<QPointer<QSocketNotifier>> m_heldNotifiers;
     Waker m_waker;

@@ -420,6 +420,19 @@ class TestContention : public QObject {
         return r;
     }
 
+    // The main window with the run's projects listed, shown and drawn, the
+    // first highlighted; null when it is not drawn.
+    static frm_zhu *shownMainWindow()
+    {
+        frm_zhu *w = mainWindow();
+        w->Form_Load();
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            return nullptr;
+        w->ListView1->selectRow(0);
+        return w;
+    }
+
     // Runs every job side by side, each in a process and a folder of its
     // own, while its holder holds: a short hold ends by itself 1 s later,
     // while the job waits, a long one once the job has given up; either
@@ -927,11 +940,8 @@ private Q_SLOTS:
         QFETCH(QString, input);
         test::WindowFolder windows;
         Run r = windowRun();
-        frm_zhu *w = mainWindow();
-        w->Form_Load();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->ListView1->selectRow(0);
+        frm_zhu *w = shownMainWindow();
+        QVERIFY(w);
         auto *remove = w->findChild<QPushButton *>(QStringLiteral("dj_sccmd"));
         QLineEdit field;
         field.show();
@@ -993,11 +1003,8 @@ private Q_SLOTS:
     {
         test::WindowFolder windows;
         Run r = windowRun();
-        frm_zhu *w = mainWindow();
-        w->Form_Load();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->ListView1->selectRow(0);
+        frm_zhu *w = shownMainWindow();
+        QVERIFY(w);
 
         QElapsedTimer clock;
         clock.start();

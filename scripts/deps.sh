@@ -4,7 +4,7 @@
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
+  qt6-base-dev qt6-base-private-dev libqt6sql6-sqlite qt6-translations-l10n
   libsqlite3-dev sqlite3 libxcb1-dev libzip-dev libpugixml-dev libshp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk libreoffice-writer libreoffice-l10n-zh-cn poppler-utils zip unzip

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -201,6 +202,9 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_paints;
     }
+    // Runs once on the window thread, at the first question answered under
+    // the busy cursor (the user acting while the program waits).
+    void whenBusy(std::function<void()> run) { m_whenBusy = std::move(run); }
 
 protected:
     bool event(QEvent *e) override
@@ -214,6 +218,8 @@ protected:
             m_answers.append({now, now - m_asked, cursor && cursor->shape() == Qt::WaitCursor});
         }
         m_drawn->update();
+        if (cursor && cursor->shape() == Qt::WaitCursor && m_whenBusy)
+            std::exchange(m_whenBusy, {})();
         m_answered.release();
         return true;
     }
@@ -237,6 +243,7 @@ private:
     QMutex m_mutex;
     QList<Answer> m_answers;
     QList<qint64> m_paints;
+    std::function<void()> m_whenBusy;
 };
 
 // The jobs run here, in this process, so that another program can take a
@@ -441,6 +448,19 @@ class TestContention : public QObject {
         Run r;
         r.held = currentYearDbPath();
         return r;
+    }
+
+    // The main window with the run's projects listed, shown and drawn, the
+    // first highlighted; null when it is not drawn.
+    static frm_zhu *shownMainWindow()
+    {
+        frm_zhu *w = mainWindow();
+        w->Form_Load();
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            return nullptr;
+        w->ListView1->selectRow(0);
+        return w;
     }
 
     // Runs every job side by side, each in a process and a folder of its
@@ -932,6 +952,125 @@ private Q_SLOTS:
                      qPrintable(told.join(QLatin1Char('\n'))));
             QCOMPARE(after, before);
         }
+    }
+
+    // The user acts while the main window's delete waits for another
+    // program's lock, held beyond the wait: clicks 删除, types into a field
+    // of another window, or asks to close the main window. None of it is
+    // acted on, while the job waits or after it: one question, one message
+    // naming the file, the window open; the window is drawn meanwhile. Once
+    // the job is over, the same input works again (queued behind whatever
+    // was left, it shows that nothing was).
+    void inputMadeWhileItWaitsIsDropped_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("click on 删除") << QStringLiteral("click");
+        QTest::newRow("keys typed into a field") << QStringLiteral("keys");
+        QTest::newRow("close request to the main window") << QStringLiteral("close");
+    }
+    void inputMadeWhileItWaitsIsDropped()
+    {
+        QFETCH(QString, input);
+        test::WindowFolder windows;
+        Run r = windowRun();
+        frm_zhu *w = shownMainWindow();
+        QVERIFY(w);
+        auto *remove = w->findChild<QPushButton *>(QStringLiteral("dj_sccmd"));
+        QLineEdit field;
+        field.show();
+        field.setFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(startHolder(r, false));
+        endHolder(r, ".shell sleep 8\n");
+        Asker asker(clock, w->ListView1->viewport());
+        qint64 madeAt = -1;
+        asker.whenBusy([&] {
+            madeAt = clock.elapsed();
+            if (input == QLatin1String("click"))
+                test::queueClick(remove);
+            else if (input == QLatin1String("keys"))
+                test::queueTyping(&field, QStringLiteral("ab"));
+            else
+                test::queueCloseRequest(w);
+        });
+        ui::testing::clearMessages();
+        ui::testing::setNextAnswer(ui::Answer::Yes);
+        asker.start();
+        remove->click();
+        const qint64 jobEnd = clock.elapsed();
+        asker.stop();
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QVERIFY(madeAt >= 0);
+        int drawn = 0;
+        for (qint64 at : asker.paints())
+            drawn += at > madeAt && at < jobEnd ? 1 : 0;
+        QVERIFY(drawn > 0);
+        const QString question = QStringLiteral("确定要删除“P1”项目吗");
+        const QStringList told = test::messageTexts();
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told.first(), question);
+        QVERIFY2(told.last().contains(db::heldText(currentYearDbPath())), qPrintable(told.last()));
+
+        // Afterwards: a click on 删除 (answered no), a key, then the field's
+        // close box.
+        ui::testing::setNextAnswer(ui::Answer::No);
+        test::queueClick(remove);
+        test::queueTyping(&field, QStringLiteral("c"));
+        QTRY_VERIFY_WITH_TIMEOUT(field.text().endsWith(QLatin1Char('c')), kWaitMs);
+        QVERIFY(w->isVisible());
+        QCOMPARE(field.text(), QStringLiteral("c"));
+        QCOMPARE(test::messageTexts(), told + QStringList{question});
+        QCOMPARE(test::countRows(currentYearDbPath(), QStringLiteral("SELECT * FROM JCSJB")), 2);
+        test::queueCloseRequest(&field);
+        QTRY_VERIFY_WITH_TIMEOUT(!field.isVisible(), kWaitMs);
+        QVERIFY(w->isVisible());
+    }
+
+    // A box that something handled during the wait brings up runs its own
+    // loop within the wait: it takes the user's input as any box does (its
+    // button, clicked, closes it), and the job goes on afterwards.
+    void aBoxBroughtUpWhileItWaitsTakesInput()
+    {
+        test::WindowFolder windows;
+        Run r = windowRun();
+        frm_zhu *w = shownMainWindow();
+        QVERIFY(w);
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(startHolder(r, false));
+        endHolder(r, ".shell sleep 1\n");
+        Asker asker(clock, w->ListView1->viewport());
+        QDialog box;
+        auto *ok = new QPushButton(QStringLiteral("确定"), &box);
+        connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+        int result = -1;
+        QSemaphore closed;
+        std::thread giveUp;
+        asker.whenBusy([&] {
+            QMetaObject::invokeMethod(ok, [ok] { test::queueClick(ok); }, Qt::QueuedConnection);
+            // A box that takes no input is closed from outside in the end.
+            giveUp = std::thread([&] {
+                if (!closed.tryAcquire(1, kWaitMs))
+                    QMetaObject::invokeMethod(&box, &QDialog::reject, Qt::QueuedConnection);
+            });
+            result = box.exec();
+            closed.release();
+        });
+        ui::testing::clearMessages();
+        ui::testing::setNextAnswer(ui::Answer::Yes);
+        asker.start();
+        w->findChild<QPushButton *>(QStringLiteral("dj_sccmd"))->click();
+        asker.stop();
+        if (giveUp.joinable())
+            giveUp.join();
+        QVERIFY(r.holder->waitForFinished(kWaitMs));
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(test::messageTexts(), QStringList{QStringLiteral("确定要删除“P1”项目吗")});
+        QCOMPARE(test::countRows(currentYearDbPath(), QStringLiteral("SELECT * FROM JCSJB")), 1);
     }
 
     // A start while another program holds the current-year file exclusively

@@ -29,6 +29,9 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QUrl>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -517,5 +520,36 @@ void tell(qint64 pid, const QByteArray &line)
 void FakeOffice::close(const Run &run) { tell(run.pid, "close " + run.document.toUtf8()); }
 
 void FakeOffice::finishStart(const Run &run) { tell(run.pid, "finish"); }
+
+void queueClick(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    QWindow *handle = window->windowHandle();
+    const QPointF local = widget->mapTo(window, widget->rect().center());
+    const QPointF global = widget->mapToGlobal(widget->rect().center());
+    using Queued = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleMouseEvent<Queued>(handle, local, global, Qt::LeftButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonPress, Qt::NoModifier,
+                                                     Qt::MouseEventNotSynthesized);
+    QWindowSystemInterface::handleMouseEvent<Queued>(handle, local, global, Qt::NoButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonRelease, Qt::NoModifier,
+                                                     Qt::MouseEventNotSynthesized);
+}
+
+void queueTyping(QWidget *window, const QString &text)
+{
+    using Queued = QWindowSystemInterface::AsynchronousDelivery;
+    for (const QChar c : text) {
+        const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<Queued>(window->windowHandle(), type, key, Qt::NoModifier,
+                                                           QString(c), false, 1);
+    }
+}
+
+void queueCloseRequest(QWidget *window)
+{
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window->windowHandle());
+}
 
 } // namespace qolva::test

@@ -123,6 +123,16 @@ inline const QString kAnotherPerson = QStringLiteral("计算机“pc-2”上的�
 // does before the window manager gives the focus back.
 void dropActiveWindow();
 
+// The user's input as the window system hands it to the program: queued,
+// and taken when the window thread next handles the window system's events
+// (as it does in its event loop, or while it waits), not delivered at once.
+// A click of the left button at the middle of the widget; the text typed
+// into the window's focus, key by key; a request to close the window (its
+// close box).
+void queueClick(QWidget *widget);
+void queueTyping(QWidget *window, const QString &text);
+void queueCloseRequest(QWidget *window);
+
 // A word processor installed as soffice on PATH while it lives, that shows
 // documents as LibreOffice does (tests/fakeoffice): one process per profile,
 // a later start with the same profile handing its document to the one

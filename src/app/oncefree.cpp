@@ -1,9 +1,12 @@
 #include "app/oncefree.h"
 
+#include "platform/db/companions.h"
 #include "platform/db/database.h"
+#include "platform/ui/messagebox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -40,7 +43,7 @@ QString timerName(const QString &key) { return QStringLiteral("onceFree:") + key
 } // namespace
 
 bool runOnceFree(QObject *context, const QString &key, const std::function<void()> &step,
-                 const std::function<void(const db::DbError &)> &failed)
+                 const std::function<void(const db::DbError &)> &failed, const QString &tellHeld)
 {
     if (!context)
         context = QCoreApplication::instance();
@@ -54,11 +57,18 @@ bool runOnceFree(QObject *context, const QString &key, const std::function<void(
     auto *timer = new QTimer(context);
     timer->setObjectName(name);
     timer->setInterval(kTryAgainMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, step, failed] {
-        if (jobUnderWay() || !tryStep(step, failed))
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, step, failed, tellHeld, since, told = false]() mutable {
+        if (jobUnderWay())
             return;
-        timer->stop();
-        timer->deleteLater();
+        if (tryStep(step, failed)) {
+            timer->stop();
+            timer->deleteLater();
+        } else if (!tellHeld.isEmpty() && !told && since.hasExpired(db::kLockWaitMs)) {
+            told = true;
+            ui::error(db::heldText(tellHeld));
+        }
     });
     timer->start();
     return false;

@@ -20,8 +20,10 @@ class DbError;
 // does not run while a box or dialog of a job is open. A failure of another
 // kind goes to failed. The tries end with context (the application when
 // none); a later step of the same context and key takes the place of one
-// still waiting. True when the step ran at once.
+// still waiting. With tellHeld, what the start reads: a hold that lasts as
+// long as a statement waits for one is told once, naming that file. True
+// when the step ran at once.
 bool runOnceFree(QObject *context, const QString &key, const std::function<void()> &step,
-                 const std::function<void(const db::DbError &)> &failed = {});
+                 const std::function<void(const db::DbError &)> &failed = {}, const QString &tellHeld = {});
 
 } // namespace qolva

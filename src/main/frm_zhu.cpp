@@ -9,6 +9,7 @@
 #include "app/datafiles.h"
 #include "app/globals.h"
 #include "app/mainwindowlink.h"
+#include "app/oncefree.h"
 #include "app/projectlist.h"
 #include "app/projectrecords.h"
 #include "exchange/awardexport.h"
@@ -30,7 +31,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -147,10 +147,6 @@ constexpr int kListLeft = 50;
 constexpr int kListTop = 640;
 
 const QString kDeleteTitle = QStringLiteral("删除项目");
-// A hold of a file that keeps what the start reads waiting is told once it
-// lasts as long as a statement waits for one.
-constexpr int kHeldTellMs = db::kLockWaitMs;
-
 // F1 opens the help from every window of the program, also while the main
 // window is disabled behind a child window; the standard dialogs keep theirs.
 class HelpKey : public QObject {
@@ -201,59 +197,6 @@ bool runDeletion(const std::function<void()> &job)
 }
 
 } // namespace
-
-// What the start reads from a file that another program holds, read once the
-// file is free: it looks every 250 ms, and a hold that lasts as long as a
-// statement waits for one is told once, naming the file.
-class HeldFileWait : public QObject {
-public:
-    // read reads what waits: false when another program held the file again
-    // beyond the wait. Nothing is read while paused() (the program ends).
-    HeldFileWait(QObject *parent, std::function<QString()> path, std::function<bool()> read,
-                 std::function<bool()> paused)
-        : QObject(parent), m_path(std::move(path)), m_read(std::move(read)), m_paused(std::move(paused))
-    {
-        m_timer.setInterval(250);
-        connect(&m_timer, &QTimer::timeout, this, [this] { retry(); });
-    }
-    void start()
-    {
-        m_since.start();
-        m_told = false;
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    bool waiting() const { return m_timer.isActive(); }
-
-private:
-    void retry()
-    {
-        if (m_paused())
-            return;
-        const QString path = m_path();
-        if (db::heldByAnotherProgram(path)) {
-            if (!m_told && m_since.hasExpired(kHeldTellMs)) {
-                m_told = true;
-                ui::error(db::heldText(path));
-            }
-            return;
-        }
-        m_timer.stop();
-        if (!m_read()) {
-            // Held again: waited for anew, the hold told at most once.
-            const bool told = m_told;
-            start();
-            m_told = told;
-        }
-    }
-
-    std::function<QString()> m_path;
-    std::function<bool()> m_read;
-    std::function<bool()> m_paused;
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    bool m_told = false;
-};
 
 frm_zhu *mainWindow()
 {
@@ -317,17 +260,6 @@ frm_zhu::frm_zhu(QWidget *parent) : QMainWindow(parent)
     setStatusBar(bar);
 
     buildMenus();
-
-    const auto exiting = [this] { return m_exiting; };
-    m_firstListWait = new HeldFileWait(this, &GetConnString, [this] {
-        // Only the entry "全部" stands in the filter meanwhile.
-        Combo1->clear();
-        Combo1->addItem(QStringLiteral("全部"));
-        return loadFirstList();
-    }, exiting);
-    m_inputCheckWait = new HeldFileWait(this, [] { return siblingCodeDbPath(); }, [this] {
-        return loadInputChecks();
-    }, exiting);
 
     // A user's choice runs the filter, also when the entry already shown is chosen again.
     connect(Combo1, &QComboBox::activated, this, &frm_zhu::Combo1_Click);
@@ -395,15 +327,27 @@ void frm_zhu::Form_Load()
     // A file that another program writes now is read once it is free: the
     // window comes at once, and its list fills by itself then; the
     // input-check services likewise, which refuse nothing until then.
-    m_firstListWait->stop();
-    if (db::heldByAnotherProgram(GetConnString()) || !loadFirstList())
-        m_firstListWait->start();
-    m_inputCheckWait->stop();
-    if (db::heldByAnotherProgram(siblingCodeDbPath()) || !loadInputChecks())
-        m_inputCheckWait->start();
+    const QString current = GetConnString();
+    m_firstListAwaited = !runOnceFree(
+        this, QStringLiteral("first list"),
+        [this, current] {
+            // Only the entry "全部" stands in the filter meanwhile.
+            Combo1->clear();
+            Combo1->addItem(QStringLiteral("全部"));
+            if (db::heldByAnotherProgram(current) || !loadFirstList())
+                throw db::DbError::fileHeld(current);
+            m_firstListAwaited = false;
+        },
+        {}, current);
+    const QString codes = siblingCodeDbPath();
+    runOnceFree(
+        this, QStringLiteral("input checks"),
+        [this, codes] {
+            if (db::heldByAnotherProgram(codes) || !loadInputChecks())
+                throw db::DbError::fileHeld(codes);
+        },
+        {}, codes);
 }
-
-bool frm_zhu::firstListAwaited() const { return m_firstListWait->waiting(); }
 
 bool frm_zhu::loadInputChecks()
 {

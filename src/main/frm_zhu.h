@@ -15,7 +15,6 @@ class QPushButton;
 
 namespace qolva {
 
-class HeldFileWait;
 class ProjectListView;
 
 class frm_zhu : public QMainWindow {
@@ -57,7 +56,7 @@ public:
     // input-check services wait so for the code database.
     void Form_Load();
     // The first list waits for another program that holds the file.
-    bool firstListAwaited() const;
+    bool firstListAwaited() const { return m_firstListAwaited; }
     // Lays the frames and the list out to the window's size.
     void Form_Activate();
     // The window itself took the focus: with an empty list, the commands that
@@ -143,8 +142,7 @@ private:
     bool m_exiting = false;
     bool m_projectCommandsDisabled = false;
     // The reads that wait for a file another program holds.
-    HeldFileWait *m_firstListWait = nullptr;
-    HeldFileWait *m_inputCheckWait = nullptr;
+    bool m_firstListAwaited = false;
 };
 
 // The one main window, created on first access.

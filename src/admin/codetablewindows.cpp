@@ -118,6 +118,12 @@ frm_dmwh::frm_dmwh(QWidget *owner) : QWidget(nullptr), m_owner(owner)
 void frm_dmwh::relist(bool afterOutcome)
 {
     const int index = ui::highlightedRow(List1);
+    if (afterOutcome && index >= 0) {
+        // The entries shown stay until the file can be read.
+        runOnceFree(this, QStringLiteral("code list"), [this, index] { showEntries(index, readCodeEntries(index)); },
+                    showDbError);
+        return;
+    }
     ListView1->clear();
     if (index < 0)
         return;
@@ -131,11 +137,6 @@ void frm_dmwh::relist(bool afterOutcome)
     ListView1->setColumnWidth(1, ui::twipsX(3500, this));
     if (dept)
         ListView1->setColumnWidth(2, ui::twipsX(900, this));
-    if (afterOutcome) {
-        runOnceFree(this, QStringLiteral("code list"), [this, index] { showEntries(index, readCodeEntries(index)); },
-                    showDbError);
-        return;
-    }
     QList<CodeEntry> entries;
     try {
         entries = readCodeEntries(index);

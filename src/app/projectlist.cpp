@@ -26,6 +26,9 @@ namespace qolva {
 namespace {
 QPointer<ProjectListView> g_mainList;
 QPointer<QLabel> g_mainCount;
+// How often the main list was filled: a refill left until a file is free
+// gives way to a fill made since, which shows what was asked for later.
+quint64 g_mainFills = 0;
 } // namespace
 
 QString ProjectListRow::column(int c) const
@@ -323,6 +326,8 @@ ProjectRows readProjectRows(const QString &dbPath, const ProjectListQuery &query
 namespace {
 void showRows(ProjectListView *list, ProjectRows rows)
 {
+    if (list == g_mainList)
+        ++g_mainFills;
     list->listModel()->setRows(std::move(rows));
     if (list->count() > 0)
         list->selectRow(0);
@@ -376,8 +381,13 @@ void refillMainList(const QString &errorTitle)
     // The list as it is asked for now, read now or once the file is free.
     const QString file = gConnString;
     const ProjectListQuery query = gListSql;
+    const quint64 asked = g_mainFills;
     runOnceFree(
-        list, QStringLiteral("list"), [list, file, query] { showRows(list, readProjectRows(file, query)); },
+        list, QStringLiteral("list"),
+        [list, file, query, asked] {
+            if (g_mainFills == asked)
+                showRows(list, readProjectRows(file, query));
+        },
         [errorTitle](const db::DbError &e) { ui::error(e.message(), errorTitle); });
 }
 

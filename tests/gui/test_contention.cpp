@@ -1266,22 +1266,30 @@ private Q_SLOTS:
         // The other program's work under way, its journal beside the file:
         // its write lock, or every reader kept out too.
         QTest::addColumn<QByteArray>("hold");
+        // The user chooses another type in the filter as soon as the file
+        // is free: the list shows what was chosen last.
+        QTest::addColumn<bool>("refiltered");
         for (const auto &[how, hold] : {std::pair{"write lock", kWrite}, std::pair{"exclusive", kExclusiveWrite}}) {
             QTest::addRow("本年度项目归档, %s", how) << QStringLiteral("archive") << QStringLiteral("2022年数据归档完成！")
-                                                  << QByteArray(hold);
+                                                  << QByteArray(hold) << false;
             QTest::addRow("导出到国防奖申报数据库, %s", how) << QStringLiteral("award") << QStringLiteral("导出完成")
-                                                          << QByteArray(hold);
+                                                          << QByteArray(hold) << false;
             QTest::addRow("代码维护 添加, %s", how) << QStringLiteral("codeadd") << QStringLiteral("添加成功！")
-                                                 << QByteArray(hold);
+                                                 << QByteArray(hold) << false;
             QTest::addRow("代码维护 修改, %s", how) << QStringLiteral("codemodify") << QStringLiteral("修改成功")
-                                                 << QByteArray(hold);
+                                                 << QByteArray(hold) << false;
         }
+        QTest::addRow("本年度项目归档, exclusive, another type chosen once the file is free")
+            << QStringLiteral("archive") << QStringLiteral("2022年数据归档完成！") << QByteArray(kExclusiveWrite) << true;
+        QTest::addRow("导出到国防奖申报数据库, exclusive, another type chosen once the file is free")
+            << QStringLiteral("award") << QStringLiteral("导出完成") << QByteArray(kExclusiveWrite) << true;
     }
     void lockAfterASuccessOnlyDelaysTheList()
     {
         QFETCH(QString, job);
         QFETCH(QString, outcome);
         QFETCH(QByteArray, hold);
+        QFETCH(bool, refiltered);
         Run &r = addRun(job);
         r.held = currentYearDbPath();
         const bool codes = job.startsWith(QLatin1String("code"));
@@ -1348,6 +1356,9 @@ private Q_SLOTS:
         QVERIFY2(returned - answered < 1000, qPrintable(QString::number(returned - answered)));
         const QStringList told = toldOutcomes();
         QVERIFY2(told.size() == 1, qPrintable(told.join(QLatin1Char('\n'))));
+        // Meanwhile the code list shows the entries it had.
+        if (codes)
+            QVERIFY(codeWindow->ListView1->topLevelItemCount() > 0);
         // The other program adds its own before it lets go.
         endHolder(r,
                   codes ? QStringLiteral("INSERT INTO %1 (code, exp) VALUES ('Z9', '别的程序加的');\n").arg(codeTable).toUtf8()
@@ -1355,7 +1366,16 @@ private Q_SLOTS:
                                      "UPDATE JCSJB SET MC_XMZ = 'R1' WHERE rowid = last_insert_rowid();\n"),
                   true);
         QVERIFY(r.holder->waitForFinished(kWaitMs));
-        if (codes) {
+        if (refiltered) {
+            // Before the list left for later is read: no event has been
+            // handled since the other program ended.
+            w->Combo1->setCurrentText(QStringLiteral("基础理论"));
+            w->Combo1_Click();
+            QCOMPARE(w->ListView1->count(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(w->ListView1->findChildren<QTimer *>(QStringLiteral("onceFree:list")).isEmpty(), kWaitMs);
+            QCOMPARE(w->ListView1->count(), 0);
+            QCOMPARE(w->Label4->text(), QStringLiteral("0"));
+        } else if (codes) {
             const auto listed = [codeWindow] {
                 QStringList out;
                 for (int i = 0; i < codeWindow->ListView1->topLevelItemCount(); ++i)
